@@ -1,0 +1,61 @@
+#pragma once
+
+#include "catalogue.h"
+
+#include <QIcon>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+class QFileSystemWatcher;
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace launcher {
+
+struct BuiltProgram {
+    const CatalogueEntry* entry;
+    QString path; // absolute path of the executable
+};
+
+// Catalogue entries whose executable is present in dir, in catalogue order.
+QList<BuiltProgram> builtPrograms(const QString& dir);
+
+// The entry's resource icon, or a drawn one when the resource is missing
+// or unreadable.
+QIcon programIcon(const CatalogueEntry& entry);
+QPixmap drawnIcon(const CatalogueEntry& entry);
+
+// The single line the list shows when no program is present.
+QString nothingBuiltText();
+
+class LauncherWindow : public QWidget {
+public:
+    explicit LauncherWindow(QString dir, QWidget* parent = nullptr);
+
+    QTreeWidget* programList() const { return list_; }
+    QPushButton* startButton() const { return start_; }
+
+    // Re-reads the directory; keeps the current program selected.
+    void refresh();
+    bool startItem(QTreeWidgetItem* item);
+
+protected:
+    bool event(QEvent* e) override;
+
+private:
+    QString dir_;
+    QTreeWidget* list_;
+    QPushButton* start_;
+    QLabel* status_;
+    QFileSystemWatcher* watcher_;
+    QTimer settle_;
+    QStringList shownPaths_;
+    bool shown_ = false;
+};
+
+} // namespace launcher

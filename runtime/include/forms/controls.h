@@ -1,0 +1,275 @@
+// The controls a program reads and writes. Each is a handle onto the runtime's
+// side of one control; the runtime builds them from the form table.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "forms/property.h"
+#include "forms/table.h"
+
+namespace forms {
+
+namespace detail {
+class SurfaceCore;
+class FormImpl;
+class ArrayImpl;
+}  // namespace detail
+
+using detail::Prop;
+
+// Coordinates in the surface's current scale.
+struct Point {
+    double X = 0, Y = 0;
+};
+// A second point given relative to the first ("Step").
+struct StepPoint {
+    double X = 0, Y = 0;
+};
+inline StepPoint Step(double dx, double dy) { return {dx, dy}; }
+enum class Box { None, B, BF };  // a line, a box outline, a filled box
+inline constexpr Box B = Box::B;
+inline constexpr Box BF = Box::BF;
+
+class Control {
+public:
+    virtual ~Control() = default;
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+
+    const std::string& Name() const { return name_; }
+    std::int16_t Index() const { return index_; }
+    detail::Core& Core() const { return core_; }
+
+protected:
+    Control(detail::Core& core, std::string name, std::int16_t index)
+        : core_(core), name_(std::move(name)), index_(index) {}
+    // The handler name of an event: "Command1_Click", or "Number_Click" for an array.
+    std::string owner() const { return name_; }
+
+private:
+    detail::Core& core_;
+    std::string name_;
+    std::int16_t index_;
+};
+
+// A control with a place on the form.
+class PlacedControl : public Control {
+public:
+    Property<float, Prop::Left> Left{Core()};
+    Property<float, Prop::Top> Top{Core()};
+    Property<float, Prop::Width> Width{Core()};
+    Property<float, Prop::Height> Height{Core()};
+    Property<bool, Prop::Visible> Visible{Core()};
+
+    // New place, same size.
+    void Move(float left, float top);
+    void Move(float left, float top, float width, float height);
+    // Shows pending changes now.
+    void Refresh();
+
+protected:
+    using Control::Control;
+};
+
+// Drawing on a form or a picture box, in its scale, pen and mode.
+class DrawingSurface {
+public:
+    DrawingSurface(const DrawingSurface&) = delete;
+    DrawingSurface& operator=(const DrawingSurface&) = delete;
+
+    Property<float, Prop::ScaleLeft> ScaleLeft;
+    Property<float, Prop::ScaleTop> ScaleTop;
+    Property<float, Prop::ScaleWidth> ScaleWidth;
+    Property<float, Prop::ScaleHeight> ScaleHeight;
+    Property<std::int16_t, Prop::DrawWidth> DrawWidth;
+    Property<std::int16_t, Prop::DrawStyle> DrawStyle;
+    Property<std::int16_t, Prop::DrawMode> DrawMode;
+    Property<float, Prop::CurrentX> CurrentX;
+    Property<float, Prop::CurrentY> CurrentY;
+
+    void Cls();
+    void PSet(Point at, Color color);
+    void Line(Point from, Point to, Color color, Box kind = Box::None);
+    void Line(Point from, StepPoint to, Color color, Box kind = Box::None);
+    // From the current point ("Line -(x, y)").
+    void LineTo(Point to, Color color);
+    void Circle(Point centre, float radius, Color color);
+    // Text at the current point, then to the next line; alone: down a line.
+    void Print(const std::string& text);
+    void Print();
+    // Back to twips.
+    void Scale();
+
+protected:
+    DrawingSurface(detail::Core& core, detail::SurfaceCore& surface);
+
+private:
+    detail::SurfaceCore& surface_;
+};
+
+class CommandButton : public PlacedControl {
+public:
+    Property<std::string, Prop::Caption> Caption{Core()};
+    Property<bool, Prop::Enabled> Enabled{Core()};
+    Event<> Click{owner(), "Click"};
+    void SetFocus();
+
+    CommandButton(detail::Core& core, std::string name, std::int16_t index)
+        : PlacedControl(core, std::move(name), index) {}
+};
+
+class Label : public PlacedControl {
+public:
+    Property<std::string, Prop::Caption> Caption{Core()};
+    Property<Color, Prop::BackColor> BackColor{Core()};
+    Property<Color, Prop::ForeColor> ForeColor{Core()};
+    Property<std::int16_t, Prop::Alignment> Alignment{Core()};
+    Property<std::int16_t, Prop::BorderStyle> BorderStyle{Core()};
+    Property<bool, Prop::AutoSize> AutoSize{Core()};
+    Property<bool, Prop::WordWrap> WordWrap{Core()};
+
+    // Used as a value, a label stands for its caption.
+    operator std::string() const { return Caption; }
+
+    Label(detail::Core& core, std::string name, std::int16_t index)
+        : PlacedControl(core, std::move(name), index) {}
+};
+
+class PictureBox : public PlacedControl, public DrawingSurface {
+public:
+    Property<forms::Picture, Prop::Picture> Picture{Core()};
+    Property<Color, Prop::BackColor> BackColor{Core()};
+    Property<Color, Prop::ForeColor> ForeColor{Core()};
+    Property<bool, Prop::AutoSize> AutoSize{Core()};
+
+    PictureBox(detail::Core& core, detail::SurfaceCore& surface, std::string name, std::int16_t index)
+        : PlacedControl(core, std::move(name), index), DrawingSurface(core, surface) {}
+};
+
+class Image : public PlacedControl {
+public:
+    Property<forms::Picture, Prop::Picture> Picture{Core()};
+
+    Image(detail::Core& core, std::string name, std::int16_t index)
+        : PlacedControl(core, std::move(name), index) {}
+};
+
+class Line : public Control {
+public:
+    Property<float, Prop::X1> X1{Core()};
+    Property<float, Prop::Y1> Y1{Core()};
+    Property<float, Prop::X2> X2{Core()};
+    Property<float, Prop::Y2> Y2{Core()};
+    Property<Color, Prop::BorderColor> BorderColor{Core()};
+    Property<std::int16_t, Prop::BorderWidth> BorderWidth{Core()};
+    Property<std::int16_t, Prop::DrawMode> DrawMode{Core()};
+    Property<bool, Prop::Visible> Visible{Core()};
+
+    Line(detail::Core& core, std::string name, std::int16_t index)
+        : Control(core, std::move(name), index) {}
+};
+
+// A shape control (its class cannot be called Shape: it has a Shape property).
+class ShapeControl : public PlacedControl {
+public:
+    Property<std::int16_t, Prop::Shape> Shape{Core()};
+    Property<Color, Prop::BackColor> BackColor{Core()};
+    Property<std::int16_t, Prop::BackStyle> BackStyle{Core()};
+    Property<Color, Prop::BorderColor> BorderColor{Core()};
+    Property<std::int16_t, Prop::BorderWidth> BorderWidth{Core()};
+    Property<Color, Prop::FillColor> FillColor{Core()};
+    Property<std::int16_t, Prop::FillStyle> FillStyle{Core()};
+    Property<std::int16_t, Prop::DrawMode> DrawMode{Core()};
+
+    ShapeControl(detail::Core& core, std::string name, std::int16_t index)
+        : PlacedControl(core, std::move(name), index) {}
+};
+
+// A timer (its class cannot be called Timer: it has a Timer event).
+class TimerControl : public Control {
+public:
+    Property<bool, Prop::Enabled> Enabled{Core()};
+    Property<std::int32_t, Prop::Interval> Interval{Core()};
+    Event<> Timer{owner(), "Timer"};
+
+    TimerControl(detail::Core& core, std::string name, std::int16_t index)
+        : Control(core, std::move(name), index) {}
+};
+
+class Menu : public Control {
+public:
+    Property<std::string, Prop::Caption> Caption{Core()};
+    Property<bool, Prop::Checked> Checked{Core()};
+    Property<bool, Prop::Enabled> Enabled{Core()};
+    Property<bool, Prop::Visible> Visible{Core()};
+    Event<> Click{owner(), "Click"};
+
+    Menu(detail::Core& core, std::string name, std::int16_t index)
+        : Control(core, std::move(name), index) {}
+};
+
+class CheckBox : public PlacedControl {
+public:
+    Property<std::string, Prop::Caption> Caption{Core()};
+    // Setting a new value raises Click before the assignment returns.
+    Property<std::int16_t, Prop::Value> Value{Core()};
+    Property<bool, Prop::Enabled> Enabled{Core()};
+    Event<> Click{owner(), "Click"};
+
+    CheckBox(detail::Core& core, std::string name, std::int16_t index)
+        : PlacedControl(core, std::move(name), index) {}
+};
+
+class ComboBox : public PlacedControl {
+public:
+    Property<std::string, Prop::Text> Text{Core()};
+    Property<bool, Prop::Enabled> Enabled{Core()};
+    // Raised only when an item of the list is chosen.
+    Event<> Click{owner(), "Click"};
+    void AddItem(const std::string& item);
+
+    ComboBox(detail::Core& core, std::string name, std::int16_t index)
+        : PlacedControl(core, std::move(name), index) {}
+};
+
+// Controls of one kind sharing a name, told apart by Index. Their events
+// come to the array's handler with the Index of the element.
+class ControlArrayBase {
+    friend class detail::FormImpl;
+    detail::FormImpl& form_;
+    std::string name_;
+    std::map<std::int16_t, Control*> elements_;
+
+public:
+    ControlArrayBase(const ControlArrayBase&) = delete;
+    ControlArrayBase& operator=(const ControlArrayBase&) = delete;
+    virtual ~ControlArrayBase() = default;
+
+    const std::string& Name() const { return name_; }
+    Event<std::int16_t> Click{name_, "Click"};
+    Event<std::int16_t> Timer{name_, "Timer"};
+
+    // A new element with element 0's properties, invisible.
+    void Load(std::int16_t index);
+    // Destroys an element that Load made.
+    void Unload(std::int16_t index);
+    bool IsLoaded(std::int16_t index) const { return elements_.count(index) != 0; }
+    Control& Element(std::int16_t index) const;
+
+protected:
+    ControlArrayBase(detail::FormImpl& form, std::string name) : form_(form), name_(std::move(name)) {}
+};
+
+template <class T>
+class ControlArray : public ControlArrayBase {
+public:
+    T& operator[](std::int16_t index) const { return static_cast<T&>(Element(index)); }
+    T& operator()(std::int16_t index) const { return (*this)[index]; }
+
+    ControlArray(detail::FormImpl& form, std::string name) : ControlArrayBase(form, std::move(name)) {}
+};
+
+}  // namespace forms

@@ -1,0 +1,90 @@
+// A program's one form: built from its form table, it owns the window and
+// every control. A program derives its form from this class, names the
+// controls it uses and binds its handlers.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "forms/controls.h"
+
+namespace forms {
+
+namespace detail {
+// Builds the window and its controls before anything of Form uses them.
+class FormHolder {
+protected:
+    explicit FormHolder(const FormTable& table);
+    ~FormHolder();
+    std::unique_ptr<FormImpl> impl_;
+};
+}  // namespace detail
+
+class Form : private detail::FormHolder, public DrawingSurface {
+public:
+    explicit Form(const FormTable& table);
+    virtual ~Form();
+    Form(const Form&) = delete;
+    Form& operator=(const Form&) = delete;
+
+    // Handlers of the form's own events are named Form_Load, Form_Click, ...
+    Event<> Load{"Form", "Load"};
+    Event<> Resize{"Form", "Resize"};
+    Event<> Unload{"Form", "Unload"};
+    Event<> Click{"Form", "Click"};
+
+    Property<std::string, Prop::Caption> Caption;
+    // Setting BackColor clears the drawing to the new colour.
+    Property<Color, Prop::BackColor> BackColor;
+    Property<Color, Prop::ForeColor> ForeColor;
+    Property<std::int16_t, Prop::WindowState> WindowState;  // 0 normal, 1 minimised, 2 maximised
+    // The outer size in twips: client area, menu bar and the window frame.
+    Property<float, Prop::Width> Width;
+    Property<float, Prop::Height> Height;
+
+    // Repaints the whole window now.
+    void Refresh();
+
+    // The control of this name in the form table; a clear error if there is
+    // none of that kind.
+    template <class T>
+    T& Get(std::string_view name) {
+        return dynamic_cast<T&>(control(name));
+    }
+    template <class T>
+    ControlArray<T>& Array(std::string_view name) {
+        return static_cast<ControlArray<T>&>(array(name, [](Control& c) { return dynamic_cast<T*>(&c) != nullptr; }));
+    }
+
+    detail::FormImpl& Impl() const { return *impl_; }
+
+protected:
+    // Binds an event to a member function of the program's form.
+    template <class F, class... A>
+    void Handle(Event<A...>& event, void (F::*handler)(A...)) {
+        F* self = static_cast<F*>(this);
+        event.Bind([self, handler](A... args) { (self->*handler)(args...); });
+    }
+
+private:
+    Control& control(std::string_view name);
+    ControlArrayBase& array(std::string_view name, bool (*isKind)(Control&));
+};
+
+// Closes the form; with its only form gone, the program ends.
+void Unload(Form& form);
+
+// Shows a modal message box. Style 48: warning icon and OK. Returns 1 (OK).
+int ShowMessage(const std::string& text, int style, const std::string& title);
+
+// Ends the program at once: nothing after it runs, not even the rest of the handler.
+[[noreturn]] void EndProgram();
+
+// Every program names its form once, with FORMS_MAIN_FORM(ClassName).
+std::unique_ptr<Form> CreateMainForm();
+
+}  // namespace forms
+
+#define FORMS_MAIN_FORM(FormClass) \
+    std::unique_ptr<forms::Form> forms::CreateMainForm() { return std::make_unique<FormClass>(); }

@@ -1,0 +1,183 @@
+// Form tables: a program's one window as typed rows, one per control, in the
+// order of the form description. Fields stand in the order the compiler
+// checks for designated initializers; leave out what keeps its default.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "forms/services.h"
+
+namespace forms {
+
+// System colours, as a classic desktop shows them.
+inline constexpr Color kButtonFace = 0x00F0F0F0;
+inline constexpr Color kWindowText = 0x00000000;
+inline constexpr Color kWindowBackground = 0x00FFFFFF;
+
+struct Font {
+    std::string Name = "宋体";
+    double Size = 9;  // points; 9 pt is 12 pixels
+    bool Bold = false;
+    bool Italic = false;
+    int Charset = 134;  // GB2312
+};
+
+// No index: a control of its own, not an element of a control array.
+inline constexpr std::int16_t kNoIndex = -1;
+// Not in the focus order table: follows the listed controls in row order.
+inline constexpr int kNoTabIndex = -1;
+
+namespace row {
+
+struct Form {
+    std::string Name;
+    std::string Caption;
+    float ClientLeft = 0;  // where the client area opens on the screen
+    float ClientTop = 0;
+    float ClientWidth = 4800;
+    float ClientHeight = 3600;
+    int StartUpPosition = 0;  // 0 at ClientLeft/ClientTop; 3 the window system chooses
+    int BorderStyle = 2;      // 2 sizable; 1 fixed single
+    bool MaxButton = true;
+    bool MinButton = true;
+    std::string Icon;         // a picture of the program's, "" for the default
+    Color BackColor = kButtonFace;
+    Color ForeColor = kWindowText;
+    std::optional<forms::Font> Font;
+    int WindowState = 0;
+};
+
+struct CommandButton {
+    std::string Name;
+    std::int16_t Index = kNoIndex;
+    std::string Caption;
+    float Left = 0, Top = 0, Width = 1215, Height = 495;
+    Color BackColor = kButtonFace;
+    bool Default = false;  // Enter presses it
+    bool Cancel = false;   // Esc presses it
+    std::optional<forms::Font> Font;  // none: the form's
+    bool Enabled = true;
+    bool Visible = true;
+    int TabIndex = kNoTabIndex;
+};
+
+struct Label {
+    std::string Name;
+    std::int16_t Index = kNoIndex;
+    std::string Caption;
+    float Left = 0, Top = 0, Width = 1215, Height = 255;
+    int Alignment = 0;    // 0 left, 1 right, 2 centre
+    int BorderStyle = 0;  // 0 none, 1 fixed single
+    Color BackColor = kButtonFace;
+    Color ForeColor = kWindowText;
+    bool AutoSize = false;
+    bool WordWrap = false;
+    std::optional<forms::Font> Font;
+    bool Visible = true;
+    int TabIndex = kNoTabIndex;
+};
+
+struct PictureBox {
+    std::string Name;
+    std::int16_t Index = kNoIndex;
+    float Left = 0, Top = 0, Width = 1215, Height = 1215;
+    Color BackColor = kButtonFace;
+    Color ForeColor = kWindowText;
+    std::string Picture;
+    bool Visible = true;
+    bool AutoSize = false;
+    int BorderStyle = 1;  // 1 a sunken border 2 pixels a side; 0 none
+    // A user scale for drawing inside the box; unset: twips.
+    std::optional<float> ScaleLeft, ScaleTop, ScaleWidth, ScaleHeight;
+    std::optional<forms::Font> Font;
+    int TabIndex = kNoTabIndex;
+};
+
+struct Image {
+    std::string Name;
+    std::int16_t Index = kNoIndex;
+    float Left = 0, Top = 0, Width = 0, Height = 0;
+    std::string Picture;
+    bool Visible = true;
+};
+
+struct Line {
+    std::string Name;
+    std::int16_t Index = kNoIndex;
+    float X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+    Color BorderColor = kWindowText;
+    int BorderWidth = 1;
+    int DrawMode = 13;
+    bool Visible = true;
+};
+
+struct ShapeControl {
+    std::string Name;
+    std::int16_t Index = kNoIndex;
+    float Left = 0, Top = 0, Width = 1215, Height = 1215;
+    int Shape = 0;  // 0 rectangle, 1 square, 2 oval, 3 circle, 4 rounded rectangle, 5 rounded square
+    Color BackColor = kWindowBackground;
+    int BackStyle = 0;  // 0 transparent, 1 opaque
+    Color BorderColor = kWindowText;
+    int BorderWidth = 1;
+    Color FillColor = kWindowText;
+    int FillStyle = 1;  // 1 transparent, 0 solid
+    int DrawMode = 13;
+    bool Visible = true;
+};
+
+struct TimerControl {
+    std::string Name;
+    std::int16_t Index = kNoIndex;
+    int Interval = 0;  // milliseconds; 0 never ticks
+    bool Enabled = true;
+};
+
+// Menu rows stand in menu order: a title (Level 0) and then its items (Level 1).
+struct Menu {
+    std::string Name;
+    std::int16_t Index = kNoIndex;
+    std::string Caption;  // "-" is a separator line
+    int Level = 1;
+    bool Checked = false;
+    bool Enabled = true;
+    bool Visible = true;
+};
+
+struct CheckBox {
+    std::string Name;
+    std::int16_t Index = kNoIndex;
+    std::string Caption;
+    float Left = 0, Top = 0, Width = 1215, Height = 495;
+    std::int16_t Value = 0;  // 0 clear, 1 checked
+    Color BackColor = kButtonFace;
+    std::optional<forms::Font> Font;
+    bool Enabled = true;
+    bool Visible = true;
+    int TabIndex = kNoTabIndex;
+};
+
+struct ComboBox {
+    std::string Name;
+    std::int16_t Index = kNoIndex;
+    std::string Text;  // the editable field
+    float Left = 0, Top = 0, Width = 1215, Height = 300;
+    std::optional<forms::Font> Font;
+    bool Enabled = true;
+    bool Visible = true;
+    int TabIndex = kNoTabIndex;
+};
+
+}  // namespace row
+
+using Row = std::variant<row::Form, row::CommandButton, row::Label, row::PictureBox, row::Image,
+                         row::Line, row::ShapeControl, row::TimerControl, row::Menu, row::CheckBox,
+                         row::ComboBox>;
+// The first row is the form itself.
+using FormTable = std::vector<Row>;
+
+}  // namespace forms

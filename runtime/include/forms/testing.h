@@ -1,0 +1,102 @@
+// The test driver: opens a form inside the test process (headless) and works
+// it like a user, through real toolkit events.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "forms/form.h"
+
+namespace forms::testing {
+
+struct MessageShown {
+    std::string text;
+    std::string title;
+    std::string icon;  // "warning", "critical", "information", "question" or "none"
+};
+
+struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const PixelRect&) const = default;
+};
+
+class Driver {
+public:
+    // A fresh program: the fixed random sequence, no form yet, timers ticked by hand.
+    Driver();
+    ~Driver();
+    Driver(const Driver&) = delete;
+    Driver& operator=(const Driver&) = delete;
+
+    // Raises Load, shows the window and raises Resize, as a program start does.
+    Form& Open(std::unique_ptr<Form> form);
+    Form& form() const { return *form_; }
+    template <class T>
+    T& Get(std::string_view name) const { return form_->Get<T>(name); }
+    template <class T>
+    ControlArray<T>& Array(std::string_view name) const { return form_->Array<T>(name); }
+
+    // ---- input through the toolkit ----
+    // A left click on the control's centre; false when it is hidden or disabled.
+    bool Click(std::string_view name, std::int16_t index = kNoIndex);
+    // A left click on the client area at (x, y) pixels.
+    void ClickForm(int x, int y);
+    // Keys to the focused control: "Enter", "Esc", "Space", "Tab", "Up", "Down", "Alt+Y", a letter or digit.
+    void PressKey(std::string_view key);
+    // Typed text into the focused control.
+    void Type(const std::string& text);
+    // Opens the item's menu with the pointer and clicks the item. False when
+    // it cannot be chosen (its menu or the item is disabled or hidden).
+    bool ChooseMenu(std::string_view item);
+    // Opens a combo box's list with the pointer and clicks the item at `row`.
+    bool ChooseItem(std::string_view combo, int row);
+    // The title bar's close box.
+    void CloseWindow();
+    void ResizeClient(int widthPixels, int heightPixels);
+    void SetWindowState(int state);  // 0 normal, 1 minimised, 2 maximised
+
+    // ---- time ----
+    // Delivers timer ticks as the toolkit raises them, one after another.
+    void Tick(std::string_view timer, int times = 1, std::int16_t index = kNoIndex);
+    // Lets the timers tick by themselves (off by default, for repeatable tests).
+    void UseRealTimers(bool on);
+    // Runs the event loop for a while, or until what is queued has run.
+    void Wait(int milliseconds);
+    void ProcessEvents();
+    void SetClock(DateTime fixed);
+    void SetClock(ClockSource source);
+    void SetRandomState(std::uint64_t state);
+
+    // ---- what happened ----
+    const std::vector<MessageShown>& Messages() const { return messages_; }
+    const std::vector<std::string>& Errors() const { return errors_; }
+    bool Ended() const;
+    bool WindowVisible() const;
+    // "Command1" or "Number(7)": the control that has the keyboard focus, "" for none.
+    std::string FocusedControl() const;
+    // The control's place in the client's pixels, as shown.
+    PixelRect Place(std::string_view name, std::int16_t index = kNoIndex) const;
+    // The client area's size in pixels, and the window's place on the screen.
+    PixelRect ClientRect() const;
+    // Colours 0x00BBGGRR: the drawing of the form (or of a picture box), and
+    // what the client area shows with its controls.
+    Color SurfacePixel(int x, int y, std::string_view pictureBox = {}) const;
+    Color ScreenPixel(int x, int y) const;
+    // How often a property was written, and the last value.
+    std::uint64_t WriteCount(std::string_view name, std::int16_t index, std::string_view property) const;
+    double LastNumberWritten(std::string_view name, std::int16_t index, std::string_view property) const;
+    void ClearWrites();
+    // The caption of a menu item as its menu shows it, the check mark, and whether it is greyed.
+    bool MenuShowsChecked(std::string_view item) const;
+    bool MenuGreyed(std::string_view item) const;
+
+private:
+    std::unique_ptr<Form> form_;
+    std::vector<MessageShown> messages_;
+    std::vector<std::string> errors_;
+};
+
+}  // namespace forms::testing

@@ -1,0 +1,107 @@
+// The program as a whole: handlers, errors, message boxes and the end.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <cstdio>
+#include <exception>
+
+#include "app.h"
+#include "impl.h"
+
+namespace forms::detail {
+
+Runtime& Runtime::get() {
+    static Runtime runtime;
+    return runtime;
+}
+
+void Runtime::finish() {
+    if (ended) return;
+    ended = true;
+    if (mainForm) mainForm->close();
+    if (!testMode) QCoreApplication::exit(0);
+}
+
+void Runtime::reportError(const std::string& handler, const std::string& what) {
+    const std::string text = "Error in " + handler + ": " + what;
+    std::fprintf(stderr, "%s: %s\n", programName.c_str(), text.c_str());
+    std::fflush(stderr);
+    if (onError) onError(text);
+    ShowMessage(text, 16, programName);
+}
+
+void RunHandler(const std::string& handlerName, const std::function<void()>& body) {
+    Runtime& rt = Runtime::get();
+    if (rt.ended) return;
+    ++rt.handlerDepth;
+    try {
+        body();
+        --rt.handlerDepth;
+    } catch (const ProgramEnd&) {
+        --rt.handlerDepth;
+        if (rt.handlerDepth > 0) throw;  // the handlers that called this one stop too
+        rt.finish();
+    } catch (const std::exception& e) {
+        --rt.handlerDepth;
+        rt.reportError(handlerName, e.what());
+    }
+}
+
+void UseLocaleSeparator() {
+    SetDecimalSeparator(FromQString(QLocale::system().decimalPoint()));
+}
+
+int RunProgram(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    UseLocaleSeparator();
+    Runtime& rt = Runtime::get();
+    rt.programName = argc > 0 ? FromQString(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName()) : "program";
+    std::unique_ptr<forms::Form> form;
+    try {
+        form = forms::CreateMainForm();
+        rt.programName = form->Caption;
+        form->Impl().start();
+    } catch (const ProgramEnd&) {
+        return 0;
+    } catch (const std::exception& e) {
+        const std::string text = std::string("The program cannot start: ") + e.what();
+        std::fprintf(stderr, "%s: %s\n", rt.programName.c_str(), text.c_str());
+        QMessageBox box(QMessageBox::Critical, ToQString(rt.programName), ToQString(text), QMessageBox::Ok);
+        box.exec();
+        return 1;
+    }
+    if (rt.ended) return 0;
+    return app.exec();
+}
+
+}  // namespace forms::detail
+
+namespace forms {
+
+int ShowMessage(const std::string& text, int style, const std::string& title) {
+    using detail::Runtime;
+    Runtime& rt = Runtime::get();
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    switch (style & 0x70) {
+        case 16: icon = QMessageBox::Critical; break;
+        case 32: icon = QMessageBox::Question; break;
+        case 48: icon = QMessageBox::Warning; break;
+        case 64: icon = QMessageBox::Information; break;
+        default: break;
+    }
+    QWidget* parent = rt.mainForm ? static_cast<QWidget*>(rt.mainForm->window()) : nullptr;
+    QMessageBox box(icon, detail::ToQString(title), detail::ToQString(text), QMessageBox::Ok, parent);
+    box.setWindowModality(Qt::ApplicationModal);
+    ++rt.modalDepth;
+    if (rt.onMessageBox) rt.onMessageBox(box);
+    box.exec();
+    --rt.modalDepth;
+    return 1;
+}
+
+void EndProgram() { throw detail::ProgramEnd{}; }
+
+}  // namespace forms

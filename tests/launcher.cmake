@@ -1,0 +1,5 @@
+add_executable(launcher_test ${CMAKE_CURRENT_LIST_DIR}/launcher_test.cpp)
+target_link_libraries(launcher_test PRIVATE launcher_ui Qt6::Test GTest::gtest)
+gtest_discover_tests(launcher_test
+  PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen
+  DISCOVERY_TIMEOUT 30)

@@ -1,0 +1,148 @@
+#include "launcher.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <functional>
+#include <string_view>
+
+namespace {
+
+// A stand-in program: records the directory it was started in.
+void writeFakeProgram(const QDir& dir, const QString& name, const QString& marker) {
+    QFile f(dir.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("#!/bin/sh\npwd -P > '%1.tmp' && mv '%1.tmp' '%1'\n")
+                .arg(dir.filePath(marker))
+                .toUtf8());
+    f.close();
+    ASSERT_TRUE(f.setPermissions(f.permissions() | QFile::ExeOwner | QFile::ExeUser));
+}
+
+QTreeWidgetItem* rowNamed(QTreeWidget* list, const QString& name) {
+    const auto found = list->findItems(name, Qt::MatchExactly, 0);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+class LauncherTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tmp.isValid());
+        dir.setPath(tmp.path());
+        writeFakeProgram(dir, QStringLiteral("Hello"), QStringLiteral("hello.ran"));
+        writeFakeProgram(dir, QStringLiteral("计算器"), QStringLiteral("calculator.ran"));
+        // Not in the catalogue, and a catalogue name that is not executable.
+        QFile(dir.filePath(QStringLiteral("stranger"))).open(QIODevice::WriteOnly);
+        QFile(dir.filePath(QStringLiteral("car"))).open(QIODevice::WriteOnly);
+    }
+
+    QTemporaryDir tmp;
+    QDir dir;
+};
+
+TEST_F(LauncherTest, ListsBuiltProgramsInCatalogueOrder) {
+    launcher::LauncherWindow w(dir.path());
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("程序列表"));
+
+    QTreeWidget* list = w.programList();
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    const struct {
+        const char* name;
+        const char* description;
+    } expected[] = {
+        {"计算器", "计算器：四则运算、百分比、正负号、清除"},
+        {"Hello", "欢迎窗口：一句问候和一个退出按钮"},
+    };
+    for (int row = 0; row < 2; ++row) {
+        const QTreeWidgetItem* item = list->topLevelItem(row);
+        EXPECT_EQ(item->text(0), QString::fromUtf8(expected[row].name));
+        EXPECT_EQ(item->text(1), QString::fromUtf8(expected[row].description));
+        EXPECT_FALSE(item->icon(0).isNull());
+    }
+    EXPECT_TRUE(w.startButton()->isEnabled());
+}
+
+TEST_F(LauncherTest, EveryWayOfActivatingARowStartsItInItsFolder) {
+    launcher::LauncherWindow w(dir.path());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QTreeWidget* list = w.programList();
+    const QString marker = dir.filePath(QStringLiteral("hello.ran"));
+
+    const struct {
+        const char* how;
+        std::function<void(QTreeWidgetItem*)> activate;
+    } ways[] = {
+        {"Enter", [&](QTreeWidgetItem*) { QTest::keyClick(list, Qt::Key_Return); }},
+        {"double-click",
+         [&](QTreeWidgetItem* item) {
+             // A real double-click: press and release, then the double-click event.
+             const QPoint at = list->visualItemRect(item).center();
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+             QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+         }},
+        {"start button", [&](QTreeWidgetItem*) { QTest::mouseClick(w.startButton(), Qt::LeftButton); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        QFile::remove(marker);
+        QTreeWidgetItem* hello = rowNamed(list, QStringLiteral("Hello"));
+        ASSERT_NE(hello, nullptr);
+        list->setFocus();
+        list->setCurrentItem(hello);
+        way.activate(hello);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker); }, 5000));
+        QFile f(marker);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(f.readAll()).trimmed(), QDir(dir.path()).canonicalPath());
+        EXPECT_TRUE(w.isVisible());
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("calculator.ran"))));
+}
+
+TEST(Launcher, EmptyDirectorySaysNothingIsBuilt) {
+    QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    launcher::LauncherWindow w(empty.path());
+    QTreeWidget* list = w.programList();
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    QTreeWidgetItem* line = list->topLevelItem(0);
+    EXPECT_EQ(line->text(0), launcher::nothingBuiltText());
+    EXPECT_FALSE(line->flags() & Qt::ItemIsSelectable);
+    EXPECT_FALSE(w.startButton()->isEnabled());
+    EXPECT_FALSE(w.startItem(line));
+}
+
+TEST(Launcher, EveryCatalogueEntryHasAnIcon) {
+    for (const auto& entry : launcher::catalogue) {
+        SCOPED_TRACE(entry.executable);
+        const QIcon icon = launcher::programIcon(entry);
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_FALSE(icon.pixmap(32, 32).isNull());
+    }
+    // The drawn icon keeps its corners clear and fills the middle with the colour.
+    const auto& hello = *std::find_if(launcher::catalogue.begin(), launcher::catalogue.end(),
+                                      [](const auto& e) { return e.executable == std::string_view("Hello"); });
+    const QImage drawn = launcher::drawnIcon(hello).toImage();
+    EXPECT_EQ(drawn.size(), QSize(32, 32));
+    EXPECT_EQ(qAlpha(drawn.pixel(0, 0)), 0);
+    EXPECT_EQ(drawn.pixel(4, 16) & 0xffffff, hello.colour);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
