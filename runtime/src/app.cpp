@@ -53,7 +53,7 @@ void UseLocaleSeparator() {
     SetDecimalSeparator(FromQString(QLocale::system().decimalPoint()));
 }
 
-int RunProgram(int argc, char** argv) {
+int RunProgram(int argc, char** argv, std::unique_ptr<forms::Form> (*createForm)()) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     UseLocaleSeparator();
@@ -61,7 +61,7 @@ int RunProgram(int argc, char** argv) {
     rt.programName = argc > 0 ? FromQString(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName()) : "program";
     std::unique_ptr<forms::Form> form;
     try {
-        form = forms::CreateMainForm();
+        form = createForm();
         rt.programName = form->Caption;
         form->Impl().start();
     } catch (const ProgramEnd&) {

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QAbstractItemView>
 #include <QMenu>
 #include <QMenuBar>
@@ -217,7 +218,12 @@ void Driver::UseRealTimers(bool on) {
         if (auto* t = dynamic_cast<TimerCore*>(c.get())) t->start();
 }
 
-void Driver::Wait(int milliseconds) { QTest::qWait(milliseconds); }
+void Driver::Wait(int milliseconds) {
+    // A real event loop, as a program runs: QTest::qWait sleeps between rounds and would starve fast timers.
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 void Driver::ProcessEvents() {
     QApplication::sendPostedEvents();

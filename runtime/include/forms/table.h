@@ -34,8 +34,8 @@ inline constexpr int kNoTabIndex = -1;
 namespace row {
 
 struct Form {
-    std::string Name;
-    std::string Caption;
+    std::string Name{};
+    std::string Caption{};
     float ClientLeft = 0;  // where the client area opens on the screen
     float ClientTop = 0;
     float ClientWidth = 4800;
@@ -44,31 +44,31 @@ struct Form {
     int BorderStyle = 2;      // 2 sizable; 1 fixed single
     bool MaxButton = true;
     bool MinButton = true;
-    std::string Icon;         // a picture of the program's, "" for the default
+    std::string Icon{};         // a picture of the program's, "" for the default
     Color BackColor = kButtonFace;
     Color ForeColor = kWindowText;
-    std::optional<forms::Font> Font;
+    std::optional<forms::Font> Font{};
     int WindowState = 0;
 };
 
 struct CommandButton {
-    std::string Name;
+    std::string Name{};
     std::int16_t Index = kNoIndex;
-    std::string Caption;
+    std::string Caption{};
     float Left = 0, Top = 0, Width = 1215, Height = 495;
     Color BackColor = kButtonFace;
     bool Default = false;  // Enter presses it
     bool Cancel = false;   // Esc presses it
-    std::optional<forms::Font> Font;  // none: the form's
+    std::optional<forms::Font> Font{};  // none: the form's
     bool Enabled = true;
     bool Visible = true;
     int TabIndex = kNoTabIndex;
 };
 
 struct Label {
-    std::string Name;
+    std::string Name{};
     std::int16_t Index = kNoIndex;
-    std::string Caption;
+    std::string Caption{};
     float Left = 0, Top = 0, Width = 1215, Height = 255;
     int Alignment = 0;    // 0 left, 1 right, 2 centre
     int BorderStyle = 0;  // 0 none, 1 fixed single
@@ -76,37 +76,37 @@ struct Label {
     Color ForeColor = kWindowText;
     bool AutoSize = false;
     bool WordWrap = false;
-    std::optional<forms::Font> Font;
+    std::optional<forms::Font> Font{};
     bool Visible = true;
     int TabIndex = kNoTabIndex;
 };
 
 struct PictureBox {
-    std::string Name;
+    std::string Name{};
     std::int16_t Index = kNoIndex;
     float Left = 0, Top = 0, Width = 1215, Height = 1215;
     Color BackColor = kButtonFace;
     Color ForeColor = kWindowText;
-    std::string Picture;
+    std::string Picture{};
     bool Visible = true;
     bool AutoSize = false;
     int BorderStyle = 1;  // 1 a sunken border 2 pixels a side; 0 none
     // A user scale for drawing inside the box; unset: twips.
-    std::optional<float> ScaleLeft, ScaleTop, ScaleWidth, ScaleHeight;
-    std::optional<forms::Font> Font;
+    std::optional<float> ScaleLeft{}, ScaleTop{}, ScaleWidth{}, ScaleHeight{};
+    std::optional<forms::Font> Font{};
     int TabIndex = kNoTabIndex;
 };
 
 struct Image {
-    std::string Name;
+    std::string Name{};
     std::int16_t Index = kNoIndex;
     float Left = 0, Top = 0, Width = 0, Height = 0;
-    std::string Picture;
+    std::string Picture{};
     bool Visible = true;
 };
 
 struct Line {
-    std::string Name;
+    std::string Name{};
     std::int16_t Index = kNoIndex;
     float X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
     Color BorderColor = kWindowText;
@@ -116,7 +116,7 @@ struct Line {
 };
 
 struct ShapeControl {
-    std::string Name;
+    std::string Name{};
     std::int16_t Index = kNoIndex;
     float Left = 0, Top = 0, Width = 1215, Height = 1215;
     int Shape = 0;  // 0 rectangle, 1 square, 2 oval, 3 circle, 4 rounded rectangle, 5 rounded square
@@ -131,7 +131,7 @@ struct ShapeControl {
 };
 
 struct TimerControl {
-    std::string Name;
+    std::string Name{};
     std::int16_t Index = kNoIndex;
     int Interval = 0;  // milliseconds; 0 never ticks
     bool Enabled = true;
@@ -139,9 +139,9 @@ struct TimerControl {
 
 // Menu rows stand in menu order: a title (Level 0) and then its items (Level 1).
 struct Menu {
-    std::string Name;
+    std::string Name{};
     std::int16_t Index = kNoIndex;
-    std::string Caption;  // "-" is a separator line
+    std::string Caption{};  // "-" is a separator line
     int Level = 1;
     bool Checked = false;
     bool Enabled = true;
@@ -149,24 +149,24 @@ struct Menu {
 };
 
 struct CheckBox {
-    std::string Name;
+    std::string Name{};
     std::int16_t Index = kNoIndex;
-    std::string Caption;
+    std::string Caption{};
     float Left = 0, Top = 0, Width = 1215, Height = 495;
     std::int16_t Value = 0;  // 0 clear, 1 checked
     Color BackColor = kButtonFace;
-    std::optional<forms::Font> Font;
+    std::optional<forms::Font> Font{};
     bool Enabled = true;
     bool Visible = true;
     int TabIndex = kNoTabIndex;
 };
 
 struct ComboBox {
-    std::string Name;
+    std::string Name{};
     std::int16_t Index = kNoIndex;
-    std::string Text;  // the editable field
+    std::string Text{};  // the editable field
     float Left = 0, Top = 0, Width = 1215, Height = 300;
-    std::optional<forms::Font> Font;
+    std::optional<forms::Font> Font{};
     bool Enabled = true;
     bool Visible = true;
     int TabIndex = kNoTabIndex;
