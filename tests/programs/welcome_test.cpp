@@ -22,3 +22,28 @@ TEST(Hello, TheButtonEndsTheProgram) {
     EXPECT_TRUE(d.Ended());
     EXPECT_FALSE(d.WindowVisible());
 }
+
+TEST(Hello, ClickingTheGreetingOrTheEmptyWindowDoesNothing) {
+    Driver d;
+    d.Open(forms::CreateMainForm());
+    d.ClickForm(40, 50);   // on the greeting
+    d.ClickForm(20, 190);  // empty client area
+    d.PressKey("Esc");     // no Cancel button
+    EXPECT_FALSE(d.Ended());
+    EXPECT_TRUE(d.WindowVisible());
+}
+
+TEST(Hello, SpaceOnTheFocusedButtonEndsTheProgram) {
+    Driver d;
+    d.Open(forms::CreateMainForm());
+    d.PressKey("Space");
+    EXPECT_TRUE(d.Ended());
+}
+
+TEST(Hello, TheCloseBoxEndsTheProgramWithoutAsking) {
+    Driver d;
+    d.Open(forms::CreateMainForm());
+    d.CloseWindow();
+    EXPECT_TRUE(d.Ended());
+    EXPECT_TRUE(d.Messages().empty());
+}
