@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages the build and the tests need, if any are
+# missing, then configures and builds into build/ (or FORMS_BUILD_DIR). Run as
+# root or as a user with sudo; safe to run again: it installs nothing when
+# nothing is missing.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+packages=(
+    # compiler, build tools, toolkit, test framework
+    build-essential cmake ninja-build
+    qt6-base-dev qt6-base-dev-tools libqt6test6 libgl-dev libx11-dev
+    libgtest-dev libgmock-dev googletest
+    # the programs' Chinese text
+    fonts-arphic-uming fonts-arphic-ukai
+    # end-to-end tests: a virtual display, a real pointer, screenshots, a fixed clock
+    xvfb xdotool x11-utils imagemagick faketime
+    # the accessibility check
+    at-spi2-core dbus dbus-x11 python3-pyatspi
+)
+
+missing=()
+if command -v dpkg-query >/dev/null 2>&1; then
+    for p in "${packages[@]}"; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$p")
+        fi
+    done
+else
+    echo "setup: no dpkg here, so packages are not checked; needed (Debian names): ${packages[*]}" >&2
+fi
+
+if ((${#missing[@]} == 0)); then
+    command -v dpkg-query >/dev/null 2>&1 && echo "setup: all needed packages are installed; installing nothing"
+else
+    echo "setup: installing ${missing[*]} (missing; needed to build, and to run the tests headless under Xvfb)"
+    if [[ $(id -u) -eq 0 ]]; then
+        as_root=(env)
+    elif command -v sudo >/dev/null 2>&1; then
+        as_root=(sudo env)
+    else
+        echo "setup: not root and no sudo: install these packages, then run again: ${missing[*]}" >&2
+        exit 1
+    fi
+    "${as_root[@]}" DEBIAN_FRONTEND=noninteractive apt-get update -q
+    "${as_root[@]}" DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+build="${FORMS_BUILD_DIR:-$root/build}"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build"

@@ -1,0 +1,280 @@
+# shellcheck shell=bash disable=SC2034  # the E2E_ variables are for the tests that source this
+# End-to-end test library: runs a real program on its own Xvfb and works it
+# with a real pointer and keyboard (xdotool), the way a person would.
+#
+#   source "$(dirname "$0")/lib.sh"     # sets `set -euo pipefail` and the cleanup trap
+#   e2e_start_x                         # private Xvfb; exports DISPLAY
+#   e2e_start /abs/path/Program [args]  # sets E2E_PID (call it directly, not in $(...))
+#   e2e_wait_window "$E2E_PID"          # sets E2E_WIN, the visible top-level window
+#   e2e_click "$E2E_WIN" 244 164        # left click at client-area pixel (x, y)
+#   e2e_expect_exit "$E2E_PID" 0        # must end with status 0 within E2E_EXIT_TIMEOUT
+#
+# Windows and coordinates
+#   e2e_wait_window PID [NAME]     first visible window of PID (whose title matches
+#                                  the regex NAME, if given) within E2E_WINDOW_TIMEOUT
+#   e2e_client_origin WIN          prints "X Y": the client area's top-left on the screen.
+#                                  Forms have no menu bar here, so it is the window's
+#                                  inner area, wherever the window system put it.
+#   e2e_client_size WIN            prints "W H" in pixels
+#   e2e_click WIN X Y [BUTTON]     moves the pointer there (client-relative) and clicks
+#   e2e_focus WIN                  gives WIN the keyboard focus (no window manager does)
+#   e2e_key KEY...                 xdotool key names, e.g. space Return ctrl+c
+#   e2e_type TEXT                  types TEXT into the focused window
+#   e2e_close_request WIN          asks WIN to close as a title bar's close box does
+#                                  (WM_DELETE_WINDOW; needs E2E_CLOSE_REQUEST, the helper)
+# Pictures
+#   e2e_screenshot FILE            the whole screen as PNG
+#   e2e_pixel FILE X Y             prints "R G B" (0-255) of a screen pixel in FILE
+#   e2e_client_pixel WIN X Y       fresh screenshot; prints "R G B" at client (X, Y)
+# Processes
+#   e2e_alive PID                  true while PID runs
+#   e2e_wait_exit PID [SECONDS]    waits for PID to end; sets E2E_STATUS; false on time-out
+#   e2e_expect_exit PID STATUS [SECONDS]
+#   e2e_track PID                  adds a process started by hand to the cleanup
+# Accessibility
+#   e2e_start_atspi                AT-SPI bus and registry on the session bus; run the
+#                                  test under dbus-run-session so that bus is private
+# Messages
+#   e2e_log TEXT, e2e_fail TEXT    (e2e_fail exits 1; the cleanup prints program logs)
+#
+# Programs run with QT_QPA_PLATFORM=xcb in C.UTF-8; anything in E2E_ENV (an array of
+# NAME=VALUE) is added. The cleanup trap ends, by PID, only the processes this test
+# started and its Xvfb, then removes its temporary folder.
+
+set -euo pipefail
+
+E2E_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+E2E_NAME="$(basename "$0" .sh)"
+E2E_WINDOW_TIMEOUT=${E2E_WINDOW_TIMEOUT:-20}
+E2E_EXIT_TIMEOUT=${E2E_EXIT_TIMEOUT:-10}
+E2E_PIDS=()
+E2E_LOGS=()
+E2E_ENV=()
+E2E_XVFB_PID=""
+E2E_PID=""
+E2E_WIN=""
+E2E_STATUS=""
+E2E_SEQ=0
+E2E_TMP="$(mktemp -d "${TMPDIR:-/tmp}/e2e-$E2E_NAME.XXXXXX")"
+mkdir -m 700 "$E2E_TMP/runtime"
+
+e2e_log() { printf '%s: %s\n' "$E2E_NAME" "$*" >&2; }
+e2e_fail() {
+    printf '%s: FAIL: %s\n' "$E2E_NAME" "$*" >&2
+    exit 1
+}
+
+e2e_require() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null 2>&1 || e2e_fail "$tool is not installed (scripts/setup.sh installs it)"
+    done
+}
+
+_e2e_stop() {
+    local pid=$1 i
+    kill -TERM "$pid" 2>/dev/null || return 0
+    for ((i = 0; i < 20; i++)); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+}
+
+_e2e_cleanup() {
+    local rc=$? pid log
+    trap - EXIT
+    for pid in "${E2E_PIDS[@]}"; do _e2e_stop "$pid"; done
+    if [[ -n $E2E_XVFB_PID ]]; then _e2e_stop "$E2E_XVFB_PID"; fi
+    if ((rc != 0)); then
+        for log in "${E2E_LOGS[@]}"; do
+            if [[ -s $log ]]; then
+                printf -- '--- %s\n' "$(basename "$log")" >&2
+                tail -n 40 "$log" >&2
+            fi
+        done
+    fi
+    rm -rf "$E2E_TMP"
+    exit "$rc"
+}
+trap _e2e_cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+_e2e_forget() {
+    local pid=$1 kept=() p
+    for p in "${E2E_PIDS[@]}"; do [[ $p == "$pid" ]] || kept+=("$p"); done
+    E2E_PIDS=("${kept[@]}")
+}
+
+e2e_track() { E2E_PIDS+=("$1"); }
+
+# Display numbers are tried from a random point in 91..120 so that tests run in
+# parallel seldom race; the lock file holding our Xvfb's PID settles any race.
+e2e_start_x() {
+    e2e_require Xvfb xdpyinfo xdotool xwininfo
+    local start=$((RANDOM % 30)) i n lockpid
+    for ((i = 0; i < 30; i++)); do
+        n=$((91 + (start + i) % 30))
+        [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
+        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$E2E_TMP/xvfb.log" 2>&1 &
+        E2E_XVFB_PID=$!
+        local tries
+        for ((tries = 0; tries < 100; tries++)); do
+            kill -0 "$E2E_XVFB_PID" 2>/dev/null || break
+            lockpid=""
+            if [[ -r /tmp/.X$n-lock ]]; then read -r lockpid </tmp/.X$n-lock 2>/dev/null || true; fi
+            if [[ $lockpid == "$E2E_XVFB_PID" ]] && DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
+                export DISPLAY=":$n"
+                return 0
+            fi
+            sleep 0.1
+        done
+        _e2e_stop "$E2E_XVFB_PID"
+        E2E_XVFB_PID=""
+    done
+    cat "$E2E_TMP/xvfb.log" >&2 2>/dev/null || true
+    e2e_fail "no Xvfb could be started on :91..:120"
+}
+
+e2e_start() {
+    local program=$1
+    shift
+    [[ $program == /* ]] || e2e_fail "e2e_start needs an absolute path, not $program"
+    [[ -x $program ]] || e2e_fail "$program is not an executable"
+    [[ -n ${DISPLAY:-} ]] || e2e_fail "e2e_start before e2e_start_x"
+    E2E_SEQ=$((E2E_SEQ + 1))
+    local log
+    log="$E2E_TMP/$E2E_SEQ-$(basename "$program").log"
+    env QT_QPA_PLATFORM=xcb LANG=C.UTF-8 LC_ALL=C.UTF-8 XDG_RUNTIME_DIR="$E2E_TMP/runtime" \
+        "${E2E_ENV[@]}" "$program" "$@" >"$log" 2>&1 </dev/null &
+    E2E_PID=$!
+    E2E_PIDS+=("$E2E_PID")
+    E2E_LOGS+=("$log")
+}
+
+e2e_alive() { kill -0 "$1" 2>/dev/null; }
+
+# Polls rather than `xdotool search --sync` so that a program that dies before
+# showing a window fails at once, with its log.
+e2e_wait_window() {
+    local pid=$1 name=${2:-} i ids
+    local args=(search --onlyvisible --pid "$pid")
+    [[ -n $name ]] && args+=(--all --name "$name")
+    for ((i = 0; i < E2E_WINDOW_TIMEOUT * 10; i++)); do
+        if ids=$(xdotool "${args[@]}" 2>/dev/null) && [[ -n $ids ]]; then
+            E2E_WIN=${ids%%$'\n'*}
+            return 0
+        fi
+        if ! e2e_alive "$pid"; then
+            E2E_STATUS=0
+            wait "$pid" || E2E_STATUS=$?
+            _e2e_forget "$pid"
+            e2e_fail "process $pid ended with status $E2E_STATUS before showing a window"
+        fi
+        sleep 0.1
+    done
+    e2e_fail "no visible window of process $pid${name:+ named $name} within ${E2E_WINDOW_TIMEOUT}s"
+}
+
+_e2e_wininfo() {
+    xwininfo -id "$1" 2>/dev/null || e2e_fail "window $1 is gone"
+}
+
+e2e_client_origin() {
+    _e2e_wininfo "$1" | awk '/Absolute upper-left X:/ {x = $NF} /Absolute upper-left Y:/ {y = $NF} END {print x, y}'
+}
+
+e2e_client_size() {
+    _e2e_wininfo "$1" | awk '/^ *Width:/ {w = $NF} /^ *Height:/ {h = $NF} END {print w, h}'
+}
+
+e2e_click() {
+    local win=$1 x=$2 y=$3 button=${4:-1} ox oy
+    read -r ox oy < <(e2e_client_origin "$win")
+    [[ -n $ox && -n $oy ]] || e2e_fail "no position for window $win"
+    timeout 10 xdotool mousemove --sync $((ox + x)) $((oy + y)) click "$button" ||
+        e2e_fail "could not click at ($x, $y) in window $win"
+}
+
+e2e_focus() {
+    timeout 10 xdotool windowfocus --sync "$1" || e2e_fail "could not focus window $1"
+}
+
+e2e_key() { timeout 30 xdotool key --delay 50 "$@" || e2e_fail "xdotool key $* failed"; }
+
+e2e_type() { timeout 60 xdotool type --delay 50 -- "$1" || e2e_fail "xdotool type failed"; }
+
+e2e_close_request() {
+    local helper=${E2E_CLOSE_REQUEST:-}
+    [[ -x $helper ]] || e2e_fail "E2E_CLOSE_REQUEST must name the close_request helper (ctest sets it)"
+    "$helper" "$1" || e2e_fail "close request to window $1 failed"
+}
+
+e2e_screenshot() {
+    e2e_require import
+    import -window root "$1" || e2e_fail "screenshot failed"
+}
+
+e2e_pixel() {
+    e2e_require convert
+    convert "$1" -format "%[fx:int(255*p{$2,$3}.r+0.5)] %[fx:int(255*p{$2,$3}.g+0.5)] %[fx:int(255*p{$2,$3}.b+0.5)]\n" info: ||
+        e2e_fail "cannot read pixel ($2, $3) of $1"
+}
+
+e2e_client_pixel() {
+    local win=$1 x=$2 y=$3 ox oy shot
+    read -r ox oy < <(e2e_client_origin "$win")
+    E2E_SEQ=$((E2E_SEQ + 1))
+    shot="$E2E_TMP/shot-$E2E_SEQ.png"
+    e2e_screenshot "$shot"
+    e2e_pixel "$shot" $((ox + x)) $((oy + y))
+}
+
+# bash keeps the status of a reaped background child, so `wait` after the
+# process is gone still reports how it ended.
+e2e_wait_exit() {
+    local pid=$1 limit=${2:-$E2E_EXIT_TIMEOUT} i
+    for ((i = 0; i < limit * 10; i++)); do
+        if ! e2e_alive "$pid"; then
+            E2E_STATUS=0
+            wait "$pid" || E2E_STATUS=$?
+            _e2e_forget "$pid"
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+e2e_expect_exit() {
+    local pid=$1 want=$2 limit=${3:-$E2E_EXIT_TIMEOUT}
+    e2e_wait_exit "$pid" "$limit" || e2e_fail "process $pid still running ${limit}s later"
+    [[ $E2E_STATUS == "$want" ]] || e2e_fail "process $pid ended with status $E2E_STATUS, expected $want"
+}
+
+# Debian 12 starts the AT-SPI bus on demand through the session bus; starting the
+# launcher ourselves makes it ours to end. The registry is then activated on
+# the accessibility bus when the first application registers.
+e2e_start_atspi() {
+    local launcher=/usr/libexec/at-spi-bus-launcher i
+    [[ -n ${DBUS_SESSION_BUS_ADDRESS:-} ]] || e2e_fail "no session bus: run the test under dbus-run-session"
+    [[ -x $launcher ]] || e2e_fail "$launcher is missing (package at-spi2-core)"
+    e2e_require dbus-send
+    E2E_SEQ=$((E2E_SEQ + 1))
+    local log="$E2E_TMP/$E2E_SEQ-at-spi-bus-launcher.log"
+    "$launcher" --launch-immediately >"$log" 2>&1 </dev/null &
+    e2e_track $!
+    E2E_LOGS+=("$log")
+    for ((i = 0; i < 100; i++)); do
+        # Asking org.a11y.Bus itself would have the session bus start a second launcher.
+        if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+            org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q 'boolean true'; then
+            E2E_ENV+=(QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1)
+            return 0
+        fi
+        sleep 0.1
+    done
+    e2e_fail "the AT-SPI bus did not come up"
+}

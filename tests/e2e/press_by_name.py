@@ -1,0 +1,91 @@
+#!/usr/bin/python3
+"""Presses a control through the accessibility bus, as a screen reader would.
+
+press_by_name.py --pid PID --name 退出 [--role "push button"] [--timeout 15]
+
+Finds the application with process id PID on the AT-SPI desktop, then the
+control with that accessible name, checks its role, and invokes its press
+action. Exit status: 0 pressed, 1 not found, 2 wrong role, 3 no press action.
+"""
+import argparse
+import sys
+import time
+
+import pyatspi
+
+PRESS_ACTIONS = ("press", "click", "activate")
+
+
+def find_application(pid):
+    desktop = pyatspi.Registry.getDesktop(0)
+    for app in desktop:
+        try:
+            if app is not None and app.get_process_id() == pid:
+                return app
+        except Exception:
+            continue  # an application that went away while we looked
+    return None
+
+
+def find_named(node, name, depth=0):
+    if depth > 40:
+        return None
+    try:
+        if node.name == name:
+            return node
+        children = list(node)
+    except Exception:
+        return None
+    for child in children:
+        if child is None:
+            continue
+        found = find_named(child, name, depth + 1)
+        if found is not None:
+            return found
+    return None
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--pid", type=int, required=True)
+    parser.add_argument("--name", required=True)
+    parser.add_argument("--role", default="push button")
+    parser.add_argument("--timeout", type=float, default=15)
+    args = parser.parse_args()
+
+    # The application registers and builds its tree after its window shows.
+    deadline = time.monotonic() + args.timeout
+    control = None
+    while control is None and time.monotonic() < deadline:
+        app = find_application(args.pid)
+        if app is not None:
+            control = find_named(app, args.name)
+        if control is None:
+            time.sleep(0.2)
+    if control is None:
+        print(f"press_by_name: no control named {args.name!r} in process {args.pid}", file=sys.stderr)
+        return 1
+
+    role = control.getRoleName()
+    if role != args.role:
+        print(f"press_by_name: {args.name!r} has role {role!r}, expected {args.role!r}", file=sys.stderr)
+        return 2
+
+    action = control.queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    for i, action_name in enumerate(names):
+        if action_name.lower() in PRESS_ACTIONS:
+            try:
+                action.doAction(i)
+            except Exception as error:
+                # The press may end the program before it answers; the caller
+                # judges by how the program ends.
+                print(f"press_by_name: no answer to {action_name!r}: {error}", file=sys.stderr)
+            print(f"press_by_name: {action_name} on {role} {args.name!r}")
+            return 0
+    print(f"press_by_name: {args.name!r} has no press action (has {names})", file=sys.stderr)
+    return 3
+
+
+if __name__ == "__main__":
+    sys.exit(main())
