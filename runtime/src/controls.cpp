@@ -89,6 +89,14 @@ namespace forms::detail {
 namespace {
 double boolNumber(bool b) { return b ? -1.0 : 0.0; }
 Color colorArg(double v) { return static_cast<Color>(static_cast<std::int64_t>(v)); }
+
+// A label is painted by its form once the program waits for events again,
+// not by a repaint that drawing or a moved picture box forces meanwhile.
+void PaintWhenIdle(QWidget* w) {
+    if (Runtime::get().handlerDepth == 0 || !w->updatesEnabled()) return;
+    w->setUpdatesEnabled(false);
+    QTimer::singleShot(0, w, [w] { w->setUpdatesEnabled(true); });
+}
 }  // namespace
 
 // ---------------------------------------------------------------- surfaces
@@ -244,6 +252,9 @@ void PlacedCore::visibilityChanged() { form_.client()->update(pixelRect()); }
 
 // ---------------------------------------------------------------- windowed controls
 
+// An unloaded element takes its widget with it.
+WidgetCore::~WidgetCore() { delete w_; }
+
 void WidgetCore::attach(QWidget* w, int tabIndex, const std::optional<forms::Font>& font) {
     w_ = w;
     tab_ = tabIndex;
@@ -340,7 +351,8 @@ void LabelCore::restyle() {
     QLabel* l = label();
     Qt::Alignment h = alignment_ == 1 ? Qt::AlignRight : alignment_ == 2 ? Qt::AlignHCenter : Qt::AlignLeft;
     l->setAlignment(h | Qt::AlignTop);
-    l->setWordWrap(wordWrap_);
+    // A label wraps its caption within its width; only AutoSize without WordWrap keeps one line.
+    l->setWordWrap(wordWrap_ || !autoSize_);
     if (borderStyle_ == 1) {
         l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         l->setLineWidth(1);
@@ -397,6 +409,7 @@ void LabelCore::putNumber(Prop p, double v) {
         case Prop::ForeColor: fore_ = colorArg(v); break;
         default: WidgetCore::putNumber(p, v); return;
     }
+    PaintWhenIdle(label());
     restyle();
     fit();
 }
@@ -408,6 +421,7 @@ std::string LabelCore::getText(Prop p) const {
 
 void LabelCore::putText(Prop p, std::string v) {
     if (p != Prop::Caption) return WidgetCore::putText(p, std::move(v));
+    PaintWhenIdle(label());
     label()->setText(ToQString(v));
     fit();
 }
@@ -498,14 +512,27 @@ void PictureBoxCore::placeChanged(QRect oldPixels) {
 
 // ---- CheckBox
 
+namespace {
+// The whole box takes a click, also the blank part right of its caption.
+class WholeCheckBox : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+}  // namespace
+
 CheckBoxCore::CheckBoxCore(FormImpl& form, const row::CheckBox& r) : WidgetCore(form, r.Name, r.Index), value_(r.Value) {
     place(r.Left, r.Top, r.Width, r.Height, r.Visible);
-    auto* b = new QCheckBox(ToQString(r.Caption));
-    b->setChecked(r.Value == 1);
+    auto* b = new WholeCheckBox(ToQString(r.Caption));
+    b->setTristate(r.Value == 2);
+    b->setCheckState(r.Value == 1 ? Qt::Checked : r.Value == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
     b->setEnabled(r.Enabled);
     b->setFocusPolicy(Qt::StrongFocus);
     attach(b, r.TabIndex, r.Font);
-    QObject::connect(b, &QCheckBox::clicked, b, [this](bool checked) {
+    QObject::connect(b, &QCheckBox::clicked, b, [this, b](bool checked) {
+        b->setTristate(false);  // a grey box goes on to checked, then toggles
         value_ = checked ? 1 : 0;
         raiseClick(static_cast<CheckBox&>(handle()).Click);
     });
@@ -526,6 +553,8 @@ void CheckBoxCore::putNumber(Prop p, double v) {
     value_ = value;
     {
         const QSignalBlocker quiet(box());
+        // Only code makes a box grey; left tristate, user clicks would cycle through grey.
+        box()->setTristate(value == 2);
         box()->setCheckState(value == 1 ? Qt::Checked : value == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
     }
     // A new value set by code raises Click before the assignment returns.

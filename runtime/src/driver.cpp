@@ -9,8 +9,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <stdexcept>
 
 #include "impl.h"
@@ -143,7 +145,18 @@ void Driver::PressKey(std::string_view key) {
 }
 
 void Driver::Type(const std::string& text) {
-    QTest::keyClicks(keyTarget(implOf(form_)), ToQString(text));
+    QWidget* target = keyTarget(implOf(form_));
+    const QString all = ToQString(text);
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const qsizetype n = all.at(i).isHighSurrogate() && i + 1 < all.size() ? 2 : 1;
+        const QString ch = all.mid(i, n);
+        i += n - 1;
+        // QTest's typing knows only ASCII keys; other characters come as text alone, as an input method sends them.
+        if (ch.at(0).unicode() < 0x80)
+            QTest::keyClicks(target, ch);
+        else
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, ch, Qt::NoModifier);
+    }
     ProcessEvents();
 }
 
@@ -274,7 +287,16 @@ Color Driver::SurfacePixel(int x, int y, std::string_view pictureBox) const {
 }
 
 Color Driver::ScreenPixel(int x, int y) const {
-    const QImage shot = implOf(form_).client()->grab(QRect(x, y, 1, 1)).toImage();
+    // What the window shows now, not a fresh rendering: a change still waiting
+    // for its paint must not read as shown.
+    SurfaceWidget* client = implOf(form_).client();
+    QWidget* window = client->window();
+    if (QWindow* handle = window->windowHandle(); handle && window->isVisible()) {
+        const QPoint at = client->mapTo(window, QPoint(x, y));
+        const QImage shown = handle->screen()->grabWindow(window->winId(), at.x(), at.y(), 1, 1).toImage();
+        if (!shown.isNull()) return FromQColor(QColor(shown.pixel(0, 0)));
+    }
+    const QImage shot = client->grab(QRect(x, y, 1, 1)).toImage();
     return FromQColor(QColor(shot.pixel(0, 0)));
 }
 

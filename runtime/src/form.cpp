@@ -1,4 +1,5 @@
 // The form: its window, its client surface and the controls of its table.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -87,6 +88,13 @@ class KeyFilter : public QObject {
 public:
     explicit KeyFilter(FormImpl& form) : form_(form) {}
     bool eventFilter(QObject* watched, QEvent* e) override {
+        // An access key clicks at once; the toolkit would click only after showing the button pressed.
+        if (e->type() == QEvent::Shortcut) {
+            auto* b = qobject_cast<QAbstractButton*>(watched);
+            if (!b || b->window() != form_.window() || static_cast<QShortcutEvent*>(e)->isAmbiguous()) return false;
+            b->click();
+            return true;
+        }
         if (e->type() != QEvent::KeyPress) return false;
         auto* w = qobject_cast<QWidget*>(watched);
         if (!w || w->window() != form_.window()) return false;
@@ -115,6 +123,15 @@ FormImpl::FormImpl(const FormTable& table) {
     fore_ = row_.ForeColor;
 
     window_ = new FormWindow(*this);
+    // A table that fails to build leaves no window behind: the controls go first, then their window.
+    struct Undo {
+        FormImpl* form;
+        ~Undo() {
+            if (!form) return;
+            form->controls_.clear();
+            delete form->window_;
+        }
+    } undo{this};
     window_->setObjectName(ToQString(name_));
     window_->setWindowTitle(ToQString(row_.Caption));
     window_->setFont(font_);
@@ -192,6 +209,7 @@ FormImpl::FormImpl(const FormTable& table) {
 
     keyFilter_ = new KeyFilter(*this);
     qApp->installEventFilter(keyFilter_);
+    undo.form = nullptr;
 }
 
 FormImpl::~FormImpl() {
@@ -317,6 +335,7 @@ void FormImpl::unloadElement(ControlArrayBase& arr, std::int16_t index) {
     const bool wasVisible = c->visible();
     arr.elements_.erase(index);
     std::erase(client_->graphics, c);
+    std::erase(focusOrder_, c);
     std::erase_if(controls_, [c](const std::unique_ptr<ControlCore>& p) { return p.get() == c; });
     if (wasVisible) client_->update(r);
 }
@@ -360,12 +379,23 @@ void FormImpl::noteResize() {
     resizePending_ = true;
     QTimer::singleShot(0, client_, [this] {
         resizePending_ = false;
-        const QSize size = client_->size();
+        auto raise = [this] {
+            const QSize size = client_->size();
+            const int state = static_cast<int>(window_->windowState());
+            if (size == lastSize_ && state == lastState_) return;
+            lastSize_ = size;
+            lastState_ = state;
+            form_->Resize.Raise();
+        };
+        // Maximising or restoring brings the new state first and the new size
+        // after it: wait a little for the size, so that both make one Resize.
         const int state = static_cast<int>(window_->windowState());
-        if (size == lastSize_ && state == lastState_) return;
-        lastSize_ = size;
-        lastState_ = state;
-        form_->Resize.Raise();
+        const bool maximisedChanged = ((state ^ lastState_) & Qt::WindowMaximized) && !(state & Qt::WindowMinimized);
+        if (maximisedChanged && client_->size() == lastSize_) {
+            QTimer::singleShot(100, client_, raise);
+            return;
+        }
+        raise();
     });
 }
 

@@ -174,6 +174,7 @@ protected:
 class WidgetCore : public PlacedCore {
 public:
     using PlacedCore::PlacedCore;
+    ~WidgetCore() override;
     QWidget* widget() const override { return w_; }
     int tabIndex() const override { return tab_; }
     void refresh() override;

@@ -50,6 +50,7 @@ std::string NumberToText(const Value& v);  // a text cell as it is
 // NumberToText writes; NoResult for anything else.
 double TextToNumber(const std::string& text);
 double TextToNumber(const Value& v);       // a number cell as it is
+inline double TextToNumber(const char* text) { return TextToNumber(std::string(text)); }
 // Pattern: '0' a digit, '.' the decimal separator, anything else copied.
 std::string FormatNumber(double value, const std::string& pattern);
 
