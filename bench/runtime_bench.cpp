@@ -2,7 +2,6 @@
 // same work. Prints; asserts nothing. Run under the offscreen platform or a
 // real X server (DISPLAY set, QT_QPA_PLATFORM=xcb) to compare.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
@@ -96,9 +95,7 @@ void timerRate(testing::Driver& d, BenchForm& f) {
         w.repaint(x, y, 1, 1);
     });
     t.start(1);
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    d.Wait(ms);  // the same event loop as the program's
     t.stop();
     const double bare = ticks * 1000.0 / ms;
     std::printf("1 ms timer with a point a tick: %7.0f ticks/s (bare toolkit %.0f, ratio %.2f)\n", runtime, bare,

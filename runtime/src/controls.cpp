@@ -201,6 +201,17 @@ double PlacedCore::getNumber(Prop p) const {
 
 void PlacedCore::putNumber(Prop p, double v) {
     const Canvas& c = form_.canvas();
+    // A counting loop writes Left or Top far more often than the box changes
+    // pixel: such a write only stores the number.
+    if (p == Prop::Left || p == Prop::Top) {
+        double& pos = p == Prop::Left ? left : top;
+        const double extent = p == Prop::Left ? width : height;
+        const double twips = p == Prop::Left ? c.toTwipsX(v) : c.toTwipsY(v);
+        if (ToPixels(twips) == ToPixels(pos) && ToPixels(twips + extent) == ToPixels(pos + extent)) {
+            pos = twips;
+            return;
+        }
+    }
     const QRect old = pixelRect();
     switch (p) {
         case Prop::Left: left = c.toTwipsX(v); break;

@@ -39,7 +39,14 @@ const QImage& ImageOf(const forms::Picture& p);  // a null image for an empty pi
 QFont ToQFont(const forms::Font& font);
 QString ToQString(const std::string& s);
 std::string FromQString(const QString& s);
-int ToPixels(double twips);
+// The nearest pixel, halves up. Inline and without a library call: every
+// Left and Top write asks it, thousands of times in a counting loop.
+inline int ToPixels(double twips) {
+    const double q = twips / kTwipsPerPixel + 0.5;
+    if (!(q > -1e9 && q < 1e9)) return q > 0 ? 1'000'000'000 : -1'000'000'000;
+    const int i = static_cast<int>(q);
+    return i - (q < i ? 1 : 0);
+}
 
 // ---- the program as a whole: one per process ----
 struct ProgramEnd {};

@@ -12,7 +12,6 @@ namespace forms::detail {
 QString ToQString(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 std::string FromQString(const QString& s) { return s.toUtf8().toStdString(); }
 
-int ToPixels(double twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
 
 forms::Picture LoadPicture(const std::string& name) {
     const QString path = ":/pictures/" + ToQString(name);
