@@ -121,20 +121,6 @@ TEST(CanvasDrawMode, EveryFigureCombinesPenAndSurfaceByTheMode) {
     }
 }
 
-TEST(CanvasDrawMode, PainterModesMatchTheTruthTables) {
-    for (const ModeCase& m : kModeCases) {
-        SCOPED_TRACE(m.mode);
-        QImage img(2, 2, QImage::Format_RGB32);
-        img.fill(Rgb(kD));
-        QPainter p(&img);
-        const bool draws = ApplyDrawMode(p, m.mode);
-        EXPECT_EQ(draws, m.mode != 11);
-        if (draws) p.fillRect(img.rect(), ToQColor(kP));
-        p.end();
-        EXPECT_EQ(img.pixel(0, 0) & 0xFFFFFF, qRgb(m.byte, m.byte, m.byte) & 0xFFFFFF);
-    }
-}
-
 TEST(CanvasXor, TwiceRestoresTheBackground) {
     const std::vector<std::pair<const char*, std::function<void(Canvas&)>>> figures = {
         {"wide point", [](Canvas& c) { c.drawWidth = 3; c.pset(Tw(7), Tw(7), kP); }},

@@ -19,32 +19,6 @@ QColor ToQColor(Color c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 
 
 Color FromQColor(QColor c) { return Color(c.red() | (c.green() << 8) | (c.blue() << 16)); }
 
-bool ApplyDrawMode(QPainter& painter, int drawMode) {
-    using M = QPainter::CompositionMode;
-    static constexpr M kModes[16] = {
-        M::RasterOp_ClearDestination,           // 1  0
-        M::RasterOp_NotSourceAndNotDestination, // 2  NOT(P OR D)
-        M::RasterOp_NotSourceAndDestination,    // 3  (NOT P) AND D
-        M::RasterOp_NotSource,                  // 4  NOT P
-        M::RasterOp_SourceAndNotDestination,    // 5  P AND (NOT D)
-        M::RasterOp_NotDestination,             // 6  NOT D
-        M::RasterOp_SourceXorDestination,       // 7  P XOR D
-        M::RasterOp_NotSourceOrNotDestination,  // 8  NOT(P AND D)
-        M::RasterOp_SourceAndDestination,       // 9  P AND D
-        M::RasterOp_NotSourceXorDestination,    // 10 NOT(P XOR D)
-        M::CompositionMode_DestinationOver,     // 11 unused: no-op
-        M::RasterOp_NotSourceOrDestination,     // 12 (NOT P) OR D
-        M::CompositionMode_Source,              // 13 P
-        M::RasterOp_SourceOrNotDestination,     // 14 P OR (NOT D)
-        M::RasterOp_SourceOrDestination,        // 15 P OR D
-        M::RasterOp_SetDestination,             // 16 1
-    };
-    if (drawMode == 11) return false;
-    if (drawMode < 1 || drawMode > 16) drawMode = 13;
-    painter.setCompositionMode(kModes[drawMode - 1]);
-    return true;
-}
-
 namespace {
 
 // Far outside any surface, yet safe to convert to int.

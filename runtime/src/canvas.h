@@ -86,9 +86,6 @@ private:
     double left_ = 0, top_ = 0, width_ = 1, height_ = 1;
 };
 
-// Sets the painter's composition for one of the sixteen drawing modes.
-// Returns false for mode 11 (no-op): draw nothing.
-bool ApplyDrawMode(class QPainter& painter, int drawMode);
 
 // Graphical controls, painted by their container over its drawing.
 // Shape kinds: 0 rectangle, 1 square, 2 oval, 3 circle, 4 rounded rectangle, 5 rounded square.
