@@ -46,6 +46,10 @@ void RunHandler(const std::string& handlerName, const std::function<void()>& bod
     } catch (const std::exception& e) {
         --rt.handlerDepth;
         rt.reportError(handlerName, e.what());
+    } catch (...) {
+        // Nothing may escape into the toolkit's event loop.
+        --rt.handlerDepth;
+        rt.reportError(handlerName, "an error of unknown kind");
     }
 }
 
