@@ -202,8 +202,9 @@ FormImpl::FormImpl(const FormTable& table) {
         window_->setFixedSize(inner);
     else
         window_->resize(inner);
+    // The table places the client area; geometry leaves out the window frame.
     if (row_.StartUpPosition == 0)
-        window_->move(ToPixels(row_.ClientLeft), ToPixels(row_.ClientTop) - menuHeight);
+        window_->setGeometry(QRect(QPoint(ToPixels(row_.ClientLeft), ToPixels(row_.ClientTop) - menuHeight), inner));
     if (row_.WindowState == 1) window_->setWindowState(Qt::WindowMinimized);
     if (row_.WindowState == 2) window_->setWindowState(Qt::WindowMaximized);
 

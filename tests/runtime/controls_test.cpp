@@ -1134,3 +1134,35 @@ TEST(ControlsAccessibility, WindowedControlsAreWidgetsWithTheirRoleAndCaption) {
     QAccessibleInterface* combo = QAccessible::queryAccessibleInterface(widgetOf("Combo1"));
     EXPECT_EQ(combo->text(QAccessible::Value), QString("到站"));
 }
+
+// ============================================================== where the window opens
+
+class PlacedForm : public Form {
+public:
+    explicit PlacedForm(bool withMenu) : Form(table(withMenu)) {}
+
+private:
+    static FormTable table(bool withMenu) {
+        FormTable t = {row::Form{.Name = "Form1", .ClientLeft = 960, .ClientTop = 2535, .ClientWidth = 7470,
+                                 .ClientHeight = 3855}};
+        if (withMenu) {
+            t.push_back(row::Menu{.Name = "mnuOption", .Caption = "选项(&O)", .Level = 0});
+            t.push_back(row::Menu{.Name = "mnuExit", .Caption = "退出(&X)"});
+        }
+        return t;
+    }
+};
+
+TEST(ControlsFormPlace, TheClientAreaOpensAtTheTablesPlaceBelowItsMenuBar) {
+    float outerHeight[2] = {};
+    for (const bool withMenu : {false, true}) {
+        SCOPED_TRACE(withMenu ? "with a menu bar" : "without");
+        Driver d;
+        d.Open(std::make_unique<PlacedForm>(withMenu));
+        EXPECT_EQ(d.ClientRect(), (PixelRect{64, 169, 498, 257}));
+        EXPECT_GE(float(d.form().Height), 3855.0f);
+        outerHeight[withMenu] = d.form().Height;
+    }
+    // The outer height holds the menu bar as well.
+    EXPECT_GT(outerHeight[1], outerHeight[0]);
+}
