@@ -86,7 +86,6 @@ private:
     double left_ = 0, top_ = 0, width_ = 1, height_ = 1;
 };
 
-
 // Graphical controls, painted by their container over its drawing.
 // Shape kinds: 0 rectangle, 1 square, 2 oval, 3 circle, 4 rounded rectangle, 5 rounded square.
 struct ShapeLook {

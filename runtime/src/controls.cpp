@@ -207,15 +207,14 @@ void PlacedCore::putNumber(Prop p, double v) {
         double& pos = p == Prop::Left ? left : top;
         const double extent = p == Prop::Left ? width : height;
         const double twips = p == Prop::Left ? c.toTwipsX(v) : c.toTwipsY(v);
-        if (ToPixels(twips) == ToPixels(pos) && ToPixels(twips + extent) == ToPixels(pos + extent)) {
-            pos = twips;
-            return;
-        }
+        const bool samePixels = ToPixels(twips) == ToPixels(pos) && ToPixels(twips + extent) == ToPixels(pos + extent);
+        const QRect old = samePixels ? QRect() : pixelRect();
+        pos = twips;
+        if (!samePixels) placeChanged(old);
+        return;
     }
     const QRect old = pixelRect();
     switch (p) {
-        case Prop::Left: left = c.toTwipsX(v); break;
-        case Prop::Top: top = c.toTwipsY(v); break;
         case Prop::Width:
             if (v < 0) throw NoResult(describe() + ".Width cannot be negative");
             width = c.toTwipsWidth(v);
@@ -532,13 +531,18 @@ public:
 protected:
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 };
+
+// Grey (2) only when code asks for it: a tristate box would let user clicks cycle through grey.
+void ShowValue(QCheckBox* b, std::int16_t value) {
+    b->setTristate(value == 2);
+    b->setCheckState(value == 1 ? Qt::Checked : value == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
+}
 }  // namespace
 
 CheckBoxCore::CheckBoxCore(FormImpl& form, const row::CheckBox& r) : WidgetCore(form, r.Name, r.Index), value_(r.Value) {
     place(r.Left, r.Top, r.Width, r.Height, r.Visible);
     auto* b = new WholeCheckBox(ToQString(r.Caption));
-    b->setTristate(r.Value == 2);
-    b->setCheckState(r.Value == 1 ? Qt::Checked : r.Value == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
+    ShowValue(b, r.Value);
     b->setEnabled(r.Enabled);
     b->setFocusPolicy(Qt::StrongFocus);
     attach(b, r.TabIndex, r.Font);
@@ -564,9 +568,7 @@ void CheckBoxCore::putNumber(Prop p, double v) {
     value_ = value;
     {
         const QSignalBlocker quiet(box());
-        // Only code makes a box grey; left tristate, user clicks would cycle through grey.
-        box()->setTristate(value == 2);
-        box()->setCheckState(value == 1 ? Qt::Checked : value == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
+        ShowValue(box(), value);
     }
     // A new value set by code raises Click before the assignment returns.
     raiseClick(static_cast<CheckBox&>(handle()).Click);

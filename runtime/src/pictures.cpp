@@ -12,7 +12,6 @@ namespace forms::detail {
 QString ToQString(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 std::string FromQString(const QString& s) { return s.toUtf8().toStdString(); }
 
-
 forms::Picture LoadPicture(const std::string& name) {
     const QString path = ":/pictures/" + ToQString(name);
     if (!QFile::exists(path)) throw std::runtime_error("picture \"" + name + "\" is not part of the program");
