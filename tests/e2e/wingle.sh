@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Wingle as a person uses it: the start button sets the butterfly flying up
+# and to the right; the close box ends the program.
+#   wingle.sh /path/to/Wingle
+# shellcheck source=tests/e2e/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+[[ $# -eq 1 ]] || e2e_fail "usage: wingle.sh /path/to/Wingle"
+wingle="$(realpath "$1")"
+e2e_require convert
+
+# 开   始 is at Left 4080, Top 3000, Width 1650, Height 525 twips: pixels
+# (272, 200) 110 × 35, so its centre is (327, 217). Above it (y < 200) the
+# window shows nothing but the butterfly on white.
+start_x=327 start_y=217
+
+# Prints "X Y" of the top-left corner of the butterfly's pixels above the button.
+butterfly_corner() {
+    local ox oy shot box
+    read -r ox oy < <(e2e_client_origin "$E2E_WIN")
+    E2E_SEQ=$((E2E_SEQ + 1))
+    shot="$E2E_TMP/shot-$E2E_SEQ.png"
+    e2e_screenshot "$shot"
+    box=$(convert "$shot" -crop "401x200+$ox+$oy" +repage -bordercolor white -border 1 -trim \
+        -format '%w %h %X %Y' info:) || e2e_fail "cannot read the screenshot"
+    read -r w h x y <<<"$box"
+    ((w > 1 && h > 1)) || e2e_fail "no butterfly in the window"
+    echo "$((x - 1)) $((y - 1))"
+}
+
+e2e_start_x
+e2e_start "$wingle"
+e2e_wait_window "$E2E_PID"
+
+read -r width height < <(e2e_client_size "$E2E_WIN")
+[[ "$width x $height" == "401 x 249" ]] || e2e_fail "client area is $width x $height, expected 401 x 249"
+
+read -r x0 y0 < <(butterfly_corner)
+e2e_log "butterfly at ($x0, $y0) before the start"
+# Image1(0) stands at (975, 1440) twips, pixel (65, 96); its picture may leave
+# a white margin.
+((x0 >= 65 && x0 < 100 && y0 >= 96 && y0 < 130)) || e2e_fail "butterfly at ($x0, $y0), expected near (65, 96)"
+
+sleep 1
+read -r x y < <(butterfly_corner)
+[[ "$x $y" == "$x0 $y0" ]] || e2e_fail "butterfly moved to ($x, $y) before the start"
+
+e2e_click "$E2E_WIN" $start_x $start_y
+# Some ten hops of 200 ms: on average 185 twips right and 40 up each.
+sleep 2
+read -r x1 y1 < <(butterfly_corner)
+e2e_log "butterfly at ($x1, $y1) two seconds after the start"
+((x1 > x0 + 30)) || e2e_fail "butterfly went from x $x0 to $x1, not right"
+((y1 < y0 - 2)) || e2e_fail "butterfly went from y $y0 to $y1, not up"
+
+e2e_alive "$E2E_PID" || e2e_fail "Wingle ended during the flight"
+e2e_close_request "$E2E_WIN"
+e2e_expect_exit "$E2E_PID" 0
+e2e_log "passed"
