@@ -1,0 +1,1 @@
+forms_e2e_test(calculator calculator.sh $<TARGET_FILE:calculator>)
