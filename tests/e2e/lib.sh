@@ -194,8 +194,16 @@ e2e_click() {
     local win=$1 x=$2 y=$3 button=${4:-1} ox oy
     read -r ox oy < <(e2e_client_origin "$win")
     [[ -n $ox && -n $oy ]] || e2e_fail "no position for window $win"
-    timeout 10 xdotool mousemove --sync $((ox + x)) $((oy + y)) click "$button" ||
-        e2e_fail "could not click at ($x, $y) in window $win"
+    local tx=$((ox + x)) ty=$((oy + y)) X Y
+    # --sync waits for the pointer to move, which never happens when it is
+    # already there (the same key clicked twice).
+    eval "$(xdotool getmouselocation --shell 2>/dev/null | grep -E '^[XY]=')"
+    if [[ ${X:-} == "$tx" && ${Y:-} == "$ty" ]]; then
+        timeout 10 xdotool click "$button" || e2e_fail "could not click at ($x, $y) in window $win"
+    else
+        timeout 10 xdotool mousemove --sync "$tx" "$ty" click "$button" ||
+            e2e_fail "could not click at ($x, $y) in window $win"
+    fi
 }
 
 e2e_focus() {
