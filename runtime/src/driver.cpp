@@ -65,6 +65,7 @@ Driver::Driver() {
     rt.testMode = true;
     rt.realTimers = false;
     rt.programName = "test";
+    detail::delayPasses = 0;
     ResetRandom();
     UseSystemClock();
     SetDecimalSeparator(".");
@@ -308,8 +309,11 @@ double Driver::LastNumberWritten(std::string_view name, std::int16_t index, std:
     return coreNamed(form_, name, index).Writes(propNamed(property)).number;
 }
 
+std::uint64_t Driver::DelayPasses() const { return detail::delayPasses; }
+
 void Driver::ClearWrites() {
     for (auto& c : implOf(form_).controls()) c->ClearWrites();
+    detail::delayPasses = 0;
 }
 
 bool Driver::MenuShowsChecked(std::string_view item) const {

@@ -1007,4 +1007,37 @@ TEST(EventsGraphics, AMovedShapeLeavesTheDrawingAsItWas) {
     EXPECT_EQ(d.ScreenPixel(200, 230), kRed ^ kGreen);
 }
 
+// A handler that spends time in empty counted loops.
+class DelayForm : public Form {
+public:
+    DelayForm()
+        : Form({row::Form{.Name = "Form1"}, row::CommandButton{.Name = "Command1"}}) {
+        Handle(Command1.Click, &DelayForm::Command1_Click);
+    }
+    CommandButton& Command1 = Get<CommandButton>("Command1");
+    std::int32_t lastValue = 0;
+
+private:
+    void Command1_Click() {
+        for (DelayCounter<std::int32_t> j = 1; j <= 100000; ++j) {}
+        for (DelayCounter<std::int16_t> k = 10; k <= 9; ++k) {}  // no pass at all
+        DelayCounter<std::int32_t> j = 1;
+        for (; j <= 250; ++j) {}
+        lastValue = j;
+    }
+};
+
+TEST(EventsDelay, EmptyCountedLoopsRunEveryPassAndTheDriverCountsThem) {
+    Driver d;
+    auto& f = static_cast<DelayForm&>(d.Open(std::make_unique<DelayForm>()));
+    EXPECT_EQ(d.DelayPasses(), 0u);
+    d.Click("Command1");
+    EXPECT_EQ(d.DelayPasses(), 100'000u + 250u);
+    EXPECT_EQ(f.lastValue, 251);
+    d.Click("Command1");
+    EXPECT_EQ(d.DelayPasses(), 2 * (100'000u + 250u));
+    d.ClearWrites();
+    EXPECT_EQ(d.DelayPasses(), 0u);
+}
+
 }  // namespace

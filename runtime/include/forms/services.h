@@ -82,4 +82,34 @@ using ClockSource = std::function<DateTime()>;
 void SetClock(ClockSource source);
 void UseSystemClock();
 
+// ---- counted loops that only spend time ----
+namespace detail {
+// Passes of every finished DelayCounter loop; the test driver reads and clears it.
+inline std::uint64_t delayPasses = 0;
+}  // namespace detail
+
+// The counter of a counted loop with an empty body, run as a delay:
+//     for (DelayCounter<std::int32_t> j = 1; j <= 100000; ++j) {}
+// The value lives in volatile memory, so no build can drop the loop, and the
+// passes are counted for tests.
+template <class T>
+class DelayCounter {
+public:
+    DelayCounter(T start) : value_(start) {}
+    DelayCounter(const DelayCounter&) = delete;
+    DelayCounter& operator=(const DelayCounter&) = delete;
+    ~DelayCounter() { detail::delayPasses += passes_; }
+
+    operator T() const { return value_; }
+    DelayCounter& operator++() {
+        value_ = static_cast<T>(value_ + 1);
+        ++passes_;
+        return *this;
+    }
+
+private:
+    volatile T value_;
+    std::uint64_t passes_ = 0;
+};
+
 }  // namespace forms

@@ -88,6 +88,9 @@ public:
     // How often a property was written, and the last value.
     std::uint64_t WriteCount(std::string_view name, std::int16_t index, std::string_view property) const;
     double LastNumberWritten(std::string_view name, std::int16_t index, std::string_view property) const;
+    // Passes of the DelayCounter loops that have finished.
+    std::uint64_t DelayPasses() const;
+    // Clears the property writes and the delay passes.
     void ClearWrites();
     // The caption of a menu item as its menu shows it, the check mark, and whether it is greyed.
     bool MenuShowsChecked(std::string_view item) const;
