@@ -1,0 +1,1 @@
+forms_test(balloon_test SOURCES balloon_test.cpp LIBS balloon_form)

@@ -1,0 +1,1 @@
+forms_test(short_track_car_test SOURCES short_track_car_test.cpp LIBS short_track_car_form)
