@@ -1,0 +1,123 @@
+// Lumidrome's tick rate: the coloured points and the circles run on the real
+// 1 ms timer for a few seconds, each beside a bare toolkit timer of 1 ms doing
+// the same drawing in the same event loop. Prints; asserts nothing. Run under
+// the offscreen platform or a real X server (DISPLAY set, QT_QPA_PLATFORM=xcb).
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPen>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+#include <forms/forms.h>
+#include <forms/testing.h>
+#include <functional>
+
+using namespace forms;
+
+namespace {
+
+constexpr int kMilliseconds = 3000;
+constexpr int kWidth = 498, kHeight = 257;  // the client area in pixels
+
+// The program's ticks, counted by the random numbers they drew: each step
+// draws a fixed count, and the generator replays from a saved state.
+long TicksDrawn(std::uint64_t before, int numbersPerTick) {
+    const std::uint64_t after = RandomState();
+    SetRandomState(before);
+    long numbers = 0;
+    while (RandomState() != after) {
+        RandomUnit();
+        ++numbers;
+    }
+    return numbers / numbersPerTick;
+}
+
+double ProgramRate(testing::Driver& d, const char* item, int numbersPerTick, int ms = kMilliseconds) {
+    d.ChooseMenu(item);
+    d.Click("cmdStartStop");
+    const std::uint64_t before = RandomState();
+    d.UseRealTimers(true);
+    d.Wait(ms);
+    d.UseRealTimers(false);
+    const long ticks = TicksDrawn(before, numbersPerTick);
+    d.Click("cmdStartStop");
+    return ticks * 1000.0 / ms;
+}
+
+// The bare toolkit: a precise 1 ms timer drawing into an image and
+// repainting the part it changed at once, as the program's surface does.
+double BareRate(testing::Driver& d, const std::function<QRect(QImage&)>& draw, int ms = kMilliseconds) {
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    class Shown : public QWidget {
+    public:
+        explicit Shown(const QImage& i) : image_(i) { setAttribute(Qt::WA_OpaquePaintEvent); }
+        void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(0, 0, image_); }
+
+    private:
+        const QImage& image_;
+    } shown(image);
+    shown.resize(kWidth, kHeight);
+    shown.show();
+    long ticks = 0;
+    QTimer t;
+    t.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&t, &QTimer::timeout, [&] {
+        ++ticks;
+        shown.repaint(draw(image));
+    });
+    t.start(1);
+    d.Wait(ms);  // the same event loop as the program's
+    t.stop();
+    return ticks * 1000.0 / ms;
+}
+
+QColor RandomColor() {
+    const int r = ToInteger(RandomUnit() * 255), g = ToInteger(RandomUnit() * 255), b = ToInteger(RandomUnit() * 255);
+    return QColor(r, g, b);
+}
+
+QRect BarePoint(QImage& image) {
+    const QColor c = RandomColor();
+    const QRect dot(int(RandomUnit() * kWidth) - 2, int(RandomUnit() * kHeight) - 2, 5, 5);
+    QPainter(&image).fillRect(dot, c);
+    return dot;
+}
+
+QRect BareCircle(QImage& image) {
+    const QColor c = RandomColor();
+    const double r = RandomUnit() * (kHeight / 2.0 * 0.9 + 1);
+    QPainter p(&image);
+    p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    p.setPen(QPen(c, 1, Qt::DashLine));
+    const QPointF centre(kWidth / 2.0, kHeight / 2.0);
+    p.drawEllipse(centre, r, r);
+    return QRectF(centre.x() - r - 2, centre.y() - r - 2, 2 * r + 4, 2 * r + 4).toAlignedRect();
+}
+
+void Compare(testing::Driver& d, const char* name, const char* item, int numbersPerTick,
+             const std::function<QRect(QImage&)>& bare) {
+    const double program = ProgramRate(d, item, numbersPerTick);
+    const double toolkit = BareRate(d, bare);
+    std::printf("%-16s %7.0f ticks/s (bare toolkit %.0f, ratio %.2f)\n", name, program, toolkit, program / toolkit);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setEffectEnabled(Qt::UI_AnimateMenu, false);
+    std::printf("platform: %s, %d s a side\n", qPrintable(QApplication::platformName()), kMilliseconds / 1000);
+    testing::Driver d;
+    d.Open(CreateMainForm());
+    // Unmeasured: the first half second of drawing on a side is slower (caches warming up).
+    ProgramRate(d, "mnuPSetDemo", 5, 500);
+    BareRate(d, BarePoint, 500);
+    // Per tick the points draw red, green, blue, x and y; the circles red,
+    // green, blue and the radius.
+    Compare(d, "coloured points", "mnuPSetDemo", 5, BarePoint);
+    Compare(d, "circles", "mnuCircleDemo", 4, BareCircle);
+    return 0;
+}

@@ -1,0 +1,1 @@
+forms_test(screen_demo_test SOURCES screen_demo_test.cpp LIBS screen_demo_form)
