@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
 #include <QTimer>
 #include <stdexcept>
 
@@ -369,6 +371,9 @@ void LabelCore::restyle() {
     } else {
         l->setFrameStyle(QFrame::NoFrame);
     }
+    // The caption starts right inside the border, as fit() measures it; the
+    // toolkit would otherwise indent a framed label's text by half an "x".
+    l->setIndent(0);
     QPalette pal = l->palette();
     pal.setColor(QPalette::Window, ToQColor(back_));
     pal.setColor(QPalette::WindowText, ToQColor(fore_));
@@ -380,20 +385,17 @@ void LabelCore::fit() {
     if (!autoSize_) return;
     QLabel* l = label();
     const int frame = l->frameWidth();
-    int w, h;
+    const QRect old = pixelRect();
     if (wordWrap_) {
-        // Keeps its width and takes the height of the wrapped lines.
-        w = pixelRect().width();
-        h = l->heightForWidth(w);
+        // Keeps its width, to the twip, and takes the height of the wrapped lines.
+        int h = l->heightForWidth(old.width());
         if (h < 0) h = l->sizeHint().height();
+        height = h * kTwipsPerPixel;
     } else {
         const QSize text = QFontMetrics(l->font()).size(0, l->text());
-        w = text.width() + 2 * frame;
-        h = text.height() + 2 * frame;
+        width = (text.width() + 2 * frame) * kTwipsPerPixel;
+        height = (text.height() + 2 * frame) * kTwipsPerPixel;
     }
-    const QRect old = pixelRect();
-    width = w * kTwipsPerPixel;
-    height = h * kTwipsPerPixel;
     placeChanged(old);
 }
 
@@ -530,6 +532,29 @@ public:
 
 protected:
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+
+    // A caption wider than the box wraps onto further lines, centred as a
+    // block beside the indicator, instead of being cut off after one line.
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QStyleOptionButton opt;
+        initStyleOption(&opt);
+        const QString caption = opt.text;
+        opt.text.clear();
+        opt.state &= ~QStyle::State_HasFocus;  // the focus frame goes round the caption, below
+        style()->drawControl(QStyle::CE_CheckBox, &opt, &p, this);
+        const QRect room = style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, this);
+        const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextShowMnemonic;
+        p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        const QRect text = p.boundingRect(room, flags, caption) & room;
+        p.drawText(room, flags, caption);
+        if (hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            focus.rect = text.adjusted(-1, 0, 1, 0);
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+        }
+    }
 };
 
 // Grey (2) only when code asks for it: a tristate box would let user clicks cycle through grey.
@@ -594,6 +619,9 @@ ComboBoxCore::ComboBoxCore(FormImpl& form, const row::ComboBox& r) : WidgetCore(
     c->setEnabled(r.Enabled);
     c->setFocusPolicy(Qt::StrongFocus);
     c->setEditText(ToQString(r.Text));
+    // Leaving the field would pick the item the typed text spells and report it
+    // as chosen; typing is never a choice, so the field keeps the text as typed.
+    QObject::disconnect(c->lineEdit(), &QLineEdit::editingFinished, c, nullptr);
     attach(c, r.TabIndex, r.Font);
     // Only an item chosen from the list raises Click; typing raises nothing.
     QObject::connect(c, &QComboBox::activated, c, [this](int) { raiseClick(static_cast<ComboBox&>(handle()).Click); });

@@ -1166,3 +1166,121 @@ TEST(ControlsFormPlace, TheClientAreaOpensAtTheTablesPlaceBelowItsMenuBar) {
     // The outer height holds the menu bar as well.
     EXPECT_GT(outerHeight[1], outerHeight[0]);
 }
+
+// ============================================================== a fitted label shows its whole caption
+
+namespace {
+
+// Pixels of a red caption on white: what of the text a label shows.
+int redPixels(const std::string& control) {
+    const QImage img = widgetOf(control)->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb p = img.pixel(x, y);
+            if (qRed(p) > 160 && qGreen(p) < 128 && qBlue(p) < 128) ++n;
+        }
+    return n;
+}
+
+}  // namespace
+
+TEST(ControlsLabelFit, AnAutoSizedLabelShowsAsMuchOfItsCaptionAsOneWithRoomToSpare) {
+    const std::string caption = "AutoSize 和 WordWrap 属性的示范。";
+    const Font bold{.Bold = true};
+    for (const int border : {0, 1}) {
+        for (const bool wrap : {false, true}) {
+            SCOPED_TRACE(std::string(border ? "border" : "no border") + (wrap ? ", word wrap" : ", one line"));
+            Driver d;
+            // The roomy label wraps at the same width when the fitted one does.
+            open(d, {form1(12000, 6000),
+                     row::Label{.Name = "Fitted", .Caption = caption, .Width = 1695, .Height = 225,
+                                .BorderStyle = border, .BackColor = 0xFFFFFF, .ForeColor = 0x0000FF,
+                                .AutoSize = true, .WordWrap = wrap, .Font = bold},
+                     row::Label{.Name = "Roomy", .Caption = caption, .Top = 1500, .Width = wrap ? 1695.0f : 9000.0f,
+                                .Height = 3000, .BorderStyle = border, .BackColor = 0xFFFFFF, .ForeColor = 0x0000FF,
+                                .WordWrap = wrap, .Font = bold}});
+            const int whole = redPixels("Roomy");
+            ASSERT_GT(whole, 100);
+            EXPECT_EQ(redPixels("Fitted"), whole) << "part of the caption is cut off";
+        }
+    }
+}
+
+TEST(ControlsLabelFit, WordWrapKeepsTheWidthToTheTwipAndRefitsTheHeightOnEachChange) {
+    Driver d;
+    open(d, labelForm({.Caption = "短", .Width = 1700, .Height = 900, .BorderStyle = 1, .AutoSize = true,
+                       .WordWrap = true}));
+    Label& l = d.Get<Label>("Label1");
+    EXPECT_EQ(float(l.Width), 1700.0f);
+    const float oneLine = l.Height;
+    EXPECT_LT(oneLine, 900.0f);
+    l.Caption = "这是一个很长的中文标题，它在窄标签里要折成好几行。";
+    EXPECT_EQ(float(l.Width), 1700.0f);
+    EXPECT_GT(float(l.Height), oneLine * 2);
+    // Off and on again: the same fit, from whatever size it was given meanwhile.
+    const float wrapped = l.Height;
+    l.AutoSize = false;
+    l.Height = 225;
+    l.AutoSize = true;
+    EXPECT_EQ(float(l.Width), 1700.0f);
+    EXPECT_EQ(float(l.Height), wrapped);
+}
+
+// Leaving the field after typing an item's text (Tab, a click elsewhere), or
+// typing the start of one, is no choice either; before and after a real choice.
+TEST(ControlsComboBox, LeavingTheFieldAfterTypingRaisesNoClick) {
+    struct Case {
+        const char* typed;
+        const char* leave;  // a key, or "click" on the check box
+    };
+    for (const bool choseBefore : {false, true})
+        for (const Case c : {Case{"上海", "Tab"}, Case{"上海", "click"}, Case{"上", "Enter"}, Case{"上", "Tab"}}) {
+            SCOPED_TRACE(std::string(c.typed) + " then " + c.leave + (choseBefore ? " after a choice" : ""));
+            Driver d;
+            auto& f = static_cast<ComboForm&>(d.Open(std::make_unique<ComboForm>()));
+            if (choseBefore) {
+                ASSERT_TRUE(d.ChooseItem("Combo1", 0));
+                f.clicks.clear();
+            }
+            f.Combo1.Text = "";
+            d.Type(c.typed);
+            if (std::string(c.leave) == "click")
+                d.Click("Check1");
+            else
+                d.PressKey(c.leave);
+            EXPECT_TRUE(f.clicks.empty());
+            EXPECT_EQ(std::string(f.Combo1.Text).rfind(c.typed, 0), 0u);
+        }
+}
+
+// A check box caption wider than its box goes on to a second line, as a
+// classic check box's did, instead of being cut off.
+TEST(ControlsCheckBox, ACaptionWiderThanTheBoxWrapsOntoAnotherLine) {
+    struct Ink {
+        int pixels = 0, top = 1 << 20, bottom = -1;
+    };
+    const auto inkOf = [](QWidget* box) {
+        const QImage img = box->grab().toImage();
+        Ink ink;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 20; x < img.width(); ++x)  // right of the indicator
+                if (qGray(img.pixel(x, y)) < 160) {
+                    ++ink.pixels;
+                    ink.top = std::min(ink.top, y);
+                    ink.bottom = std::max(ink.bottom, y);
+                }
+        return ink;
+    };
+    Driver d;
+    const std::string caption = "自动调整大小(&A)";
+    open(d, {form1(6000, 3000),
+             row::CheckBox{.Name = "Narrow", .Caption = caption, .Width = 1215, .Height = 495, .Font = Font{}},
+             row::CheckBox{.Name = "Wide", .Caption = caption, .Top = 900, .Width = 3000, .Height = 495,
+                           .Font = Font{}}});
+    const Ink narrow = inkOf(widgetOf("Narrow")), wide = inkOf(widgetOf("Wide"));
+    ASSERT_GT(wide.pixels, 100);
+    EXPECT_GE(narrow.bottom - narrow.top, 2 * (wide.bottom - wide.top)) << "the caption stays on one line";
+    EXPECT_NEAR(narrow.pixels, wide.pixels, wide.pixels / 10) << "part of the caption is cut off";
+    EXPECT_EQ(std::string(d.Get<CheckBox>("Narrow").Caption), caption);
+}
