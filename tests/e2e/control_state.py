@@ -1,0 +1,74 @@
+#!/usr/bin/python3
+"""Prints what the accessibility bus shows of one control, as a screen reader sees it.
+
+control_state.py --pid PID --name NAME [--name NAME...] [--timeout 15]
+
+Finds the application with process id PID on the AT-SPI desktop and, for
+each name in turn, the control with that accessible name, and prints a line
+    ROLE X Y WIDTH HEIGHT CHECKED
+with the control's extents in screen pixels and CHECKED 1 when it shows a
+tick, else 0. Exit status: 0 all found, 1 one is not found.
+"""
+import argparse
+import sys
+import time
+
+import pyatspi
+
+
+def find_application(pid):
+    for app in pyatspi.Registry.getDesktop(0):
+        try:
+            if app is not None and app.get_process_id() == pid:
+                return app
+        except Exception:
+            continue  # an application that went away while we looked
+    return None
+
+
+def find_named(node, name, depth=0):
+    if depth > 40:
+        return None
+    try:
+        if node.name == name:
+            return node
+        children = list(node)
+    except Exception:
+        return None
+    for child in children:
+        if child is not None:
+            found = find_named(child, name, depth + 1)
+            if found is not None:
+                return found
+    return None
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--pid", type=int, required=True)
+    parser.add_argument("--name", action="append", required=True)
+    parser.add_argument("--timeout", type=float, default=15)
+    args = parser.parse_args()
+
+    # The application registers and builds its tree after its window shows.
+    deadline = time.monotonic() + args.timeout
+    for name in args.name:
+        control = None
+        while control is None and time.monotonic() < deadline:
+            app = find_application(args.pid)
+            if app is not None:
+                control = find_named(app, name)
+            if control is None:
+                time.sleep(0.2)
+        if control is None:
+            print(f"control_state: no control named {name!r} in process {args.pid}", file=sys.stderr)
+            return 1
+        box = control.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        checked = control.getState().contains(pyatspi.STATE_CHECKED)
+        role = control.getRoleName().replace(" ", "_")
+        print(f"{role} {box.x} {box.y} {box.width} {box.height} {int(checked)}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
