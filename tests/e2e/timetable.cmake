@@ -1,0 +1,1 @@
+forms_e2e_test(railboard railboard.sh $<TARGET_FILE:timetable>)
