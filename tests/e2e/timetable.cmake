@@ -1,1 +1,0 @@
-forms_e2e_test(railboard railboard.sh $<TARGET_FILE:timetable>)

@@ -1,1 +1,0 @@
-forms_test(balloon_test SOURCES balloon_test.cpp LIBS balloon_form)

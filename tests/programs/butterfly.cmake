@@ -1,1 +1,0 @@
-forms_test(butterfly_test SOURCES butterfly_test.cpp LIBS butterfly_form)

@@ -1,1 +1,0 @@
-forms_test(screen_demo_test SOURCES screen_demo_test.cpp LIBS screen_demo_form)

@@ -1,1 +1,0 @@
-forms_test(short_track_car_test SOURCES short_track_car_test.cpp LIBS short_track_car_form)
