@@ -16,12 +16,10 @@ start_x=348 start_y=328
 
 # Prints how many colours the box's drawing shows on the screen.
 box_colours() {
-    local ox oy shot
-    read -r ox oy < <(e2e_client_origin "$E2E_WIN")
-    E2E_SEQ=$((E2E_SEQ + 1))
-    shot="$E2E_TMP/shot-$E2E_SEQ.png"
-    e2e_screenshot "$shot"
-    convert "$shot" -crop "397x285+$((ox + 10))+$((oy + 18))" +repage -unique-colors -format '%w\n' info: ||
+    local ox oy
+    e2e_client_shot "$E2E_WIN"
+    read -r ox oy <<<"$E2E_ORIGIN"
+    convert "$E2E_SHOT" -crop "397x285+$((ox + 10))+$((oy + 18))" +repage -unique-colors -format '%w\n' info: ||
         e2e_fail "cannot read the screenshot"
 }
 
@@ -29,8 +27,7 @@ e2e_start_x
 e2e_start "$bubbles"
 e2e_wait_window "$E2E_PID"
 
-read -r width height < <(e2e_client_size "$E2E_WIN")
-[[ "$width x $height" == "419 x 353" ]] || e2e_fail "client area is $width x $height, expected 419 x 353"
+e2e_expect_client_size "$E2E_WIN" 419 353
 
 colours=$(box_colours)
 ((colours == 1)) || e2e_fail "the box shows $colours colours before the start, expected 1"

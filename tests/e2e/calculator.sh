@@ -55,8 +55,7 @@ e2e_start_atspi
 e2e_start "$calculator"
 e2e_wait_window "$E2E_PID"
 
-read -r width height < <(e2e_client_size "$E2E_WIN")
-[[ "$width x $height" == "218 x 198" ]] || e2e_fail "client area is $width x $height, expected 218 x 198"
+e2e_expect_client_size "$E2E_WIN" 218 198
 # A fixed border (the size cannot change), no maximise box, the calculator icon.
 hints=$(xprop -id "$E2E_WIN" WM_NORMAL_HINTS _MOTIF_WM_HINTS _NET_WM_ICON)
 grep -q "minimum size: 218 by 198" <<<"$hints" && grep -q "maximum size: 218 by 198" <<<"$hints" ||

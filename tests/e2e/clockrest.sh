@@ -37,8 +37,7 @@ E2E_ENV=(TZ=UTC "LD_PRELOAD=$faketime_lib" "FAKETIME=@2024-06-14 10:30:00" FAKET
 e2e_start "$clockrest"
 e2e_wait_window "$E2E_PID"
 win=$E2E_WIN
-read -r width height < <(e2e_client_size "$win")
-[[ "$width x $height" == "439 x 261" ]] || e2e_fail "client area is $width x $height, expected 439 x 261"
+e2e_expect_client_size "$win" 439 261
 client_shot "$win" "$E2E_TMP/before.png"
 
 # Below and right of where the lines go; two places, as xdotool's --sync

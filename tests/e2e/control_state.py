@@ -15,32 +15,7 @@ import time
 
 import pyatspi
 
-
-def find_application(pid):
-    for app in pyatspi.Registry.getDesktop(0):
-        try:
-            if app is not None and app.get_process_id() == pid:
-                return app
-        except Exception:
-            continue  # an application that went away while we looked
-    return None
-
-
-def find_named(node, name, depth=0):
-    if depth > 40:
-        return None
-    try:
-        if node.name == name:
-            return node
-        children = list(node)
-    except Exception:
-        return None
-    for child in children:
-        if child is not None:
-            found = find_named(child, name, depth + 1)
-            if found is not None:
-                return found
-    return None
+from atspi_tree import wait_for_named
 
 
 def main():
@@ -50,16 +25,10 @@ def main():
     parser.add_argument("--timeout", type=float, default=15)
     args = parser.parse_args()
 
-    # The application registers and builds its tree after its window shows.
+    # One time-out for them all.
     deadline = time.monotonic() + args.timeout
     for name in args.name:
-        control = None
-        while control is None and time.monotonic() < deadline:
-            app = find_application(args.pid)
-            if app is not None:
-                control = find_named(app, name)
-            if control is None:
-                time.sleep(0.2)
+        control = wait_for_named(args.pid, name, deadline)
         if control is None:
             print(f"control_state: no control named {name!r} in process {args.pid}", file=sys.stderr)
             return 1

@@ -10,7 +10,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 drivette="$(realpath "$1")"
 
 # Buttons at Left -120 twips, 975 x 375: pixels -8 to 57 wide, 25 high, 24 apart.
-declare -A centre=(
+E2E_CENTRE=(
     [cmdMove]="24 12"
     [cmdBack]="24 36"
     [cmdSlow]="24 60"
@@ -23,51 +23,33 @@ at_design=$((8 + 40))  # Left 120: pixel 8
 at_start=40            # Left 0
 at_end=$((400 + 40))   # Left 6000: pixel 400, the box cut off by the edge at 449
 
-wait_for() {
-    local x=$1 y=$2 want=$3 what=$4 got="" i
-    for ((i = 0; i < 200; i++)); do
-        got=$(e2e_client_pixel "$E2E_WIN" "$x" "$y")
-        [[ $got == "$want" ]] && return 0
-        sleep 0.1
-    done
-    e2e_fail "$what: pixel ($x, $y) is $got, expected $want"
-}
-expect_not() {
-    local x=$1 y=$2 colour=$3 what=$4 got
-    got=$(e2e_client_pixel "$E2E_WIN" "$x" "$y")
-    [[ $got != "$colour" ]] || e2e_fail "$what: pixel ($x, $y) still shows $colour"
-}
-press() {
-    local x y
-    read -r x y <<<"${centre[$1]}"
-    e2e_log "press: $1"
-    e2e_click "$E2E_WIN" "$x" "$y"
-}
+# Waits (20 s: the slow drive) for the car at x on its row; checks it no longer shows there.
+car_at() { e2e_wait_pixel "$E2E_WIN" "$1" "$body_y" "$blue" "$2" 20; }
+car_gone_from() { e2e_expect_not_pixel "$E2E_WIN" "$1" "$body_y" "$blue" "$2"; }
 
 e2e_start_x
 
 e2e_log "case: slowly to the end, back, then the exit button"
 e2e_start "$drivette"
 e2e_wait_window "$E2E_PID"
-read -r width height < <(e2e_client_size "$E2E_WIN")
-[[ "$width x $height" == "449 x 178" ]] || e2e_fail "client area is $width x $height, expected 449 x 178"
-wait_for "$at_design" "$body_y" "$blue" "the car at its design place"
+e2e_expect_client_size "$E2E_WIN" 449 178
+car_at "$at_design" "the car at its design place"
 
-press cmdSlow
-wait_for "$at_end" "$body_y" "$blue" "slowly"
-expect_not "$at_design" "$body_y" "$blue" "slowly"
-press cmdBack
-wait_for "$at_start" "$body_y" "$blue" "back"
-expect_not "$at_end" "$body_y" "$blue" "back"
-press cmdMove
-wait_for "$at_end" "$body_y" "$blue" "forward"
-press cmdExit
+e2e_press "$E2E_WIN" cmdSlow
+car_at "$at_end" "slowly"
+car_gone_from "$at_design" "slowly"
+e2e_press "$E2E_WIN" cmdBack
+car_at "$at_start" "back"
+car_gone_from "$at_end" "back"
+e2e_press "$E2E_WIN" cmdMove
+car_at "$at_end" "forward"
+e2e_press "$E2E_WIN" cmdExit
 e2e_expect_exit "$E2E_PID" 0
 
 e2e_log "case: the close box while the car drives slowly"
 e2e_start "$drivette"
 e2e_wait_window "$E2E_PID"
-press cmdSlow
+e2e_press "$E2E_WIN" cmdSlow
 e2e_close_request "$E2E_WIN"
 e2e_expect_exit "$E2E_PID" 0 60
 e2e_log "passed"

@@ -14,16 +14,7 @@ import time
 
 import pyatspi
 
-
-def find_application(pid):
-    desktop = pyatspi.Registry.getDesktop(0)
-    for app in desktop:
-        try:
-            if app is not None and app.get_process_id() == pid:
-                return app
-        except Exception:
-            continue  # an application that went away while we looked
-    return None
+from atspi_tree import find_application, matching
 
 
 def showing(node):
@@ -33,23 +24,12 @@ def showing(node):
         return False
 
 
-def find_shown(node, name, role, depth=0):
+def find_shown(node, name, role):
+    def wanted(n):
+        return n.name == name and (role is None or n.getRoleName() == role)
+
     # A closed list still reports its items as showing; its own state tells.
-    if depth > 40 or (depth > 0 and not showing(node)):
-        return None
-    try:
-        if node.name == name and (role is None or node.getRoleName() == role):
-            return node
-        children = list(node)
-    except Exception:
-        return None
-    for child in children:
-        if child is None:
-            continue
-        found = find_shown(child, name, role, depth + 1)
-        if found is not None:
-            return found
-    return None
+    return next(matching(node, wanted, enter=showing), None)
 
 
 def main():

@@ -24,8 +24,7 @@ for leave in quit_button close_box space_on_focused_button; do
     e2e_start "$hello"
     e2e_wait_window "$E2E_PID"
 
-    read -r width height < <(e2e_client_size "$E2E_WIN")
-    [[ "$width x $height" == "312 x 213" ]] || e2e_fail "client area is $width x $height, expected 312 x 213"
+    e2e_expect_client_size "$E2E_WIN" 312 213
 
     # The form is painted: its background is not the black of the bare screen.
     read -r r g b < <(e2e_client_pixel "$E2E_WIN" 10 10)

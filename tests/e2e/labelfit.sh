@@ -70,8 +70,7 @@ e2e_start_atspi
 e2e_start "$labelfit"
 e2e_wait_window "$E2E_PID"
 
-read -r width height < <(e2e_client_size "$E2E_WIN")
-[[ "$width x $height" == "384 x 288" ]] || e2e_fail "client area is $width x $height, expected 384 x 288"
+e2e_expect_client_size "$E2E_WIN" 384 288
 
 # 1815 × 255 twips until the first click; the reset size is 1695 × 225, 113 × 15 pixels.
 expect_shown 'w == 121 && h == 17 && ww == 0 && as == 0' "at the start"

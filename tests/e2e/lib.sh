@@ -16,7 +16,10 @@
 #                                  Forms have no menu bar here, so it is the window's
 #                                  inner area, wherever the window system put it.
 #   e2e_client_size WIN            prints "W H" in pixels
+#   e2e_expect_client_size WIN W H fails unless the client area is W x H pixels
 #   e2e_click WIN X Y [BUTTON]     moves the pointer there (client-relative) and clicks
+#   e2e_press WIN NAME             logs "press: NAME" and clicks at E2E_CENTRE[NAME], an
+#                                  "X Y" the test puts in that associative array
 #   e2e_focus WIN                  gives WIN the keyboard focus (no window manager does)
 #   e2e_key KEY...                 xdotool key names, e.g. space Return ctrl+c
 #   e2e_type TEXT                  types TEXT into the focused window
@@ -25,7 +28,14 @@
 # Pictures
 #   e2e_screenshot FILE            the whole screen as PNG
 #   e2e_pixel FILE X Y             prints "R G B" (0-255) of a screen pixel in FILE
+#   e2e_client_shot WIN            fresh screenshot; sets E2E_SHOT (the file) and
+#                                  E2E_ORIGIN ("X Y" of the client area in it)
 #   e2e_client_pixel WIN X Y       fresh screenshot; prints "R G B" at client (X, Y)
+#   e2e_wait_pixel WIN X Y RGB WHAT [SECONDS]
+#                                  polls fresh screenshots (10 a second, for 10 s unless
+#                                  told) until client (X, Y) is RGB ("R G B"); else fails
+#   e2e_expect_not_pixel WIN X Y RGB WHAT
+#                                  fails if client (X, Y) shows RGB now
 # Processes
 #   e2e_alive PID                  true while PID runs
 #   e2e_wait_exit PID [SECONDS]    waits for PID to end; sets E2E_STATUS; false on time-out
@@ -39,7 +49,8 @@
 #
 # Programs run with QT_QPA_PLATFORM=xcb in C.UTF-8; anything in E2E_ENV (an array of
 # NAME=VALUE) is added. The cleanup trap ends, by PID, only the processes this test
-# started and its Xvfb, then removes its temporary folder.
+# started and its Xvfb, then removes its temporary folder. The AT-SPI helper scripts
+# import atspi_tree from this folder; they write no bytecode cache into the sources.
 
 set -euo pipefail
 
@@ -55,6 +66,10 @@ E2E_PID=""
 E2E_WIN=""
 E2E_STATUS=""
 E2E_SEQ=0
+E2E_SHOT=""
+E2E_ORIGIN=""
+declare -A E2E_CENTRE=()
+export PYTHONDONTWRITEBYTECODE=1
 E2E_TMP="$(mktemp -d "${TMPDIR:-/tmp}/e2e-$E2E_NAME.XXXXXX")"
 mkdir -m 700 "$E2E_TMP/runtime"
 
@@ -190,6 +205,12 @@ e2e_client_size() {
     _e2e_wininfo "$1" | awk '/^ *Width:/ {w = $NF} /^ *Height:/ {h = $NF} END {print w, h}'
 }
 
+e2e_expect_client_size() {
+    local width height
+    read -r width height < <(e2e_client_size "$1")
+    [[ "$width x $height" == "$2 x $3" ]] || e2e_fail "client area is $width x $height, expected $2 x $3"
+}
+
 e2e_click() {
     local win=$1 x=$2 y=$3 button=${4:-1} ox oy
     read -r ox oy < <(e2e_client_origin "$win")
@@ -204,6 +225,14 @@ e2e_click() {
         timeout 10 xdotool mousemove --sync "$tx" "$ty" click "$button" ||
             e2e_fail "could not click at ($x, $y) in window $win"
     fi
+}
+
+e2e_press() {
+    local x y
+    [[ -n ${E2E_CENTRE[$2]:-} ]] || e2e_fail "no E2E_CENTRE for $2"
+    read -r x y <<<"${E2E_CENTRE[$2]}"
+    e2e_log "press: $2"
+    e2e_click "$1" "$x" "$y"
 }
 
 e2e_focus() {
@@ -231,13 +260,34 @@ e2e_pixel() {
         e2e_fail "cannot read pixel ($2, $3) of $1"
 }
 
-e2e_client_pixel() {
-    local win=$1 x=$2 y=$3 ox oy shot
-    read -r ox oy < <(e2e_client_origin "$win")
+e2e_client_shot() {
+    E2E_ORIGIN=$(e2e_client_origin "$1")
     E2E_SEQ=$((E2E_SEQ + 1))
-    shot="$E2E_TMP/shot-$E2E_SEQ.png"
-    e2e_screenshot "$shot"
-    e2e_pixel "$shot" $((ox + x)) $((oy + y))
+    E2E_SHOT="$E2E_TMP/shot-$E2E_SEQ.png"
+    e2e_screenshot "$E2E_SHOT"
+}
+
+e2e_client_pixel() {
+    local win=$1 x=$2 y=$3 ox oy
+    e2e_client_shot "$win"
+    read -r ox oy <<<"$E2E_ORIGIN"
+    e2e_pixel "$E2E_SHOT" $((ox + x)) $((oy + y))
+}
+
+e2e_wait_pixel() {
+    local win=$1 x=$2 y=$3 want=$4 what=$5 seconds=${6:-10} got="" i
+    for ((i = 0; i < seconds * 10; i++)); do
+        got=$(e2e_client_pixel "$win" "$x" "$y")
+        [[ $got == "$want" ]] && return 0
+        sleep 0.1
+    done
+    e2e_fail "$what: pixel ($x, $y) is $got, expected $want"
+}
+
+e2e_expect_not_pixel() {
+    local win=$1 x=$2 y=$3 colour=$4 what=$5 got
+    got=$(e2e_client_pixel "$win" "$x" "$y")
+    [[ $got != "$colour" ]] || e2e_fail "$what: pixel ($x, $y) still shows $colour"
 }
 
 # bash keeps the status of a reaped background child, so `wait` after the

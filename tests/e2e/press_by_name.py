@@ -11,38 +11,9 @@ import argparse
 import sys
 import time
 
-import pyatspi
+from atspi_tree import wait_for_named
 
 PRESS_ACTIONS = ("press", "click", "activate")
-
-
-def find_application(pid):
-    desktop = pyatspi.Registry.getDesktop(0)
-    for app in desktop:
-        try:
-            if app is not None and app.get_process_id() == pid:
-                return app
-        except Exception:
-            continue  # an application that went away while we looked
-    return None
-
-
-def find_named(node, name, depth=0):
-    if depth > 40:
-        return None
-    try:
-        if node.name == name:
-            return node
-        children = list(node)
-    except Exception:
-        return None
-    for child in children:
-        if child is None:
-            continue
-        found = find_named(child, name, depth + 1)
-        if found is not None:
-            return found
-    return None
 
 
 def main():
@@ -53,15 +24,7 @@ def main():
     parser.add_argument("--timeout", type=float, default=15)
     args = parser.parse_args()
 
-    # The application registers and builds its tree after its window shows.
-    deadline = time.monotonic() + args.timeout
-    control = None
-    while control is None and time.monotonic() < deadline:
-        app = find_application(args.pid)
-        if app is not None:
-            control = find_named(app, args.name)
-        if control is None:
-            time.sleep(0.2)
+    control = wait_for_named(args.pid, args.name, time.monotonic() + args.timeout)
     if control is None:
         print(f"press_by_name: no control named {args.name!r} in process {args.pid}", file=sys.stderr)
         return 1

@@ -13,33 +13,11 @@ import argparse
 import sys
 import time
 
-import pyatspi
+from atspi_tree import find_application, matching
 
 
-def find_application(pid):
-    desktop = pyatspi.Registry.getDesktop(0)
-    for app in desktop:
-        try:
-            if app is not None and app.get_process_id() == pid:
-                return app
-        except Exception:
-            continue  # an application that went away while we looked
-    return None
-
-
-def labels(node, found, depth=0):
-    if depth > 40:
-        return found
-    try:
-        if node.getRoleName() == "label":
-            found.append(node)
-        children = list(node)
-    except Exception:
-        return found
-    for child in children:
-        if child is not None:
-            labels(child, found, depth + 1)
-    return found
+def labels(node):
+    return list(matching(node, lambda n: n.getRoleName() == "label"))
 
 
 def text_of(label):
@@ -60,7 +38,7 @@ def read(pid, window, index):
     windows = [w for w in app if w is not None]
     if window >= len(windows):
         return None
-    found = labels(windows[window], [])
+    found = labels(windows[window])
     return text_of(found[index]) if index < len(found) else None
 
 

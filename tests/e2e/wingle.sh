@@ -16,12 +16,10 @@ start_x=327 start_y=217
 
 # Prints "X Y" of the top-left corner of the butterfly's pixels above the button.
 butterfly_corner() {
-    local ox oy shot box
-    read -r ox oy < <(e2e_client_origin "$E2E_WIN")
-    E2E_SEQ=$((E2E_SEQ + 1))
-    shot="$E2E_TMP/shot-$E2E_SEQ.png"
-    e2e_screenshot "$shot"
-    box=$(convert "$shot" -crop "401x200+$ox+$oy" +repage -bordercolor white -border 1 -trim \
+    local ox oy box
+    e2e_client_shot "$E2E_WIN"
+    read -r ox oy <<<"$E2E_ORIGIN"
+    box=$(convert "$E2E_SHOT" -crop "401x200+$ox+$oy" +repage -bordercolor white -border 1 -trim \
         -format '%w %h %X %Y' info:) || e2e_fail "cannot read the screenshot"
     read -r w h x y <<<"$box"
     ((w > 1 && h > 1)) || e2e_fail "no butterfly in the window"
@@ -32,8 +30,7 @@ e2e_start_x
 e2e_start "$wingle"
 e2e_wait_window "$E2E_PID"
 
-read -r width height < <(e2e_client_size "$E2E_WIN")
-[[ "$width x $height" == "401 x 249" ]] || e2e_fail "client area is $width x $height, expected 401 x 249"
+e2e_expect_client_size "$E2E_WIN" 401 249
 
 read -r x0 y0 < <(butterfly_corner)
 e2e_log "butterfly at ($x0, $y0) before the start"

@@ -6,6 +6,7 @@
 
 using forms::testing::Driver;
 using forms::testing::PixelRect;
+using motion::Meanwhile;
 using motion::Steps;
 using motion::Then;
 
@@ -74,33 +75,13 @@ TEST(Balloon, AtTopTheBalloonTouchesTheWindowsTopAndAt5000ItsBottomIsCutOff) {
     EXPECT_NE(d.ScreenPixel(8 + 83, 60), forms::kButtonFace);
 }
 
-struct Meanwhile {
-    const char* name;
-    std::function<void()> queue;  // input given while the balloon rises
-    bool ended;
-    std::uint64_t writes;
-    double last;
-    std::vector<int> path;
-};
-
 TEST(Balloon, InputDuringTheRiseIsHandledAfterIt) {
     const Meanwhile cases[] = {
         {"reset", [] { motion::QueueClick("cmdReset"); }, false, 500'001 + 1, 5000, Then(Steps(333, 0), {333})},
         {"close box", [] { motion::QueueClose(); }, true, 500'001, 0.009999937377870083, Steps(333, 0)},
     };
-    for (const Meanwhile& c : cases) {
-        SCOPED_TRACE(c.name);
-        Driver d;
-        d.Open(forms::CreateMainForm());
-        motion::PaintWatch watch("picBall", true);
-        watch.atNextPaint = c.queue;
-        d.Click("cmdOk");
-        d.ProcessEvents();
-        EXPECT_EQ(d.Ended(), c.ended);
-        EXPECT_EQ(d.WriteCount("picBall", forms::kNoIndex, "Top"), c.writes);
-        EXPECT_EQ(d.LastNumberWritten("picBall", forms::kNoIndex, "Top"), c.last);
-        EXPECT_EQ(watch.path, c.path);
-    }
+    // Each given while the balloon rises.
+    for (const Meanwhile& c : cases) motion::ExpectMeanwhile(c, "cmdOk", "picBall", "Top");
 }
 
 }  // namespace

@@ -6,16 +6,12 @@
 
 using forms::testing::Driver;
 using forms::testing::PixelRect;
+using motion::Meanwhile;
+using motion::Place;
 using motion::Steps;
 using motion::Then;
 
 namespace {
-
-struct Place {
-    const char* name;
-    const char* caption;  // "" for the picture box
-    PixelRect pixels;
-};
 
 TEST(Car, OpensAsDesigned) {
     Driver d;
@@ -105,15 +101,6 @@ TEST(Car, AtTheFarEndTheWindowCutsTheCarOff) {
     EXPECT_EQ(d.ScreenPixel(600 + 215, 136 + 50), 0x002020D0);
 }
 
-struct Meanwhile {
-    const char* name;
-    std::function<void()> queue;  // input given while the forward drive runs
-    bool ended;
-    std::uint64_t writes;
-    double last;
-    std::vector<int> path;
-};
-
 TEST(Car, InputDuringADriveIsHandledAfterItInOrder) {
     const Meanwhile cases[] = {
         {"exit button", [] { motion::QueueClick("cmdExit"); }, true, 9001, 9000, Steps(1, 600)},
@@ -125,19 +112,8 @@ TEST(Car, InputDuringADriveIsHandledAfterItInOrder) {
          },
          false, 3 * 9001, 9000, Then(Then(Steps(1, 600), Steps(599, 0)), Steps(1, 600))},
     };
-    for (const Meanwhile& c : cases) {
-        SCOPED_TRACE(c.name);
-        Driver d;
-        d.Open(forms::CreateMainForm());
-        motion::PaintWatch watch("Picture1", false);
-        watch.atNextPaint = c.queue;
-        d.Click("cmdMove");
-        d.ProcessEvents();
-        EXPECT_EQ(d.Ended(), c.ended);
-        EXPECT_EQ(d.WriteCount("Picture1", forms::kNoIndex, "Left"), c.writes);
-        EXPECT_EQ(d.LastNumberWritten("Picture1", forms::kNoIndex, "Left"), c.last);
-        EXPECT_EQ(watch.path, c.path);
-    }
+    // Each given while the forward drive runs.
+    for (const Meanwhile& c : cases) motion::ExpectMeanwhile(c, "cmdMove", "Picture1", "Left");
 }
 
 TEST(Car, TheExitButtonEndsTheProgram) {

@@ -3,10 +3,14 @@
 // while the handler runs.
 #pragma once
 
+#include <forms/testing.h>
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -87,6 +91,40 @@ inline std::vector<int> Steps(int from, int to) {
 inline std::vector<int> Then(std::vector<int> a, const std::vector<int>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
+}
+
+// A control where the form opens.
+struct Place {
+    const char* name;
+    const char* caption;  // "" for the picture box
+    forms::testing::PixelRect pixels;
+};
+
+// Input queued while a click's loop moves the box, and what the program has
+// done once it was handled.
+struct Meanwhile {
+    const char* name;
+    std::function<void()> queue;  // given at the box's first repaint
+    bool ended;
+    std::uint64_t writes;  // of the moving property
+    double last;
+    std::vector<int> path;
+};
+
+// Opens the form, clicks `button` with c's input queued during its loop, lets
+// that input run and checks the box's `property` ("Left" or "Top") writes.
+inline void ExpectMeanwhile(const Meanwhile& c, const char* button, const char* box, const char* property) {
+    SCOPED_TRACE(c.name);
+    forms::testing::Driver d;
+    d.Open(forms::CreateMainForm());
+    PaintWatch watch(box, std::string(property) == "Top");
+    watch.atNextPaint = c.queue;
+    d.Click(button);
+    d.ProcessEvents();
+    EXPECT_EQ(d.Ended(), c.ended);
+    EXPECT_EQ(d.WriteCount(box, forms::kNoIndex, property), c.writes);
+    EXPECT_EQ(d.LastNumberWritten(box, forms::kNoIndex, property), c.last);
+    EXPECT_EQ(watch.path, c.path);
 }
 
 }  // namespace motion

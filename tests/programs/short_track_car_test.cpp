@@ -6,16 +6,12 @@
 
 using forms::testing::Driver;
 using forms::testing::PixelRect;
+using motion::Meanwhile;
+using motion::Place;
 using motion::Steps;
 using motion::Then;
 
 namespace {
-
-struct Place {
-    const char* name;
-    const char* caption;  // "" for the picture box
-    PixelRect pixels;
-};
 
 TEST(Drivette, OpensAsDesignedWithTheButtonsCutOffAtTheLeft) {
     Driver d;
@@ -95,34 +91,14 @@ TEST(Drivette, EveryDriveStartsAtZeroAndEndsAt6000CutOffByTheEdge) {
     EXPECT_EQ(float(d.Get<forms::PictureBox>("Picture1").Left), 0);
 }
 
-struct Meanwhile {
-    const char* name;
-    std::function<void()> queue;  // input given while the forward drive runs
-    bool ended;
-    std::uint64_t writes;
-    double last;
-    std::vector<int> path;
-};
-
 TEST(Drivette, InputDuringADriveIsHandledAfterIt) {
     const Meanwhile cases[] = {
         {"back", [] { motion::QueueClick("cmdBack"); }, false, 6001 + 1, 0, Then(Steps(0, 400), {0})},
         {"exit button", [] { motion::QueueClick("cmdExit"); }, true, 6001, 6000, Steps(0, 400)},
         {"close box", [] { motion::QueueClose(); }, true, 6001, 6000, Steps(0, 400)},
     };
-    for (const Meanwhile& c : cases) {
-        SCOPED_TRACE(c.name);
-        Driver d;
-        d.Open(forms::CreateMainForm());
-        motion::PaintWatch watch("Picture1", false);
-        watch.atNextPaint = c.queue;
-        d.Click("cmdMove");
-        d.ProcessEvents();
-        EXPECT_EQ(d.Ended(), c.ended);
-        EXPECT_EQ(d.WriteCount("Picture1", forms::kNoIndex, "Left"), c.writes);
-        EXPECT_EQ(d.LastNumberWritten("Picture1", forms::kNoIndex, "Left"), c.last);
-        EXPECT_EQ(watch.path, c.path);
-    }
+    // Each given while the forward drive runs.
+    for (const Meanwhile& c : cases) motion::ExpectMeanwhile(c, "cmdMove", "Picture1", "Left");
 }
 
 TEST(Drivette, TheExitButtonEndsTheProgram) {
