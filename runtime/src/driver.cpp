@@ -330,4 +330,13 @@ bool Driver::MenuGreyed(std::string_view item) const {
     return false;
 }
 
+std::vector<std::string> Driver::MenuShown(std::string_view title) const {
+    auto* core = dynamic_cast<MenuCore*>(&coreNamed(form_, title, kNoIndex));
+    if (!core || !core->isTitle()) throw std::invalid_argument(std::string(title) + " is no menu title");
+    std::vector<std::string> shown;
+    for (QAction* item : core->menu()->actions())
+        if (item->isVisible()) shown.push_back(item->isSeparator() ? "-" : FromQString(item->text()));
+    return shown;
+}
+
 }  // namespace forms::testing

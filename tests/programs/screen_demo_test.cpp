@@ -104,6 +104,9 @@ TEST_F(Lumidrome, OpensBlackAtItsPlaceWithTheLineJumpChecked) {
         {"mnuLineDemo", "交叉火力(&R)"},  {"mnuCircleDemo", "彩虹地毯(&W)"},  {"mnuScaleDemo", "彩色方块(&L)"},
         {"mnuExit", "退出(&X)"}};
     for (const auto& [name, caption] : captions) EXPECT_EQ(std::string(Item(name).Caption), caption) << name;
+    EXPECT_EQ(d.MenuShown("mnuOption"),
+              (std::vector<std::string>{"直线跳跃(&J)", "反弹(&B)", "旋转月亮(&S)", "形色变幻(&M)", "五彩碎片(&C)",
+                                        "交叉火力(&R)", "彩虹地毯(&W)", "彩色方块(&L)", "-", "退出(&X)"}));
     // Ticks before a start do nothing.
     Tick(5);
     EXPECT_EQ(clockReads, 0);

@@ -95,6 +95,8 @@ public:
     // The caption of a menu item as its menu shows it, the check mark, and whether it is greyed.
     bool MenuShowsChecked(std::string_view item) const;
     bool MenuGreyed(std::string_view item) const;
+    // The captions a menu title's drop-down lists, top to bottom ("-" for a separator).
+    std::vector<std::string> MenuShown(std::string_view title) const;
 
 private:
     std::unique_ptr<Form> form_;
