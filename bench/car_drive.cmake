@@ -1,20 +1,17 @@
-# The motions of car, Drivette and 气球 in one benchmark. Each program's form
-# defines forms::CreateMainForm; here each one's objects are merged into one
-# and that function renamed <program>::CreateMainForm, so all three link into
-# one executable. Included from bench/CMakeLists.txt.
-set(motion_bench_objects)
-foreach(program car_drive short_track_car balloon)
-  string(LENGTH ${program} length)
-  set(merged ${CMAKE_CURRENT_BINARY_DIR}/${program}_merged.o)
-  set(renamed ${CMAKE_CURRENT_BINARY_DIR}/${program}_bench.o)
-  add_custom_command(OUTPUT ${renamed}
-    COMMAND ${CMAKE_LINKER} -r -o ${merged} $<TARGET_OBJECTS:${program}_form>
-    COMMAND ${CMAKE_OBJCOPY} --redefine-sym _ZN5forms14CreateMainFormEv=_ZN${length}${program}14CreateMainFormEv
-            ${merged} ${renamed}
-    DEPENDS ${program}_form $<TARGET_OBJECTS:${program}_form>
-    COMMAND_EXPAND_LISTS
-    VERBATIM)
-  list(APPEND motion_bench_objects ${renamed})
+# The motions of car, Drivette and 气球 in one benchmark: each program's source
+# is compiled again here with a namespace of its own for its CreateMainForm.
+# car and Drivette both call their picture car.gif; one executable can hold
+# only one, so Drivette drives car's larger picture, clipped by its smaller box.
+set(motion_programs car_drive short_track_car balloon)
+set(motion_sources)
+foreach(program ${motion_programs})
+  set(source ${CMAKE_SOURCE_DIR}/programs/${program}/${program}.cpp)
+  set_source_files_properties(${source} PROPERTIES COMPILE_DEFINITIONS FORMS_FORM_NAMESPACE=${program})
+  list(APPEND motion_sources ${source})
 endforeach()
-add_executable(motion_bench motion_bench.cpp ${motion_bench_objects})
-target_link_libraries(motion_bench PRIVATE forms_testing Qt6::Widgets)
+add_executable(motion_bench motion_bench.cpp ${motion_sources})
+target_link_libraries(motion_bench PRIVATE forms_testing forms Qt6::Widgets)
+qt_add_resources(motion_bench motion_bench_pictures PREFIX /pictures
+  BASE ${CMAKE_SOURCE_DIR}/programs/car_drive FILES ${CMAKE_SOURCE_DIR}/programs/car_drive/car.gif)
+qt_add_resources(motion_bench motion_bench_balloon PREFIX /pictures
+  BASE ${CMAKE_SOURCE_DIR}/programs/balloon FILES ${CMAKE_SOURCE_DIR}/programs/balloon/balloon.gif)

@@ -14,7 +14,7 @@
 #include <forms/forms.h>
 #include <forms/testing.h>
 
-// Each program's form, renamed at link time (see car_drive.cmake).
+// Each program's form, compiled in a namespace of its own (see car_drive.cmake).
 namespace car_drive { std::unique_ptr<forms::Form> CreateMainForm(); }
 namespace short_track_car { std::unique_ptr<forms::Form> CreateMainForm(); }
 namespace balloon { std::unique_ptr<forms::Form> CreateMainForm(); }

@@ -86,5 +86,14 @@ std::unique_ptr<Form> CreateMainForm();
 
 }  // namespace forms
 
+// A benchmark that links several programs into one executable compiles each
+// with FORMS_FORM_NAMESPACE set, so that each one's CreateMainForm stands apart.
+#ifdef FORMS_FORM_NAMESPACE
+#define FORMS_MAIN_FORM(FormClass)                                                                \
+    namespace FORMS_FORM_NAMESPACE {                                                              \
+    std::unique_ptr<forms::Form> CreateMainForm() { return std::make_unique<FormClass>(); }     \
+    }
+#else
 #define FORMS_MAIN_FORM(FormClass) \
     std::unique_ptr<forms::Form> forms::CreateMainForm() { return std::make_unique<FormClass>(); }
+#endif
