@@ -21,7 +21,7 @@ const FormTable kForm1 = {
                .Picture = "butterfly0.bmp"},
 };
 
-// The highest Top a 16-bit position can hold.
+// The smallest Top a 16-bit position can hold: the highest place on screen.
 constexpr double kTopmost = -32768;
 
 class Form1 : public Form {

@@ -49,7 +49,7 @@ private:
     }
 
     // A hundredth of a twip a pass; the rounding of 0.01 adds up, so the
-    // last pass sets 8999.99, not 9000.
+    // last pass sets 8999.990234375, not 9000.
     void cmdSlow_Click() {
         Picture1.Left = 1;
         for (double i = 1; i <= 9000; i += 0.01) Picture1.Left = static_cast<float>(i);
