@@ -10,13 +10,13 @@ using namespace forms;
 
 namespace {
 
-const Font kKeyFont{.Name = "宋体", .Size = 9.75, .Bold = true};
+const Font kFormFont{.Name = "宋体", .Size = 9.75, .Bold = true};
 const Font kReadoutFont{.Name = "宋体", .Size = 12, .Bold = true};
 
 const FormTable kCalculator = {
     row::Form{.Name = "Calculator", .Caption = "计算器",
               .ClientLeft = 2580, .ClientTop = 1485, .ClientWidth = 3270, .ClientHeight = 2970,
-              .BorderStyle = 1, .MaxButton = false, .Icon = "calculator.ico", .Font = kKeyFont},
+              .BorderStyle = 1, .MaxButton = false, .Icon = "calculator.ico", .Font = kFormFont},
     row::CommandButton{.Name = "Number", .Index = 7, .Caption = "7",
                        .Left = 120, .Top = 600, .Width = 480, .Height = 480, .TabIndex = 7},
     row::CommandButton{.Name = "Number", .Index = 8, .Caption = "8",
@@ -89,7 +89,7 @@ private:
     bool PointEntered = false;
     std::int16_t OperandCount = 0;
     Entry EntryState = Entry::NONE;
-    std::string PendingOperator;
+    std::string PendingOperator = " ";
     std::string ReadoutSnapshot;
 
     void Form_Load() { ResetEntry(); }
