@@ -12,10 +12,11 @@
 # Windows and coordinates
 #   e2e_wait_window PID [NAME]     first visible window of PID (whose title matches
 #                                  the regex NAME, if given) within E2E_WINDOW_TIMEOUT
-#   e2e_client_origin WIN          prints "X Y": the client area's top-left on the screen.
-#                                  Forms have no menu bar here, so it is the window's
-#                                  inner area, wherever the window system put it.
-#   e2e_client_size WIN            prints "W H" in pixels
+#   e2e_client_origin WIN          prints "X Y": the top-left of the window's inner area
+#                                  on the screen, wherever the window system put it. For a
+#                                  form without a menu bar that is its client area; a menu
+#                                  bar stands above the client, inside that area.
+#   e2e_client_size WIN            prints "W H" in pixels (the inner area, menu bar included)
 #   e2e_expect_client_size WIN W H fails unless the client area is W x H pixels
 #   e2e_click WIN X Y [BUTTON]     moves the pointer there (client-relative) and clicks
 #   e2e_press WIN NAME             logs "press: NAME" and clicks at E2E_CENTRE[NAME], an
