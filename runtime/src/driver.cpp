@@ -332,7 +332,7 @@ bool Driver::MenuGreyed(std::string_view item) const {
 
 std::vector<std::string> Driver::MenuShown(std::string_view title) const {
     auto* core = dynamic_cast<MenuCore*>(&coreNamed(form_, title, kNoIndex));
-    if (!core || !core->isTitle()) throw std::invalid_argument(std::string(title) + " is no menu title");
+    if (!core || !core->isTitle()) throw std::logic_error(std::string(title) + " is not a menu title");
     std::vector<std::string> shown;
     for (QAction* item : core->menu()->actions())
         if (item->isVisible()) shown.push_back(item->isSeparator() ? "-" : FromQString(item->text()));
