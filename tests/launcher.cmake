@@ -3,3 +3,4 @@ target_link_libraries(launcher_test PRIVATE launcher_ui Qt6::Test GTest::gtest)
 gtest_discover_tests(launcher_test
   PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen
   DISCOVERY_TIMEOUT 30)
+target_compile_definitions(launcher_test PRIVATE FORMS_PROGRAMS_DIR="${CMAKE_SOURCE_DIR}/programs")

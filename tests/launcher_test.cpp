@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -135,6 +136,21 @@ TEST(Launcher, EveryCatalogueEntryHasAnIcon) {
     EXPECT_EQ(drawn.size(), QSize(32, 32));
     EXPECT_EQ(qAlpha(drawn.pixel(0, 0)), 0);
     EXPECT_EQ(drawn.pixel(4, 16) & 0xffffff, hello.colour);
+}
+
+// The launcher carries each program's source as the build found it, so what
+// it shows is the code that runs.
+TEST(Launcher, EveryCatalogueEntryCarriesTheSourceItWasBuiltFrom) {
+    ASSERT_EQ(launcher::catalogue.size(), 11u);
+    for (const auto& entry : launcher::catalogue) {
+        SCOPED_TRACE(entry.executable);
+        QFile embedded(QString::fromUtf8(entry.source));
+        ASSERT_TRUE(embedded.open(QIODevice::ReadOnly));
+        QFile original(QStringLiteral(FORMS_PROGRAMS_DIR "/%1/%2")
+                           .arg(QString::fromUtf8(entry.folder), QFileInfo(embedded).fileName()));
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        EXPECT_EQ(embedded.readAll(), original.readAll());
+    }
 }
 
 } // namespace
