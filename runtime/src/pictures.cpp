@@ -30,7 +30,7 @@ const QImage& ImageOf(const forms::Picture& p) {
     return p.Empty() ? none : p.Data()->image;
 }
 
-// The classic Chinese desktop fonts, by the free fonts that stand in for them.
+// The Chinese font names the form tables use, by the free fonts installed for them.
 static QString Substitute(const std::string& family) {
     if (family == "宋体") return QStringLiteral("AR PL UMing CN");
     if (family == "隶书") return QStringLiteral("AR PL UKai CN");

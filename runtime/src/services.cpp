@@ -284,8 +284,8 @@ std::int16_t ToInteger(double x) {
 // written with as few digits as read back to it. With E the decimal exponent
 // of the first digit (d.ddd * 10^E), plain digits are written for
 // -4 <= E <= 14 (0.0001, 0.000123, 123456789012345), otherwise the exponent
-// form d[.ddd]E+XX / E-XX with at least two exponent digits, like classic
-// BASIC (1E+15, 1.5E-05, 1E+300). No trailing separator, a leading "0"
+// form d[.ddd]E+XX / E-XX with at least two exponent digits (1E+15,
+// 1.5E-05, 1E+300). No trailing separator, a leading "0"
 // before the separator, no sign for zero.
 std::string NumberToText(double x) {
     const Decimal d = Round15(x);

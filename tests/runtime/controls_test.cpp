@@ -1254,8 +1254,8 @@ TEST(ControlsComboBox, LeavingTheFieldAfterTypingRaisesNoClick) {
         }
 }
 
-// A check box caption wider than its box goes on to a second line, as a
-// classic check box's did, instead of being cut off.
+// A check box caption wider than its box goes on to a second line instead of
+// being cut off.
 TEST(ControlsCheckBox, ACaptionWiderThanTheBoxWrapsOntoAnotherLine) {
     struct Ink {
         int pixels = 0, top = 1 << 20, bottom = -1;

@@ -13,7 +13,7 @@
 
 namespace forms {
 
-// System colours, as a classic desktop shows them.
+// System colours: light grey button faces, black text on white.
 inline constexpr Color kButtonFace = 0x00F0F0F0;
 inline constexpr Color kWindowText = 0x00000000;
 inline constexpr Color kWindowBackground = 0x00FFFFFF;
