@@ -36,3 +36,10 @@ for c in "$@"; do
     fi
     echo "ok: $name $size"
 done
+
+# A picture that cannot be written is a failure, not a silent end.
+first="${1#*=*=}"
+if FORMS_SNAPSHOT="$scratch/no such folder/window.png" "$first" 2>"$scratch/stderr"; then
+    fail "$first ended with status 0 without saving its window"
+fi
+grep -q "cannot write the picture" "$scratch/stderr" || fail "$first did not say why: $(cat "$scratch/stderr")"
