@@ -24,3 +24,5 @@ add_test(NAME desktop.package
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/desktop/package_test.sh ${CMAKE_BINARY_DIR} ${forms_program_count})
 set_tests_properties(desktop.gallery desktop.install desktop.package PROPERTIES
   LABELS desktop TIMEOUT 300 ENVIRONMENT "${FORMS_TEST_ENV}")
+# Installs write the build's install manifest: one at a time.
+set_tests_properties(desktop.install desktop.package PROPERTIES RESOURCE_LOCK forms_install)
