@@ -16,6 +16,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace launcher {
 
 namespace {
@@ -47,17 +49,19 @@ QList<BuiltProgram> builtPrograms(const QString& dir) {
     return found;
 }
 
-QPixmap drawnIcon(const CatalogueEntry& entry) {
-    QPixmap pm(32, 32);
+QPixmap drawnIcon(const CatalogueEntry& entry, int size) {
+    QPixmap pm(size, size);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(QRgb(entry.colour)));
-    p.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
+    // Drawn at 32 pixels and scaled, so every size has the same shape.
+    const qreal unit = size / 32.0;
+    p.drawRoundedRect(QRectF(unit, unit, 30 * unit, 30 * unit), 6 * unit, 6 * unit);
     QFont f = p.font();
     f.setBold(true);
-    f.setPixelSize(18);
+    f.setPixelSize(std::max(1, qRound(18 * unit)));
     p.setFont(f);
     p.setPen(Qt::white);
     p.drawText(pm.rect(), Qt::AlignCenter, firstCharacter(QString::fromUtf8(entry.executable)));

@@ -28,7 +28,8 @@ QList<BuiltProgram> builtPrograms(const QString& dir);
 // The entry's resource icon, or a drawn one when the resource is missing
 // or unreadable.
 QIcon programIcon(const CatalogueEntry& entry);
-QPixmap drawnIcon(const CatalogueEntry& entry);
+// A rounded square in the entry's colour with its name's first character.
+QPixmap drawnIcon(const CatalogueEntry& entry, int size = 32);
 
 // The single line the list shows when no program is present.
 QString nothingBuiltText();

@@ -16,6 +16,8 @@ packages=(
     fonts-arphic-uming fonts-arphic-ukai
     # end-to-end tests: a virtual display, a real pointer, screenshots, a fixed clock
     xvfb xdotool x11-utils imagemagick faketime
+    # the installed desktop entries are checked
+    desktop-file-utils
     # the accessibility check
     at-spi2-core dbus dbus-x11 python3-pyatspi
 )

@@ -53,6 +53,18 @@ void RunHandler(const std::string& handlerName, const std::function<void()>& bod
     }
 }
 
+// The window as it first shows, with no event after Load but those already
+// posted, so the picture is the same on every run.
+static int SaveSnapshot(const QString& file) {
+    Runtime& rt = Runtime::get();
+    QCoreApplication::sendPostedEvents();
+    const bool saved = rt.mainForm->window()->grab().save(file, "PNG");
+    if (!saved)
+        std::fprintf(stderr, "%s: cannot write the picture %s\n", rt.programName.c_str(), file.toLocal8Bit().constData());
+    rt.finish();
+    return saved ? 0 : 1;
+}
+
 void UseLocaleSeparator() {
     SetDecimalSeparator(FromQString(QLocale::system().decimalPoint()));
 }
@@ -78,6 +90,9 @@ int RunProgram(int argc, char** argv, std::unique_ptr<forms::Form> (*createForm)
         return 1;
     }
     if (rt.ended) return 0;
+    // FORMS_SNAPSHOT=<file.png> saves the window and ends, for the gallery.
+    if (const QString snapshot = qEnvironmentVariable("FORMS_SNAPSHOT"); !snapshot.isEmpty())
+        return SaveSnapshot(snapshot);
     return app.exec();
 }
 
