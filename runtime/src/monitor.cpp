@@ -25,8 +25,12 @@ std::string OneField(const std::string& s) {
 std::unique_ptr<Monitor> Monitor::Connect(const std::string& program) {
     const QByteArray name = qgetenv("FORMS_MONITOR");
     if (name.isEmpty()) return nullptr;
+    return ConnectTo(name.toStdString(), program);
+}
+
+std::unique_ptr<Monitor> Monitor::ConnectTo(const std::string& name, const std::string& program) {
     auto* socket = new QLocalSocket;
-    socket->connectToServer(QString::fromLocal8Bit(name), QIODevice::WriteOnly);
+    socket->connectToServer(QString::fromLocal8Bit(name.c_str()), QIODevice::WriteOnly);
     if (!socket->waitForConnected(1000)) {
         delete socket;
         return nullptr;  // nobody listens: the program runs on, unwatched

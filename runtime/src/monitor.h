@@ -21,6 +21,8 @@ public:
     // The monitor named by FORMS_MONITOR, or none when the variable is unset
     // or nobody listens there.
     static std::unique_ptr<Monitor> Connect(const std::string& program);
+    // The monitor listening under name, or none.
+    static std::unique_ptr<Monitor> ConnectTo(const std::string& name, const std::string& program);
     ~Monitor();
 
     using Clock = std::chrono::steady_clock;
