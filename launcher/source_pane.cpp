@@ -198,17 +198,23 @@ SourcePane::SourcePane(QWidget* parent)
             [this](QListWidgetItem* item) { jumpTo(item->text()); });
     connect(text_, &QPlainTextEdit::cursorPositionChanged, this, &SourcePane::updateLocation);
 
-    // Ctrl + = is Ctrl + + without Shift on most keyboards.
-    const QKeySequence larger[] = {QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal),
-                                   QKeySequence(Qt::CTRL | Qt::Key_Plus)};
-    for (const QKeySequence& k : larger)
-        connect(new QShortcut(k, this), &QShortcut::activated, this, [this] { text_->zoomIn(1); });
-    const QKeySequence smaller[] = {QKeySequence::ZoomOut, QKeySequence(Qt::CTRL | Qt::Key_Minus)};
-    for (const QKeySequence& k : smaller)
-        connect(new QShortcut(k, this), &QShortcut::activated, this, [this] {
-            if (text_->font().pointSize() > 6)
-                text_->zoomOut(1);
-        });
+    // Ctrl + = is Ctrl + + without Shift on most keyboards. The same key
+    // bound twice would be ambiguous and do nothing, hence the check.
+    auto bind = [this](QList<QKeySequence> keys, auto action) {
+        QList<QKeySequence> seen;
+        for (const QKeySequence& k : keys) {
+            if (k.isEmpty() || seen.contains(k))
+                continue;
+            seen.append(k);
+            connect(new QShortcut(k, this), &QShortcut::activated, this, action);
+        }
+    };
+    bind({QKeySequence(Qt::CTRL | Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence::ZoomIn},
+         [this] { text_->zoomIn(1); });
+    bind({QKeySequence(Qt::CTRL | Qt::Key_Minus), QKeySequence::ZoomOut}, [this] {
+        if (text_->font().pointSize() > 6)
+            text_->zoomOut(1);
+    });
 
     fader_.setInterval(kFadeStepMs);
     connect(&fader_, &QTimer::timeout, this, &SourcePane::fade);
