@@ -216,10 +216,10 @@ void EventMonitor::take(Connection& c, QLocalSocket* from, const QByteArray& lin
     }
     if (pause_->isChecked())
         return;
-    show(c, from, *r);
+    present(c, from, *r);
 }
 
-void EventMonitor::show(const Connection& c, QLocalSocket* from, const Report& r) {
+void EventMonitor::present(const Connection& c, QLocalSocket* from, const Report& r) {
     if (r.kind == Report::Error) {
         QTreeWidgetItem* item = appendRow({seconds(r.ms), QString(), QStringLiteral("错误"), r.handler,
                                            QString(), QString(), QString()});

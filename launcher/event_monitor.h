@@ -81,7 +81,7 @@ private:
     };
 
     void take(Connection& c, QLocalSocket* from, const QByteArray& line);
-    void show(const Connection& c, QLocalSocket* from, const Report& r);
+    void present(const Connection& c, QLocalSocket* from, const Report& r);
     QTreeWidgetItem* appendRow(const QStringList& columns);
     void trim();
     void clearRows();
