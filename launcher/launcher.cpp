@@ -144,7 +144,7 @@ LauncherWindow::LauncherWindow(QString dir, QWidget* parent)
     panes->setStretchFactor(0, 2);
     panes->setStretchFactor(1, 4);
     panes->setStretchFactor(2, 3);
-    panes->setSizes({320, 520, 440});
+    panes->setSizes({230, 500, 550});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(panes);
 
