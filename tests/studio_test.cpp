@@ -398,6 +398,29 @@ TEST_F(StudioTest, AStartedProgramIsToldWhereToReportAndItsEndIsShown) {
     EXPECT_EQ(QString::fromUtf8(told.readAll()), window->monitor()->serverName());
 }
 
+TEST_F(StudioTest, AnErrorTheProgramReportsShowsAsARowOfItsOwn) {
+    auto program = connectAs("Hello");
+    send(*program, "X\t12.5\tCommand1_Click\tDivision by zero\n");
+    ASSERT_TRUE(waitForEventRows(1));
+    QTreeWidgetItem* row = eventRows()[0];
+    EXPECT_EQ(row->text(0), QStringLiteral("0.013"));
+    EXPECT_EQ(row->text(1), QStringLiteral("Division by zero"));
+    EXPECT_EQ(row->text(2), QStringLiteral("错误"));
+    EXPECT_EQ(row->text(3), QStringLiteral("Command1_Click"));
+}
+
+TEST_F(StudioTest, ProgramsKeepRunningWhenTheLauncherCloses) {
+    const QString marker = QDir(tmp.path()).filePath(QStringLiteral("still-ran"));
+    QFile f(QDir(tmp.path()).filePath(QStringLiteral("Hello")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QStringLiteral("#!/bin/sh\nsleep 0.5\ntouch '%1'\n").arg(marker).toUtf8());
+    f.close();
+    choose(QStringLiteral("Hello"));
+    ASSERT_TRUE(window->startItem(window->programList()->currentItem()));
+    window.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker); }, 10000));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
