@@ -31,8 +31,8 @@ constexpr int EntryRole = Qt::UserRole + 1;
 // Programs still running when the launcher closes keep running: their
 // process objects are kept here, never destroyed (that would end them).
 QList<QProcess*>& leftRunning() {
-    static QList<QProcess*> kept;
-    return kept;
+    static auto* kept = new QList<QProcess*>; // outlives the exit handlers too
+    return *kept;
 }
 
 #ifdef Q_OS_WIN
