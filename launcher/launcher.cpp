@@ -170,8 +170,14 @@ LauncherWindow::LauncherWindow(QString dir, QWidget* parent)
             source_->glow(handler, follow_->isChecked());
     };
     monitor_->onRowChosen = [this, shown](const QString& handler, const QString& program) {
-        if (shown(program))
-            source_->jumpTo(handler);
+        // A row of another program brings that program's source first.
+        if (!shown(program)) {
+            const auto rows = list_->findItems(program, Qt::MatchExactly, 0);
+            if (rows.isEmpty())
+                return;
+            list_->setCurrentItem(rows.first());
+        }
+        source_->jumpTo(handler);
     };
 
     // Programs appear while others build; wait for the burst of writes to

@@ -347,11 +347,22 @@ TEST_F(StudioTest, TheRunningHandlerGlowsAndAMonitorRowLeadsToIt) {
     QTest::mouseClick(rows()->viewport(), Qt::LeftButton, {}, rows()->visualItemRect(row).center());
     EXPECT_EQ(pane->cursorLine(), handlerLine);
 
+    // A row of a program not shown brings its source.
+    auto other = connectAs("Lumidrome");
+    send(*other, "E\t5.0\tTimer1\t\tTimer\tTimer1_Timer\t5\n");
+    ASSERT_TRUE(waitForEventRows(2));
+    EXPECT_EQ(pane->program(), &entryNamed("Hello")) << "an event alone does not change the source shown";
+    QTreeWidgetItem* tick = eventRows()[1];
+    QTest::mouseClick(rows()->viewport(), Qt::LeftButton, {}, rows()->visualItemRect(tick).center());
+    EXPECT_EQ(pane->program(), &entryNamed("Lumidrome"));
+    EXPECT_EQ(pane->cursorLine(), lineOf(sourceOf(entryNamed("Lumidrome")), QStringLiteral("void Timer1_Timer(")));
+    choose(QStringLiteral("Hello"));
+
     // Without following, the event glows but the view stays where it is.
     window->followBox()->setChecked(false);
     pane->text()->moveCursor(QTextCursor::Start);
     send(*program, "E\t3000.0\tForm\t\tUnload\tForm_Unload\t5\nE\t3001.0\tCommand1\t\tClick\tCommand1_Click\t5\n");
-    ASSERT_TRUE(waitForEventRows(3));
+    ASSERT_TRUE(waitForEventRows(4));
     EXPECT_GT(pane->glowOf(QStringLiteral("Command1_Click")), 0.0);
     EXPECT_EQ(pane->cursorLine(), 0);
 }
