@@ -1,8 +1,12 @@
 // Lumidrome's tick rate: the coloured points and the circles run on the real
 // 1 ms timer for a few seconds, each beside a bare toolkit timer of 1 ms doing
-// the same drawing in the same event loop. Prints; asserts nothing. Run under
+// the same drawing in the same event loop, and once more with every tick
+// reported to the launcher's event monitor, which runs in a second process
+// (this program, started with --listen). Prints; asserts nothing. Run under
 // the offscreen platform or a real X server (DISPLAY set, QT_QPA_PLATFORM=xcb).
 #include <QApplication>
+#include <QProcess>
+#include <QSocketNotifier>
 #include <QImage>
 #include <QPainter>
 #include <QPen>
@@ -12,6 +16,10 @@
 #include <forms/forms.h>
 #include <forms/testing.h>
 #include <functional>
+#include <string_view>
+#include <unistd.h>
+
+#include "event_monitor.h"
 
 using namespace forms;
 
@@ -96,11 +104,69 @@ QRect BareCircle(QImage& image) {
     return QRectF(centre.x() - r - 2, centre.y() - r - 2, 2 * r + 4, 2 * r + 4).toAlignedRect();
 }
 
+// The launcher's monitor, alone in this process: prints the name it listens
+// under, then, when told "quit" on standard input, how many events it showed.
+int Listen() {
+    launcher::EventMonitor monitor;
+    monitor.resize(440, 600);
+    monitor.show();
+    long events = 0;
+    monitor.onEvent = [&](const QString&, const QString&) { ++events; };
+    std::printf("%s\n", qPrintable(monitor.serverName()));
+    std::fflush(stdout);
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buf[64];
+        if (::read(STDIN_FILENO, buf, sizeof buf) <= 0 || buf[0] == 'q') {
+            std::printf("%ld\n", events);
+            std::fflush(stdout);
+            QCoreApplication::quit();
+        }
+    });
+    return QApplication::exec();
+}
+
+// A monitor in a process of its own, as the launcher is.
+class Listener {
+public:
+    Listener() {
+        process_.setProgram(QCoreApplication::applicationFilePath());
+        process_.setArguments({QStringLiteral("--listen")});
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start();
+        if (process_.waitForStarted(10000) && process_.waitForReadyRead(10000))
+            name_ = process_.readLine().trimmed().toStdString();
+    }
+    const std::string& name() const { return name_; }
+    // Ends the listener; how many events it showed.
+    long Shown() {
+        process_.write("quit\n");
+        process_.closeWriteChannel();
+        process_.waitForFinished(10000);
+        return process_.readAll().trimmed().toLong();
+    }
+
+private:
+    QProcess process_;
+    std::string name_;
+};
+
 void Compare(testing::Driver& d, const char* name, const char* item, int numbersPerTick,
              const std::function<QRect(QImage&)>& bare) {
     const double program = ProgramRate(d, item, numbersPerTick);
     const double toolkit = BareRate(d, bare);
     std::printf("%-16s %7.0f ticks/s (bare toolkit %.0f, ratio %.2f)\n", name, program, toolkit, program / toolkit);
+
+    Listener listener;
+    if (listener.name().empty() || !d.Watch(listener.name())) {
+        std::printf("%-16s traced: no listener\n", name);
+        return;
+    }
+    const double traced = ProgramRate(d, item, numbersPerTick);
+    d.Unwatch();
+    const long shown = listener.Shown();
+    std::printf("%-16s %7.0f ticks/s traced (untraced %.0f, ratio %.2f; the monitor showed %ld events)\n", name,
+                traced, program, traced / program, shown);
 }
 
 }  // namespace
@@ -108,6 +174,7 @@ void Compare(testing::Driver& d, const char* name, const char* item, int numbers
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc > 1 && std::string_view(argv[1]) == "--listen") return Listen();
     QApplication::setEffectEnabled(Qt::UI_AnimateMenu, false);
     std::printf("platform: %s, %d s a side\n", qPrintable(QApplication::platformName()), kMilliseconds / 1000);
     testing::Driver d;

@@ -1,5 +1,9 @@
 #include "launcher.h"
 
+#include "event_monitor.h"
+#include "source_pane.h"
+
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
@@ -13,6 +17,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -23,6 +28,14 @@ namespace launcher {
 namespace {
 
 constexpr int PathRole = Qt::UserRole;
+constexpr int EntryRole = Qt::UserRole + 1;
+
+// Programs still running when the launcher closes keep running: their
+// process objects are kept here, never destroyed (that would end them).
+QList<QProcess*>& leftRunning() {
+    static auto* kept = new QList<QProcess*>; // outlives the exit handlers too
+    return *kept;
+}
 
 #ifdef Q_OS_WIN
 constexpr const char* exeSuffix = ".exe";
@@ -91,9 +104,11 @@ QString nothingBuiltText() {
 LauncherWindow::LauncherWindow(QString dir, QWidget* parent)
     : QWidget(parent), dir_(std::move(dir)), list_(new QTreeWidget(this)),
       start_(new QPushButton(QStringLiteral("启动"), this)), status_(new QLabel(this)),
-      watcher_(new QFileSystemWatcher(this)) {
+      watcher_(new QFileSystemWatcher(this)), source_(new SourcePane(this)),
+      monitor_(new EventMonitor(this)),
+      follow_(new QCheckBox(QStringLiteral("跟着运行的处理程序走"), this)) {
     setWindowTitle(QStringLiteral("程序列表"));
-    resize(680, 440);
+    resize(1280, 760);
 
     list_->setObjectName(QStringLiteral("programs"));
     list_->setColumnCount(2);
@@ -107,13 +122,35 @@ LauncherWindow::LauncherWindow(QString dir, QWidget* parent)
 
     start_->setObjectName(QStringLiteral("start"));
     status_->setObjectName(QStringLiteral("status"));
+    status_->setWordWrap(true);
+    follow_->setObjectName(QStringLiteral("follow"));
+    follow_->setChecked(true);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(status_, 1);
     buttons->addWidget(start_);
+    auto* left = new QWidget(this);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->addWidget(list_);
+    leftLayout->addLayout(buttons);
+
+    auto* right = new QWidget(this);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->addWidget(monitor_, 1);
+    rightLayout->addWidget(follow_);
+
+    auto* panes = new QSplitter(Qt::Horizontal, this);
+    panes->addWidget(left);
+    panes->addWidget(source_);
+    panes->addWidget(right);
+    panes->setStretchFactor(0, 2);
+    panes->setStretchFactor(1, 4);
+    panes->setStretchFactor(2, 3);
+    panes->setSizes({230, 500, 550});
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(list_);
-    layout->addLayout(buttons);
+    layout->addWidget(panes);
 
     // Covers double-click and Enter, as the platform style defines them.
     connect(list_, &QTreeWidget::itemActivated, this,
@@ -122,7 +159,30 @@ LauncherWindow::LauncherWindow(QString dir, QWidget* parent)
             [this] { startItem(list_->currentItem()); });
     connect(list_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         start_->setEnabled(item && !item->data(0, PathRole).toString().isEmpty());
+        const auto index = item ? item->data(0, EntryRole) : QVariant();
+        source_->showProgram(index.isValid() ? &catalogue[index.toUInt()] : nullptr);
     });
+
+    // The source shown is the program's: its events glow there, and a row
+    // of the monitor leads there.
+    auto shown = [this](const QString& program) {
+        const CatalogueEntry* e = source_->program();
+        return e && program == QString::fromUtf8(e->executable);
+    };
+    monitor_->onEvent = [this, shown](const QString& handler, const QString& program) {
+        if (shown(program))
+            source_->glow(handler, follow_->isChecked());
+    };
+    monitor_->onRowChosen = [this, shown](const QString& handler, const QString& program) {
+        // A row of another program brings that program's source first.
+        if (!shown(program)) {
+            const auto rows = list_->findItems(program, Qt::MatchExactly, 0);
+            if (rows.isEmpty())
+                return;
+            list_->setCurrentItem(rows.first());
+        }
+        source_->jumpTo(handler);
+    };
 
     // Programs appear while others build; wait for the burst of writes to
     // settle before re-reading.
@@ -159,6 +219,7 @@ void LauncherWindow::refresh() {
         item->setText(0, QString::fromUtf8(p.entry->executable));
         item->setText(1, QString::fromUtf8(p.entry->description));
         item->setData(0, PathRole, p.path);
+        item->setData(0, EntryRole, uint(p.entry - catalogue.data()));
         item->setToolTip(0, p.path);
         if (!select || p.path == current)
             select = item;
@@ -179,9 +240,42 @@ bool LauncherWindow::startItem(QTreeWidgetItem* item) {
     const QString path = item->data(0, PathRole).toString();
     if (path.isEmpty())
         return false;
-    const bool ok = QProcess::startDetached(path, {}, QFileInfo(path).absolutePath());
-    status_->setText(ok ? QString() : QStringLiteral("无法启动 %1").arg(item->text(0)));
-    return ok;
+    const QString name = item->text(0);
+    auto* process = new QProcess(this);
+    process->setProgram(path);
+    process->setWorkingDirectory(QFileInfo(path).absolutePath());
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FORMS_MONITOR"), monitor_->serverName());
+    process->setProcessEnvironment(env);
+    process->start();
+    if (!process->waitForStarted(5000)) {
+        status_->setText(QStringLiteral("无法启动 %1").arg(name));
+        delete process;
+        return false;
+    }
+    running_.append(process);
+    status_->setText(QStringLiteral("%1 正在运行").arg(name));
+    monitor_->addNote(QStringLiteral("—— %1 启动 ——").arg(name));
+    connect(process, &QProcess::finished, this, [this, process, name](int code, QProcess::ExitStatus how) {
+        const QString ended = how == QProcess::NormalExit
+                                  ? QStringLiteral("%1 已结束，退出状态 %2").arg(name).arg(code)
+                                  : QStringLiteral("%1 异常结束").arg(name);
+        status_->setText(ended);
+        monitor_->addNote(QStringLiteral("—— %1 ——").arg(ended));
+        running_.removeOne(process);
+        process->deleteLater();
+    });
+    return true;
+}
+
+LauncherWindow::~LauncherWindow() {
+    for (QProcess* p : running_) {
+        p->disconnect(this);
+        p->setParent(nullptr);
+        leftRunning().append(p);
+    }
 }
 
 bool LauncherWindow::event(QEvent* e) {

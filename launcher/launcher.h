@@ -9,13 +9,18 @@
 #include <QTimer>
 #include <QWidget>
 
+class QCheckBox;
 class QFileSystemWatcher;
+class QProcess;
 class QLabel;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace launcher {
+
+class EventMonitor;
+class SourcePane;
 
 struct BuiltProgram {
     const CatalogueEntry* entry;
@@ -37,9 +42,14 @@ QString nothingBuiltText();
 class LauncherWindow : public QWidget {
 public:
     explicit LauncherWindow(QString dir, QWidget* parent = nullptr);
+    ~LauncherWindow() override;
 
     QTreeWidget* programList() const { return list_; }
     QPushButton* startButton() const { return start_; }
+    SourcePane* sourcePane() const { return source_; }
+    EventMonitor* monitor() const { return monitor_; }
+    QCheckBox* followBox() const { return follow_; }
+    QLabel* statusLine() const { return status_; }
 
     // Re-reads the directory; keeps the current program selected.
     void refresh();
@@ -54,6 +64,10 @@ private:
     QPushButton* start_;
     QLabel* status_;
     QFileSystemWatcher* watcher_;
+    SourcePane* source_;
+    EventMonitor* monitor_;
+    QCheckBox* follow_;
+    QList<QProcess*> running_;
     QTimer settle_;
     QStringList shownPaths_;
     bool shown_ = false;

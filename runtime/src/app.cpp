@@ -9,6 +9,7 @@
 
 #include "app.h"
 #include "impl.h"
+#include "monitor.h"
 
 namespace forms::detail {
 
@@ -29,12 +30,13 @@ void Runtime::reportError(const std::string& handler, const std::string& what) {
     std::fprintf(stderr, "%s: %s\n", programName.c_str(), text.c_str());
     std::fflush(stderr);
     if (onError) onError(text);
+    if (monitor) monitor->Error(handler, what);
     ShowMessage(text, 16, programName);
 }
 
-void RunHandler(const std::string& handlerName, const std::function<void()>& body) {
-    Runtime& rt = Runtime::get();
-    if (rt.ended) return;
+namespace {
+
+void RunCaught(Runtime& rt, const std::string& handlerName, const std::function<void()>& body) {
     ++rt.handlerDepth;
     try {
         body();
@@ -55,7 +57,7 @@ void RunHandler(const std::string& handlerName, const std::function<void()>& bod
 
 // The window as it first shows, with no event after Load but those already
 // posted, so the picture is the same on every run.
-static int SaveSnapshot(const QString& file) {
+int SaveSnapshot(const QString& file) {
     Runtime& rt = Runtime::get();
     QCoreApplication::sendPostedEvents();
     const bool saved = rt.mainForm->window()->grab().save(file, "PNG");
@@ -63,6 +65,28 @@ static int SaveSnapshot(const QString& file) {
         std::fprintf(stderr, "%s: cannot write the picture %s\n", rt.programName.c_str(), file.toLocal8Bit().constData());
     rt.finish();
     return saved ? 0 : 1;
+}
+
+// Reports the handler when it is over, however it ends.
+struct Reported {
+    Monitor& monitor;
+    const std::string& handler;
+    int index;
+    Monitor::Clock::time_point began = Monitor::Clock::now();
+    ~Reported() { monitor.Event(handler, index, began, Monitor::Clock::now()); }
+};
+
+}  // namespace
+
+void RunHandler(const std::string& handlerName, const std::function<void()>& body, int index) {
+    Runtime& rt = Runtime::get();
+    if (rt.ended) return;
+    if (rt.monitor) {
+        Reported reported{*rt.monitor, handlerName, index};
+        RunCaught(rt, handlerName, body);
+    } else {
+        RunCaught(rt, handlerName, body);
+    }
 }
 
 void UseLocaleSeparator() {
@@ -75,6 +99,17 @@ int RunProgram(int argc, char** argv, std::unique_ptr<forms::Form> (*createForm)
     UseLocaleSeparator();
     Runtime& rt = Runtime::get();
     rt.programName = argc > 0 ? FromQString(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName()) : "program";
+    // Connected before the form is built, so that Load is reported too; what
+    // is still buffered goes out when the program ends, however it ends.
+    struct Watch {
+        std::unique_ptr<Monitor> monitor;
+        ~Watch() {
+            if (!monitor) return;
+            Runtime::get().monitor = nullptr;
+            monitor->Flush();
+        }
+    } watch{Monitor::Connect(rt.programName)};
+    rt.monitor = watch.monitor.get();
     std::unique_ptr<forms::Form> form;
     try {
         form = createForm();

@@ -1,5 +1,6 @@
 // The test driver works a form through real toolkit events.
 #include "forms/testing.h"
+#include "monitor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -77,7 +78,21 @@ Driver::Driver() {
     rt.onError = [this](const std::string& e) { errors_.push_back(e); };
 }
 
+bool Driver::Watch(const std::string& name) {
+    Unwatch();
+    monitor_ = detail::Monitor::ConnectTo(name, "test");
+    Runtime::get().monitor = monitor_.get();
+    return monitor_ != nullptr;
+}
+
+void Driver::Unwatch() {
+    Runtime::get().monitor = nullptr;
+    if (monitor_) monitor_->Flush();
+    monitor_.reset();
+}
+
 Driver::~Driver() {
+    Unwatch();
     form_.reset();
     Runtime& rt = Runtime::get();
     rt.onMessageBox = nullptr;

@@ -160,8 +160,9 @@ private:
 
 namespace detail {
 // Runs one event handler the way the runtime does: to its end, with an error
-// that escapes it reported under the handler's name.
-void RunHandler(const std::string& handlerName, const std::function<void()>& body);
+// that escapes it reported under the handler's name. index is the element's
+// Index for a control array's event, -1 otherwise.
+void RunHandler(const std::string& handlerName, const std::function<void()>& body, int index = -1);
 }  // namespace detail
 
 // An event of a control or form. The program binds one handler to it.
@@ -179,7 +180,9 @@ public:
     // Called by the runtime when the event happens.
     void Raise(Args... args) const {
         if (!handler_) return;
-        detail::RunHandler(handlerName_, [&] { handler_(args...); });
+        int index = -1;
+        if constexpr (sizeof...(Args) == 1 && (std::is_same_v<Args, std::int16_t> && ...)) index = (args, ...);
+        detail::RunHandler(handlerName_, [&] { handler_(args...); }, index);
     }
 
 private:

@@ -10,6 +10,10 @@
 
 #include "forms/form.h"
 
+namespace forms::detail {
+class Monitor;
+}
+
 namespace forms::testing {
 
 struct MessageShown {
@@ -63,6 +67,11 @@ public:
     void Tick(std::string_view timer, int times = 1, std::int16_t index = kNoIndex);
     // Lets the timers tick by themselves (off by default, for repeatable tests).
     void UseRealTimers(bool on);
+    // Reports events to the monitor listening under name, as a program started
+    // from the launcher does; false when nobody listens there. Unwatch sends
+    // what is still buffered and stops.
+    bool Watch(const std::string& name);
+    void Unwatch();
     // Runs the event loop for a while, or until what is queued has run.
     void Wait(int milliseconds);
     void ProcessEvents();
@@ -102,6 +111,7 @@ private:
     std::unique_ptr<Form> form_;
     std::vector<MessageShown> messages_;
     std::vector<std::string> errors_;
+    std::unique_ptr<detail::Monitor> monitor_;
 };
 
 }  // namespace forms::testing
