@@ -16,6 +16,8 @@ packages=(
     fonts-arphic-uming fonts-arphic-ukai
     # end-to-end tests: a virtual display, a real pointer, screenshots, a fixed clock
     xvfb xdotool x11-utils imagemagick faketime
+    # the start-up benchmark: it sees a program's first frame by the X server's damage reports
+    libxdamage-dev
     # the accessibility check
     at-spi2-core dbus dbus-x11 python3-pyatspi
 )
