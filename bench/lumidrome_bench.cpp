@@ -1,7 +1,8 @@
 // Lumidrome's tick rate: the coloured points and the circles run on the real
 // 1 ms timer for a few seconds, each beside a bare toolkit timer of 1 ms doing
-// the same drawing in the same event loop. Prints; asserts nothing. Run under
-// the offscreen platform or a real X server (DISPLAY set, QT_QPA_PLATFORM=xcb).
+// the same drawing in the same event loop. Prints rows "figure | runtime |
+// bare toolkit | ratio"; asserts nothing. Run under the offscreen platform or
+// a real X server (DISPLAY set, QT_QPA_PLATFORM=xcb).
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -100,7 +101,8 @@ void Compare(testing::Driver& d, const char* name, const char* item, int numbers
              const std::function<QRect(QImage&)>& bare) {
     const double program = ProgramRate(d, item, numbersPerTick);
     const double toolkit = BareRate(d, bare);
-    std::printf("%-16s %7.0f ticks/s (bare toolkit %.0f, ratio %.2f)\n", name, program, toolkit, program / toolkit);
+    std::printf("1 ms ticks, %s | %.0f ticks/s | %.0f ticks/s | %.2f\n", name, program, toolkit, program / toolkit);
+    std::fflush(stdout);
 }
 
 }  // namespace
@@ -110,6 +112,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setEffectEnabled(Qt::UI_AnimateMenu, false);
     std::printf("platform: %s, %d s a side\n", qPrintable(QApplication::platformName()), kMilliseconds / 1000);
+    std::printf("figure | runtime | bare toolkit | ratio\n");
     testing::Driver d;
     d.Open(CreateMainForm());
     // Unmeasured: the first half second of drawing on a side is slower (caches warming up).
@@ -117,7 +120,7 @@ int main(int argc, char** argv) {
     BareRate(d, BarePoint, 500);
     // Per tick the points draw red, green, blue, x and y; the circles red,
     // green, blue and the radius.
-    Compare(d, "coloured points", "mnuPSetDemo", 5, BarePoint);
-    Compare(d, "circles", "mnuCircleDemo", 4, BareCircle);
+    Compare(d, "a point", "mnuPSetDemo", 5, BarePoint);
+    Compare(d, "a circle", "mnuCircleDemo", 4, BareCircle);
     return 0;
 }
