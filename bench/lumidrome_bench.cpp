@@ -2,8 +2,10 @@
 // 1 ms timer for a few seconds, each beside a bare toolkit timer of 1 ms doing
 // the same drawing in the same event loop, and once more with every tick
 // reported to the launcher's event monitor, which runs in a second process
-// (this program, started with --listen). Prints; asserts nothing. Run under
-// the offscreen platform or a real X server (DISPLAY set, QT_QPA_PLATFORM=xcb).
+// (this program, started with --listen). Prints rows "figure | runtime |
+// bare toolkit | ratio" (the traced rows compare with the untraced run);
+// asserts nothing. Run under the offscreen platform or a real X server
+// (DISPLAY set, QT_QPA_PLATFORM=xcb).
 #include <QApplication>
 #include <QProcess>
 #include <QSocketNotifier>
@@ -155,18 +157,21 @@ void Compare(testing::Driver& d, const char* name, const char* item, int numbers
              const std::function<QRect(QImage&)>& bare) {
     const double program = ProgramRate(d, item, numbersPerTick);
     const double toolkit = BareRate(d, bare);
-    std::printf("%-16s %7.0f ticks/s (bare toolkit %.0f, ratio %.2f)\n", name, program, toolkit, program / toolkit);
+    std::printf("1 ms ticks, %s | %.0f ticks/s | %.0f ticks/s | %.2f\n", name, program, toolkit, program / toolkit);
+    std::fflush(stdout);
 
     Listener listener;
     if (listener.name().empty() || !d.Watch(listener.name())) {
-        std::printf("%-16s traced: no listener\n", name);
+        std::printf("1 ms ticks, %s, traced against untraced | no listener | %.0f ticks/s | -\n", name, program);
         return;
     }
     const double traced = ProgramRate(d, item, numbersPerTick);
     d.Unwatch();
     const long shown = listener.Shown();
-    std::printf("%-16s %7.0f ticks/s traced (untraced %.0f, ratio %.2f; the monitor showed %ld events)\n", name,
-                traced, program, traced / program, shown);
+    std::printf("1 ms ticks, %s, traced against untraced | %.0f ticks/s | %.0f ticks/s | %.2f\n", name, traced,
+                program, traced / program);
+    std::printf("%s traced: the monitor showed %ld events\n", name, shown);
+    std::fflush(stdout);
 }
 
 }  // namespace
@@ -177,6 +182,7 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string_view(argv[1]) == "--listen") return Listen();
     QApplication::setEffectEnabled(Qt::UI_AnimateMenu, false);
     std::printf("platform: %s, %d s a side\n", qPrintable(QApplication::platformName()), kMilliseconds / 1000);
+    std::printf("figure | runtime | bare toolkit | ratio\n");
     testing::Driver d;
     d.Open(CreateMainForm());
     // Unmeasured: the first half second of drawing on a side is slower (caches warming up).
@@ -184,7 +190,7 @@ int main(int argc, char** argv) {
     BareRate(d, BarePoint, 500);
     // Per tick the points draw red, green, blue, x and y; the circles red,
     // green, blue and the radius.
-    Compare(d, "coloured points", "mnuPSetDemo", 5, BarePoint);
-    Compare(d, "circles", "mnuCircleDemo", 4, BareCircle);
+    Compare(d, "a point", "mnuPSetDemo", 5, BarePoint);
+    Compare(d, "a circle", "mnuCircleDemo", 4, BareCircle);
     return 0;
 }

@@ -1,7 +1,10 @@
-// Figures for the counted-loop animations of car, Drivette and 气球: the time
-// of each motion, the cost of a position write that keeps the pixel, a visible
-// move beside the bare toolkit doing the same, and Drivette's slow drive beside
-// its fast one. Prints; asserts nothing. Offscreen by default; set DISPLAY and
+// Figures for the counted-loop animations of car, Drivette and 气球, each
+// beside the bare toolkit doing the same work in the same process: every
+// motion replayed on a plain child widget (the same writes, a move and a
+// repaint of the old and new place whenever the pixel changes), a position
+// write that keeps the pixel beside a toolkit move to the same place, and a
+// visible one-pixel move. Prints rows "figure | runtime | bare toolkit |
+// ratio"; asserts nothing. Offscreen by default; set DISPLAY and
 // QT_QPA_PLATFORM=xcb to measure on a real X server.
 #include <QApplication>
 #include <QImage>
@@ -10,6 +13,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <forms/forms.h>
 #include <forms/testing.h>
@@ -26,32 +30,12 @@ namespace {
 
 double secondsSince(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
-double timeClick(testing::Driver& d, const char* button) {
-    const auto t0 = Clock::now();
-    d.Click(button);
-    return secondsSince(t0);
-}
+// The best of a few rounds: the machine is shared.
+constexpr int kRounds = 5;
 
-void motions(const char* program, testing::Driver& d, std::initializer_list<const char*> buttons) {
-    for (const char* b : buttons) std::printf("%-9s %-9s %10.1f ms\n", program, b, timeClick(d, b) * 1e3);
-}
-
-// Steps of 0.01 twip, as the slow loops make them, all within pixel 1
-// (twips 7.5 to 22.5, halves up); the box's size is whole pixels, so its far
-// edge keeps its pixel too.
-// The best of a few rounds, each figure per write: the machine is shared.
-constexpr int kRounds = 7;
-
-template <class P>
-double sameWrite(P& position) {
-    constexpr int n = 1'000'000;
-    double best = 1e9;
-    for (int round = 0; round < kRounds; ++round) {
-        const auto t0 = Clock::now();
-        for (int i = 0; i < n; ++i) position = static_cast<float>(8 + (i % 1400) * 0.01);
-        best = std::min(best, secondsSince(t0) / n);
-    }
-    return best;
+void row(const char* figure, double runtime, double bare, const char* unit) {
+    std::printf("%s | %.2f %s | %.2f %s | %.2f\n", figure, runtime, unit, bare, unit, runtime / bare);
+    std::fflush(stdout);
 }
 
 // What a picture box is to the toolkit: a child widget that shows one
@@ -71,35 +55,119 @@ private:
     QImage image_;
 };
 
-// Rounds of the two taking turns, so that both see the same load. The bare
-// window, like a form, shows an image of its client area under the box.
-void visibleMove(PictureBox& box) {
-    constexpr int n = 600;  // a one-pixel step each
-    PictureWidget window(nullptr, QSize(832, 241), QImage());
-    window.resize(832, 241);
-    PictureWidget child(&window, QSize(252, 89), QImage(":/pictures/car.gif"));
-    window.show();
-    QApplication::processEvents();
+// The nearest pixel of a position in twips, halves up, as the runtime places a box.
+int pixelOf(double twips) {
+    const double q = twips / 15 + 0.5;
+    const int i = static_cast<int>(q);
+    return i - (q < i ? 1 : 0);
+}
 
+// A form's client area and its picture box as bare widgets: the window, like
+// a form, shows an image of its client area under the box.
+class BareStage {
+public:
+    BareStage(QSize client, QRect box, const char* picture, bool vertical)
+        : window_(nullptr, client, QImage()), child_(&window_, box.size(), QImage(picture)), vertical_(vertical),
+          box_(box) {
+        window_.resize(client);
+        child_.setGeometry(box);
+        window_.show();
+        QApplication::processEvents();
+    }
+    // One write of the moving position, in twips.
+    void put(double twips) {
+        const int p = pixelOf(twips);
+        const QRect old = child_.geometry();
+        child_.move(vertical_ ? QPoint(box_.x(), p) : QPoint(p, box_.y()));
+        if (child_.geometry() != old) window_.repaint(old.united(child_.geometry()));
+    }
+    // A write that keeps the pixel: the toolkit asked to move the child where it is.
+    void stay() { child_.move(child_.pos()); }
+
+private:
+    PictureWidget window_;
+    PictureWidget child_;
+    bool vertical_;
+    QRect box_;
+};
+
+// A counted loop of writes from `from` to `to` by `step`, each after an
+// empty delay loop of `delay` passes, as the programs write them. The delay is
+// the program's work, not the toolkit's: both sides run the same counter.
+struct Motion {
+    const char* figure;
+    const char* button;
+    double first, from, to, step;
+    bool fractional;  // the loop counts in a double and writes a float
+    std::int32_t delay = 0;
+};
+
+void bareMotion(BareStage& stage, const Motion& m) {
+    stage.put(m.first);
+    const bool up = m.step > 0;
+    if (m.fractional) {
+        for (double i = m.from; up ? i <= m.to : i >= m.to; i += m.step) stage.put(static_cast<float>(i));
+        return;
+    }
+    const auto to = static_cast<std::int16_t>(m.to), step = static_cast<std::int16_t>(m.step);
+    for (auto i = static_cast<std::int16_t>(m.from); up ? i <= to : i >= to; i = static_cast<std::int16_t>(i + step)) {
+        for (DelayCounter<std::int32_t> j = 1; j <= m.delay; ++j) {}  // the program's own delay
+        stage.put(i);
+    }
+}
+
+// Rounds of the two taking turns, so that both see the same load.
+void motions(testing::Driver& d, BareStage& stage, std::initializer_list<Motion> list) {
+    for (const Motion& m : list) {
+        const int rounds = m.delay ? 1 : kRounds;
+        double runtime = 1e9, bare = 1e9;
+        for (int r = 0; r < rounds; ++r) {
+            auto t0 = Clock::now();
+            d.Click(m.button);
+            runtime = std::min(runtime, secondsSince(t0));
+            t0 = Clock::now();
+            bareMotion(stage, m);
+            bare = std::min(bare, secondsSince(t0));
+        }
+        row(m.figure, runtime * 1e3, bare * 1e3, "ms");
+    }
+}
+
+// Steps of 0.01 twip, as the slow loops make them, all within pixel 1
+// (twips 7.5 to 22.5, halves up); the box's size is whole pixels, so its far
+// edge keeps its pixel too.
+template <class P>
+void sameWrite(const char* figure, P& position, BareStage& stage) {
+    constexpr int n = 1'000'000;
+    position = 8;
+    stage.put(8);
+    double runtime = 1e9, bare = 1e9;
+    for (int round = 0; round < kRounds; ++round) {
+        auto t0 = Clock::now();
+        for (int i = 0; i < n; ++i) position = static_cast<float>(8 + (i % 1400) * 0.01);
+        runtime = std::min(runtime, secondsSince(t0) / n);
+        t0 = Clock::now();
+        for (int i = 0; i < n; ++i) stage.stay();
+        bare = std::min(bare, secondsSince(t0) / n);
+    }
+    row(figure, runtime * 1e9, bare * 1e9, "ns");
+}
+
+// One-pixel steps of the car, each shown at once.
+void visibleMove(PictureBox& box, BareStage& stage) {
+    constexpr int n = 600;
     double runtime = 1e9, bare = 1e9;
     for (int round = 0; round < kRounds; ++round) {
         box.Left = 0;
         auto t0 = Clock::now();
         for (int i = 1; i <= n; ++i) box.Left = static_cast<float>(i * 15);
         runtime = std::min(runtime, secondsSince(t0) / n);
-
-        child.setGeometry(0, 136, 252, 89);
-        QApplication::processEvents();
+        stage.put(0);
         t0 = Clock::now();
-        for (int i = 1; i <= n; ++i) {
-            const QRect old = child.geometry();
-            child.move(i, 136);
-            window.repaint(old.united(child.geometry()));
-        }
+        for (int i = 1; i <= n; ++i) stage.put(i * 15);
         bare = std::min(bare, secondsSince(t0) / n);
     }
-    std::printf("visible move (car):      %8.2f us   bare toolkit %.2f us, ratio %.2f\n", runtime * 1e6, bare * 1e6,
-                runtime / bare);
+    row("visible move, car", runtime * 1e6, bare * 1e6, "us");
 }
 
 }  // namespace
@@ -107,36 +175,35 @@ void visibleMove(PictureBox& box) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    std::printf("platform: %s\n\n", qPrintable(QApplication::platformName()));
-
-    std::printf("motions:\n");
+    std::printf("platform: %s\n", qPrintable(QApplication::platformName()));
+    std::printf("figure | runtime | bare toolkit | ratio\n");
     {
         testing::Driver d;
         d.Open(car_drive::CreateMainForm());
-        motions("car", d, {"cmdMove", "cmdBack", "cmdSlow"});
+        BareStage stage({832, 241}, {0, 136, 252, 89}, ":/pictures/car.gif", false);
+        motions(d, stage,
+                {{"car, cmdMove", "cmdMove", 1, 1, 9000, 1, false},
+                 {"car, cmdBack", "cmdBack", 9000, 9000, 1, -1, false},
+                 {"car, cmdSlow", "cmdSlow", 1, 1, 9000, 0.01, true}});
         PictureBox& box = d.Get<PictureBox>("Picture1");
-        std::printf("\nLeft write, same pixel:  %8.1f ns\n", sameWrite(box.Left) * 1e9);
-        visibleMove(box);
+        sameWrite("Left write, same pixel", box.Left, stage);
+        visibleMove(box, stage);
     }
-    std::printf("\n");
     {
+        // Drivette drives car's larger picture, clipped by its smaller box (see car_drive.cmake).
         testing::Driver d;
         d.Open(short_track_car::CreateMainForm());
-        const double fast = timeClick(d, "cmdMove");
-        const double slow = timeClick(d, "cmdSlow");
-        const double back = timeClick(d, "cmdBack");
-        std::printf("%-9s %-9s %10.1f ms\n", "Drivette", "cmdMove", fast * 1e3);
-        std::printf("%-9s %-9s %10.1f ms   %.0f times the fast drive; %llu empty passes, %.2f ns each\n", "Drivette",
-                    "cmdSlow", slow * 1e3, slow / fast, static_cast<unsigned long long>(d.DelayPasses()),
-                    (slow - fast) / static_cast<double>(d.DelayPasses()) * 1e9);
-        std::printf("%-9s %-9s %10.1f ms\n", "Drivette", "cmdBack", back * 1e3);
+        BareStage stage({449, 178}, {8, 136, 73, 33}, ":/pictures/car.gif", false);
+        motions(d, stage,
+                {{"Drivette, cmdMove", "cmdMove", 0, 1, 6000, 1, false},
+                 {"Drivette, cmdSlow", "cmdSlow", 0, 1, 6000, 1, false, 100000}});
     }
-    std::printf("\n");
     {
         testing::Driver d;
         d.Open(balloon::CreateMainForm());
-        motions("气球   ", d, {"cmdOk", "cmdReset"});
-        std::printf("\nTop write, same pixel:   %8.1f ns\n", sameWrite(d.Get<PictureBox>("picBall").Top) * 1e9);
+        BareStage stage({260, 475}, {8, 304, 161, 169}, ":/pictures/balloon.gif", true);
+        motions(d, stage, {{"气球, cmdOk", "cmdOk", 5000, 5000, 0, -0.01, true}});
+        sameWrite("Top write, same pixel", d.Get<PictureBox>("picBall").Top, stage);
     }
     return 0;
 }

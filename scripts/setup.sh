@@ -20,6 +20,8 @@ packages=(
     xvfb xdotool x11-utils imagemagick faketime
     # the installed desktop entries are checked
     desktop-file-utils
+    # the start-up benchmark: it sees a program's first frame by the X server's damage reports
+    libxdamage-dev
     # the accessibility check
     at-spi2-core dbus dbus-x11 python3-pyatspi
 )

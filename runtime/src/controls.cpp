@@ -618,11 +618,13 @@ ComboBoxCore::ComboBoxCore(FormImpl& form, const row::ComboBox& r) : WidgetCore(
     c->setInsertPolicy(QComboBox::NoInsert);
     c->setEnabled(r.Enabled);
     c->setFocusPolicy(Qt::StrongFocus);
+    // The field lays its text out at once: in the form's font, not first in the
+    // toolkit's default one, whose search for Chinese glyphs slows the start.
+    attach(c, r.TabIndex, r.Font);
     c->setEditText(ToQString(r.Text));
     // Leaving the field would pick the item the typed text spells and report it
     // as chosen; typing is never a choice, so the field keeps the text as typed.
     QObject::disconnect(c->lineEdit(), &QLineEdit::editingFinished, c, nullptr);
-    attach(c, r.TabIndex, r.Font);
     // Only an item chosen from the list raises Click; typing raises nothing.
     QObject::connect(c, &QComboBox::activated, c, [this](int) { raiseClick(static_cast<ComboBox&>(handle()).Click); });
 }
