@@ -110,6 +110,7 @@ Outcome Run(const Program& p, const std::vector<Step>& steps) {
     Outcome out;
     Started s = Start(p);
     out.starts = 1;
+    out.residentAtStart = ResidentKilobytes();
     for (std::size_t i = 0; i < steps.size(); ++i) {
         if (s.driver->Ended()) {
             // A legitimate end: the user starts the program again. The old
@@ -133,10 +134,22 @@ Outcome Run(const Program& p, const std::vector<Step>& steps) {
         if (!fault.empty()) {
             out.failedAt = long(i);
             out.fault = fault;
-            return out;
+            break;
         }
     }
+    out.residentAtEnd = ResidentKilobytes();
     return out;
+}
+
+long ResidentKilobytes() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return 0;
+    long kb = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) break;
+    std::fclose(status);
+    return kb;
 }
 
 std::vector<Step> Shrink(const Program& p, std::vector<Step> failing) {

@@ -56,7 +56,12 @@ struct Outcome {
     std::size_t starts = 0;      // program starts (after a legitimate end it starts again)
     long failedAt = -1;          // the step that broke a rule, -1 for none
     std::string fault;
+    long residentAtStart = 0;    // kB, once the program first opened
+    long residentAtEnd = 0;      // kB, after the last event, the program still open
 };
+
+// The process's resident memory in kB (0 where it cannot be read).
+long ResidentKilobytes();
 
 // The events a storm on `p` draws from: the program's own and those every window takes.
 std::vector<Event> EventsOf(const Program& p);
