@@ -196,8 +196,9 @@ Program Car() {
 
 Program Drivette() {
     Program p; p.name = "Drivette"; p.create = short_track_car::CreateMainForm;
-    // The slow drive spends 600 million delay passes.
+    // The slow drive spends 600 million delay passes: seconds, far more under the sanitizers.
     p.events = {Click("cmdMove", 1), Click("cmdSlow", 0.01), Click("cmdBack", 2), Click("cmdExit", 1, true)};
+    p.lengthy = {"cmdSlow"};
     p.rules = [] { return DriveRules({"Picture1", true, 2040, 0, 6000, {{"cmdMove", 6000}, {"cmdSlow", 6000}, {"cmdBack", 0}}}); };
     return p;
 }

@@ -82,6 +82,19 @@ std::string CommonRules(const Program& p, Driver& d, const Event& e, std::size_t
     return {};
 }
 
+bool IsLengthy(const Program& p, const Event& e) {
+    for (const auto& name : p.lengthy)
+        if (e.name == "click " + name) return true;
+    return false;
+}
+
+// Space or Enter would press a lengthy button that has the focus.
+bool PressesLengthy(const Program& p, const Event& e, const Driver& d) {
+    if (e.name != "key Space" && e.name != "key Enter") return false;
+    const std::string focused = d.FocusedControl();
+    return std::find(p.lengthy.begin(), p.lengthy.end(), focused) != p.lengthy.end();
+}
+
 }  // namespace
 
 std::vector<Event> EventsOf(const Program& p) {
@@ -90,10 +103,10 @@ std::vector<Event> EventsOf(const Program& p) {
     return events;
 }
 
-std::vector<Step> Draw(const Program& p, std::uint64_t seed, std::size_t count) {
+std::vector<Step> Draw(const Program& p, std::uint64_t seed, std::size_t count, bool lengthy) {
     const auto events = EventsOf(p);
     std::vector<double> weights;
-    for (const auto& e : events) weights.push_back(e.weight);
+    for (const auto& e : events) weights.push_back(!lengthy && IsLengthy(p, e) ? 0 : e.weight);
     std::mt19937_64 random(seed);
     std::discrete_distribution<std::size_t> pick(weights.begin(), weights.end());
     std::vector<Step> steps(count);
@@ -104,7 +117,7 @@ std::vector<Step> Draw(const Program& p, std::uint64_t seed, std::size_t count) 
     return steps;
 }
 
-Outcome Run(const Program& p, const std::vector<Step>& steps) {
+Outcome Run(const Program& p, const std::vector<Step>& steps, bool lengthy) {
     const auto events = EventsOf(p);
     static const bool trace = std::getenv("STORM_TRACE") != nullptr;  // each event to stderr, to find a hang
     Outcome out;
@@ -124,7 +137,7 @@ Outcome Run(const Program& p, const std::vector<Step>& steps) {
         const std::size_t messagesBefore = s.driver->Messages().size();
         std::string fault;
         try {
-            e.run(*s.driver, steps[i].param);
+            if (lengthy || !PressesLengthy(p, e, *s.driver)) e.run(*s.driver, steps[i].param);
         } catch (const std::exception& x) {
             fault = std::string("the event threw: ") + x.what();
         }
@@ -152,8 +165,8 @@ long ResidentKilobytes() {
     return kb;
 }
 
-std::vector<Step> Shrink(const Program& p, std::vector<Step> failing) {
-    Outcome o = Run(p, failing);
+std::vector<Step> Shrink(const Program& p, std::vector<Step> failing, bool lengthy) {
+    Outcome o = Run(p, failing, lengthy);
     if (o.failedAt < 0) return failing;
     failing.resize(std::size_t(o.failedAt) + 1);
     // Leave out pieces, halving their length, while the rest still fails; each
@@ -163,7 +176,7 @@ std::vector<Step> Shrink(const Program& p, std::vector<Step> failing) {
             std::vector<Step> trial(failing.begin(), failing.begin() + long(at));
             const std::size_t end = std::min(failing.size(), at + chunk);
             trial.insert(trial.end(), failing.begin() + long(end), failing.end());
-            const Outcome t = trial.empty() ? Outcome{} : Run(p, trial);
+            const Outcome t = trial.empty() ? Outcome{} : Run(p, trial, lengthy);
             if (t.failedAt >= 0) {
                 trial.resize(std::size_t(t.failedAt) + 1);
                 failing = std::move(trial);

@@ -38,6 +38,9 @@ struct Program {
     std::function<Rules()> rules;          // a fresh rule checker per start
     bool resizable = true;
     bool minimisable = true;
+    // Buttons whose press takes seconds: short storms neither click them nor
+    // press them with Space or Enter while they have the focus.
+    std::vector<std::string> lengthy;
     // Message boxes the program may show, as "text|title|icon".
     std::vector<std::string> messages;
 };
@@ -65,12 +68,13 @@ long ResidentKilobytes();
 
 // The events a storm on `p` draws from: the program's own and those every window takes.
 std::vector<Event> EventsOf(const Program& p);
-std::vector<Step> Draw(const Program& p, std::uint64_t seed, std::size_t count);
+// `lengthy`: whether events that take seconds each come too.
+std::vector<Step> Draw(const Program& p, std::uint64_t seed, std::size_t count, bool lengthy = true);
 // Runs the steps from a fresh start; stops at the first broken rule.
-Outcome Run(const Program& p, const std::vector<Step>& steps);
+Outcome Run(const Program& p, const std::vector<Step>& steps, bool lengthy = true);
 // The shortest sequence found that still breaks a rule (a prefix, then with
 // pieces left out while it keeps failing).
-std::vector<Step> Shrink(const Program& p, std::vector<Step> failing);
+std::vector<Step> Shrink(const Program& p, std::vector<Step> failing, bool lengthy = true);
 std::string Describe(const Program& p, const std::vector<Step>& steps);
 
 }  // namespace storm

@@ -1,5 +1,6 @@
 // A short storm on every program: a few thousand seeded events each, the
-// program's rules checked after every one.
+// program's rules checked after every one. Events that take seconds each are
+// left to storm_soak.
 #include <gtest/gtest.h>
 
 #include "storm.h"
@@ -14,11 +15,11 @@ class Storm : public ::testing::TestWithParam<std::string> {};
 TEST_P(Storm, KeepsItsRulesAfterEveryEvent) {
     const storm::Program* p = storm::ProgramNamed(GetParam());
     ASSERT_NE(p, nullptr);
-    const auto steps = storm::Draw(*p, kSeed, kEvents);
-    const auto outcome = storm::Run(*p, steps);
+    const auto steps = storm::Draw(*p, kSeed, kEvents, false);
+    const auto outcome = storm::Run(*p, steps, false);
     if (outcome.failedAt >= 0) {
-        const auto shortest = storm::Shrink(*p, steps);
-        const auto again = storm::Run(*p, shortest);
+        const auto shortest = storm::Shrink(*p, steps, false);
+        const auto again = storm::Run(*p, shortest, false);
         FAIL() << p->name << ", seed " << kSeed << ": " << outcome.fault << " at event " << outcome.failedAt + 1
                << "\nshortest sequence that fails (" << again.fault << "):\n"
                << storm::Describe(*p, shortest);
