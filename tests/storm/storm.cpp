@@ -51,7 +51,8 @@ std::vector<Event> CommonEvents(const Program& p) {
     }
     if (p.minimisable) events.push_back({"minimise", [](Driver& d, std::uint32_t) { d.SetWindowState(1); }, 1});
     events.push_back({"restore", [](Driver& d, std::uint32_t) { d.SetWindowState(0); }, 1});
-    events.push_back({"close box", [](Driver& d, std::uint32_t) { d.CloseWindow(); }, 1, true});
+    // Rare, so that runs go deep before the program starts again.
+    events.push_back({"close box", [](Driver& d, std::uint32_t) { d.CloseWindow(); }, 0.2, true});
     return events;
 }
 
