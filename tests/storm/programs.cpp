@@ -43,6 +43,13 @@ using forms::Label;
 using forms::Menu;
 using forms::PictureBox;
 
+Program Named(std::string name, std::unique_ptr<forms::Form> (*create)()) {
+    Program p;
+    p.name = std::move(name);
+    p.create = create;
+    return p;
+}
+
 Event Click(const std::string& name, double weight = 1, bool mayEnd = false, std::int16_t index = forms::kNoIndex) {
     std::string shown = name;
     if (index != forms::kNoIndex) shown += "(" + std::to_string(index) + ")";
@@ -112,7 +119,7 @@ private:
 };
 
 Program Lumidrome() {
-    Program p; p.name = "Lumidrome"; p.create = screen_demo::CreateMainForm;
+    Program p = Named("Lumidrome", screen_demo::CreateMainForm);
     p.events = {Click("cmdStartStop", 6), Tick("Timer1", 30), Choose("mnuExit", 1, true)};
     for (const char* demo : kDemos) p.events.push_back(Choose(demo, 2));
     p.rules = [] {
@@ -138,7 +145,8 @@ Program Lumidrome() {
 // ---- 计算器 ----
 
 Program Calculator() {
-    Program p; p.name = "计算器"; p.create = calculator::CreateMainForm; p.resizable = false;
+    Program p = Named("计算器", calculator::CreateMainForm);
+    p.resizable = false;
     for (std::int16_t i = 0; i <= 9; ++i) p.events.push_back(Click("Number", 3, false, i));
     for (std::int16_t i = 0; i <= 4; ++i) p.events.push_back(Click("Operator", 4, false, i));
     p.events.push_back(Click("Cancel", 1));
@@ -187,7 +195,9 @@ Rules DriveRules(const Drive& drive) {
 }
 
 Program Car() {
-    Program p; p.name = "car"; p.create = car_drive::CreateMainForm; p.resizable = false; p.minimisable = false;
+    Program p = Named("car", car_drive::CreateMainForm);
+    p.resizable = false;
+    p.minimisable = false;
     // The drives are long loops (the slow one 900,000 steps), so they come rarely.
     p.events = {Click("cmdMove", 0.3), Click("cmdSlow", 0.05), Click("cmdBack", 0.3), Click("cmdExit", 1, true)};
     p.rules = [] { return DriveRules({"Picture1", true, 2040, 0, 9000, {{"cmdMove", 9000}, {"cmdSlow", 9000}, {"cmdBack", 1}}}); };
@@ -195,7 +205,7 @@ Program Car() {
 }
 
 Program Drivette() {
-    Program p; p.name = "Drivette"; p.create = short_track_car::CreateMainForm;
+    Program p = Named("Drivette", short_track_car::CreateMainForm);
     // The slow drive spends 600 million delay passes: seconds, far more under the sanitizers.
     p.events = {Click("cmdMove", 1), Click("cmdSlow", 0.01), Click("cmdBack", 2), Click("cmdExit", 1, true)};
     p.lengthy = {"cmdSlow"};
@@ -204,7 +214,7 @@ Program Drivette() {
 }
 
 Program Balloon() {
-    Program p; p.name = "气球"; p.create = balloon::CreateMainForm;
+    Program p = Named("气球", balloon::CreateMainForm);
     p.events = {Click("cmdOk", 0.1), Click("cmdReset", 1)};  // the rise is 500,000 steps
     p.rules = [] { return DriveRules({"picBall", false, 120, 0, 5000, {{"cmdOk", 0}, {"cmdReset", 5000}}}); };
     return p;
@@ -213,7 +223,7 @@ Program Balloon() {
 // ---- the timer animations ----
 
 Program Wingle() {
-    Program p; p.name = "Wingle"; p.create = butterfly::CreateMainForm;
+    Program p = Named("Wingle", butterfly::CreateMainForm);
     p.events = {Click("Command1", 2), Tick("Timer1", 20)};
     p.rules = [] {
         return [](Driver& d, const Event&, std::uint32_t) -> std::string {
@@ -231,7 +241,7 @@ Program Wingle() {
 }
 
 Program Bubbles() {
-    Program p; p.name = "泡沫"; p.create = bubbles::CreateMainForm;
+    Program p = Named("泡沫", bubbles::CreateMainForm);
     p.events = {Click("cmdCommand1", 2), Tick("trmTimer1", 20)};
     p.rules = [] {
         return [](Driver& d, const Event&, std::uint32_t) -> std::string {
@@ -246,7 +256,7 @@ Program Bubbles() {
 // ---- the text programs ----
 
 Program Hello() {
-    Program p; p.name = "Hello"; p.create = welcome::CreateMainForm;
+    Program p = Named("Hello", welcome::CreateMainForm);
     p.events = {Click("Command1", 1, true)};
     p.rules = [] {
         return [](Driver& d, const Event&, std::uint32_t) -> std::string {
@@ -258,7 +268,7 @@ Program Hello() {
 }
 
 Program Clockrest() {
-    Program p; p.name = "Clockrest"; p.create = time_left::CreateMainForm;
+    Program p = Named("Clockrest", time_left::CreateMainForm);
     return p;  // every click prints; the clock runs through the year's end
 }
 
@@ -287,7 +297,7 @@ private:
 };
 
 Program Labelfit() {
-    Program p; p.name = "Labelfit"; p.create = label_wrap::CreateMainForm;
+    Program p = Named("Labelfit", label_wrap::CreateMainForm);
     p.events = {Click("chkAutoSize", 3), Click("chkWordWrap", 3), Click("cmdCycle", 3), Click("cmdClose", 1, true),
                 Key("Alt+A", 2),         Key("Alt+W", 2),         Key("Alt+Y", 2),        Key("Alt+C", 1, true)};
     p.rules = [] {
@@ -301,7 +311,7 @@ const char* const kArrivals[] = {"到徐州的时刻为  次日02:56", "到常�
                                  "到无锡的时刻为  次日08:06", "到上海的时刻为  次日09:15"};
 
 Program Railboard() {
-    Program p; p.name = "Railboard"; p.create = timetable::CreateMainForm;
+    Program p = Named("Railboard", timetable::CreateMainForm);
     p.events = {{"choose a station", [](Driver& d, std::uint32_t param) { d.ChooseItem("cboCity", int(param % 4)); }, 4,
                  false, true},
                 Click("cboCity", 1), Click("Command1", 1, true)};
