@@ -54,7 +54,8 @@ double RandomValue(std::mt19937_64& random) {
             const double digits = double(random() % 1'000'000'000'000'000ULL);  // up to 15 digits
             return (random() % 2 ? -1 : 1) * digits * std::pow(10.0, int(random() % 41) - 30);
         }
-        default: return (double(random() % 2'000'001) - 1'000'000) / 8;  // quarters and eighths: halves come often
+        default:
+            return (double(random() % 2'000'001) - 1'000'000) / 8;  // quarters and eighths: halves come often
     }
 }
 
@@ -133,8 +134,10 @@ std::string Formatted(double x, int wholeDigits, int places) {
 }
 
 TEST_P(Definitions, FormatNumberRoundsTheFifteenDigitValueHalfAwayFromZero) {
-    const struct { const char* pattern; int whole, places; } patterns[] = {
-        {"0.00", 1, 2}, {"0", 1, 0}, {"0.0", 1, 1}, {"000.000", 3, 3}};
+    const struct {
+        const char* pattern;
+        int whole, places;
+    } patterns[] = {{"0.00", 1, 2}, {"0", 1, 0}, {"0.0", 1, 1}, {"000.000", 3, 3}};
     for (const double x : {9.995, 0.5, -0.5, 1.5, 2.5, -2.5, 0.05, -0.05, 99.995, 0.0, 1.005, 9.9999999})
         for (const auto& p : patterns) EXPECT_EQ(FormatNumber(x, p.pattern), Formatted(x, p.whole, p.places)) << x;
     EXPECT_EQ(FormatNumber(9.995, "0.00"), WithSeparator("10.00"));
@@ -150,13 +153,25 @@ TEST_P(Definitions, FormatNumberRoundsTheFifteenDigitValueHalfAwayFromZero) {
 
 TEST_P(Definitions, TextToNumberReadsANumberTextAndRefusesEverythingElse) {
     const std::string s = GetParam();
-    const std::string refused[] = {"1" + s + "2" + s + "3", s + "5" + s, "1" + s + s + "2", "-", "+", " - ", "1E",
-                                  "1E+", "1e-", "E5", s + "E5", "-E", "", s, "-" + s};
-    for (const std::string& bad : refused)
-        EXPECT_THROW(TextToNumber(bad), NoResult) << bad;
+    const std::string refused[] = {"1" + s + "2" + s + "3",
+                                   s + "5" + s,
+                                   "1" + s + s + "2",
+                                   "-",
+                                   "+",
+                                   " - ",
+                                   "1E",
+                                   "1E+",
+                                   "1e-",
+                                   "E5",
+                                   s + "E5",
+                                   "-E",
+                                   "",
+                                   s,
+                                   "-" + s};
+    for (const std::string& bad : refused) EXPECT_THROW(TextToNumber(bad), NoResult) << bad;
     // Random texts: a number or a refusal, never a value made up from part of the text.
-    const std::regex number("[ \\t]*[+-]?([0-9]+(" + std::string(s == "." ? "\\." : s) +
-                            "[0-9]*)?|" + std::string(s == "." ? "\\." : s) + "[0-9]+)([eE][+-]?[0-9]+)?[ \\t]*");
+    const std::regex number("[ \\t]*[+-]?([0-9]+(" + std::string(s == "." ? "\\." : s) + "[0-9]*)?|" +
+                            std::string(s == "." ? "\\." : s) + "[0-9]+)([eE][+-]?[0-9]+)?[ \\t]*");
     const char* const pieces[] = {"0", "1", "9", "00", ".", ",", "-", "+", "E", "e", " ", "x", "5"};
     for (int i = 0; i < 20000; ++i) {
         std::string text;

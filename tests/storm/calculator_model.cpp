@@ -20,7 +20,7 @@ std::unique_ptr<forms::Form> CreateMainForm();
 
 namespace storm {
 
-const char* const CalculatorModel::kKeys[19] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9",
+const char* const CalculatorModel::kKeys[19] = {"0", "1", "2",  "3", "4", "5", "6", "7", "8", "9",
                                                 ".", "C", "CE", "%", "/", "+", "X", "-", "="};
 
 std::string ModelNumberText(double x) {
@@ -214,15 +214,14 @@ std::string CompareCalculator(std::uint64_t seed, std::size_t sequences, std::si
             const std::string want = WithSeparator(model.Readout(), separator);
             if (shown != want) fault << "the readout shows " << shown << ", the rules give " << want;
             const std::size_t boxes = d.Messages().size() - before;
-            if (boxes != (model.Message() ? 1u : 0u) ||
-                (boxes == 1 && d.Messages().back().text != *model.Message()))
+            if (boxes != (model.Message() ? 1u : 0u) || (boxes == 1 && d.Messages().back().text != *model.Message()))
                 fault << boxes << " message box(es) " << (boxes ? d.Messages().back().text : "") << ", the rules give "
                       << model.Message().value_or("none");
             if (!d.Errors().empty()) fault << "a handler reported " << d.Errors().back();
             if (!fault.str().empty()) {
                 std::ostringstream out;
-                out << "seed " << seed << ", separator \"" << separator << "\", sequence " << n + 1 << ", keys: " << keys
-                    << "\n  " << fault.str();
+                out << "seed " << seed << ", separator \"" << separator << "\", sequence " << n + 1
+                    << ", keys: " << keys << "\n  " << fault.str();
                 return out.str();
             }
         }

@@ -14,8 +14,8 @@
 
 // Each program's source is built here once more with its form's maker in a
 // namespace of its own.
-#define FORMS_PROGRAM(folder) \
-    namespace folder {        \
+#define FORMS_PROGRAM(folder)                      \
+    namespace folder {                             \
     std::unique_ptr<forms::Form> CreateMainForm(); \
     }
 FORMS_PROGRAM(screen_demo)
@@ -36,8 +36,8 @@ namespace storm {
 namespace {
 
 using forms::CheckBox;
-using forms::CommandButton;
 using forms::ComboBox;
+using forms::CommandButton;
 using forms::Image;
 using forms::Label;
 using forms::Menu;
@@ -74,11 +74,13 @@ std::string Fault(const std::string& what, double value) {
     return out.str();
 }
 
-bool Within(double v, double low, double high) { return v >= low && v <= high; }
+bool Within(double v, double low, double high) {
+    return v >= low && v <= high;
+}
 
 // ---- Lumidrome ----
 
-const char* const kDemos[] = {"mnuLineCtlDemo", "mnuCtlMoveDemo", "mnuImageDemo", "mnuShapeDemo",
+const char* const kDemos[] = {"mnuLineCtlDemo", "mnuCtlMoveDemo", "mnuImageDemo",  "mnuShapeDemo",
                               "mnuPSetDemo",    "mnuLineDemo",    "mnuCircleDemo", "mnuScaleDemo"};
 
 // The bounce turns at the form's outer size less the ball: the ball never
@@ -134,8 +136,8 @@ Program Lumidrome() {
             const std::string caption = d.Get<CommandButton>("cmdStartStop").Caption;
             const bool greyed = !bool(d.Get<Menu>("mnuOption").Enabled);
             if (caption != "开始演示" && caption != "停止演示") return "the button reads " + caption;
-            if (greyed != (caption == "停止演示")) return "the button reads " + caption + " but the menu is " +
-                                                          (greyed ? "greyed" : "enabled");
+            if (greyed != (caption == "停止演示"))
+                return "the button reads " + caption + " but the menu is " + (greyed ? "greyed" : "enabled");
             return bounce.Check(d);
         };
     };
@@ -159,8 +161,7 @@ Program Calculator() {
             // A number being typed, a result, or the lone sign.
             static const std::regex number(R"(-|-?[0-9]*\.?[0-9]*(E[+-][0-9]+)?)");
             const std::string shown = d.Get<Label>("Readout").Caption;
-            if (shown.empty() || shown == "." || !std::regex_match(shown, number))
-                return "the readout shows " + shown;
+            if (shown.empty() || shown == "." || !std::regex_match(shown, number)) return "the readout shows " + shown;
             return {};
         };
     };
@@ -174,10 +175,10 @@ Program Calculator() {
 struct Drive {
     const char* box;
     bool horizontal;
-    double fixed;                                  // the other coordinate
-    double low, high;                              // where the loops can put it
+    double fixed;                                      // the other coordinate
+    double low, high;                                  // where the loops can put it
     std::vector<std::pair<std::string, double>> ends;  // button and where it leaves the box
-    double slack = 0.02;                           // a loop in fractional steps stops short of its end
+    double slack = 0.02;                               // a loop in fractional steps stops short of its end
 };
 
 Rules DriveRules(const Drive& drive) {
@@ -200,7 +201,9 @@ Program Car() {
     p.minimisable = false;
     // The drives are long loops (the slow one 900,000 steps), so they come rarely.
     p.events = {Click("cmdMove", 0.3), Click("cmdSlow", 0.05), Click("cmdBack", 0.3), Click("cmdExit", 1, true)};
-    p.rules = [] { return DriveRules({"Picture1", true, 2040, 0, 9000, {{"cmdMove", 9000}, {"cmdSlow", 9000}, {"cmdBack", 1}}}); };
+    p.rules = [] {
+        return DriveRules({"Picture1", true, 2040, 0, 9000, {{"cmdMove", 9000}, {"cmdSlow", 9000}, {"cmdBack", 1}}});
+    };
     return p;
 }
 
@@ -209,7 +212,9 @@ Program Drivette() {
     // The slow drive spends 600 million delay passes: seconds, far more under the sanitizers.
     p.events = {Click("cmdMove", 1), Click("cmdSlow", 0.01), Click("cmdBack", 2), Click("cmdExit", 1, true)};
     p.lengthy = {"cmdSlow"};
-    p.rules = [] { return DriveRules({"Picture1", true, 2040, 0, 6000, {{"cmdMove", 6000}, {"cmdSlow", 6000}, {"cmdBack", 0}}}); };
+    p.rules = [] {
+        return DriveRules({"Picture1", true, 2040, 0, 6000, {{"cmdMove", 6000}, {"cmdSlow", 6000}, {"cmdBack", 0}}});
+    };
     return p;
 }
 
@@ -260,7 +265,8 @@ Program Hello() {
     p.events = {Click("Command1", 1, true)};
     p.rules = [] {
         return [](Driver& d, const Event&, std::uint32_t) -> std::string {
-            if (std::string(d.Get<Label>("Label1").Caption) != "你好，欢迎学习程序设计！") return "the greeting changed";
+            if (std::string(d.Get<Label>("Label1").Caption) != "你好，欢迎学习程序设计！")
+                return "the greeting changed";
             return {};
         };
     };
@@ -286,7 +292,8 @@ public:
         if (bool(label.AutoSize) != (a == 1) || bool(label.WordWrap) != (w == 1))
             return "the label's AutoSize or WordWrap differs from its box";
         const auto [it, fresh] = sizes_.try_emplace(a * 2 + w, size);
-        if (!fresh && it->second != size) return Fault("the label's size differs for the same boxes, width", size.first);
+        if (!fresh && it->second != size)
+            return Fault("the label's size differs for the same boxes, width", size.first);
         return {};
     }
 
@@ -299,7 +306,7 @@ private:
 Program Labelfit() {
     Program p = Named("Labelfit", label_wrap::CreateMainForm);
     p.events = {Click("chkAutoSize", 3), Click("chkWordWrap", 3), Click("cmdCycle", 3), Click("cmdClose", 1, true),
-                Key("Alt+A", 2),         Key("Alt+W", 2),         Key("Alt+Y", 2),        Key("Alt+C", 1, true)};
+                Key("Alt+A", 2),         Key("Alt+W", 2),         Key("Alt+Y", 2),      Key("Alt+C", 1, true)};
     p.rules = [] {
         return [rule = LabelfitRule()](Driver& d, const Event&, std::uint32_t) mutable { return rule.Check(d); };
     };
@@ -307,23 +314,26 @@ Program Labelfit() {
 }
 
 const char* const kStations[] = {"徐州", "常州", "无锡", "上海"};
-const char* const kArrivals[] = {"到徐州的时刻为  次日02:56", "到常州的时刻为  次日07:37",
-                                 "到无锡的时刻为  次日08:06", "到上海的时刻为  次日09:15"};
+const char* const kArrivals[] = {"到徐州的时刻为  次日02:56", "到常州的时刻为  次日07:37", "到无锡的时刻为  次日08:06",
+                                 "到上海的时刻为  次日09:15"};
 
 Program Railboard() {
     Program p = Named("Railboard", timetable::CreateMainForm);
     p.events = {{"choose a station", [](Driver& d, std::uint32_t param) { d.ChooseItem("cboCity", int(param % 4)); }, 4,
                  false, true},
-                Click("cboCity", 1), Click("Command1", 1, true)};
+                Click("cboCity", 1),
+                Click("Command1", 1, true)};
     p.rules = [] {
         return [](Driver& d, const Event& e, std::uint32_t param) -> std::string {
             Label& time = d.Get<Label>("lblTime");
             const std::string caption = time.Caption;
             if (!bool(time.Visible)) return caption.empty() ? std::string() : "a hidden arrival time was written";
-            if (std::find(std::begin(kArrivals), std::end(kArrivals), caption) == std::end(kArrivals) && !caption.empty())
+            if (std::find(std::begin(kArrivals), std::end(kArrivals), caption) == std::end(kArrivals) &&
+                !caption.empty())
                 return "the arrival time reads " + caption;
             if (e.name == "choose a station") {
-                if (std::string(d.Get<ComboBox>("cboCity").Text) != kStations[param % 4]) return "the station chosen is not shown";
+                if (std::string(d.Get<ComboBox>("cboCity").Text) != kStations[param % 4])
+                    return "the station chosen is not shown";
                 if (caption != kArrivals[param % 4]) return "the arrival time is another station's: " + caption;
             }
             return {};
@@ -335,8 +345,8 @@ Program Railboard() {
 }  // namespace
 
 const std::vector<Program>& Programs() {
-    static const std::vector<Program> programs = {Lumidrome(), Calculator(), Car(),   Drivette(),
-                                                  Wingle(),    Balloon(),    Bubbles(), Hello(),
+    static const std::vector<Program> programs = {Lumidrome(), Calculator(), Car(),      Drivette(),
+                                                  Wingle(),    Balloon(),    Bubbles(),  Hello(),
                                                   Clockrest(), Labelfit(),   Railboard()};
     return programs;
 }

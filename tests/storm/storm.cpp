@@ -23,8 +23,7 @@ forms::ClockSource SteppingClock() {
     return [start, reads = std::uint64_t{0}]() mutable { return start + double(reads++) * 0.05 / 86400.0; };
 }
 
-const char* const kKeys[] = {"Tab", "Enter", "Esc", "Space", "Up", "Down", "Left", "Right",
-                             "0",   "1",     "5",   "9"};
+const char* const kKeys[] = {"Tab", "Enter", "Esc", "Space", "Up", "Down", "Left", "Right", "0", "1", "5", "9"};
 
 std::vector<Event> CommonEvents(const Program& p) {
     std::vector<Event> events;
@@ -38,7 +37,8 @@ std::vector<Event> CommonEvents(const Program& p) {
                       [](Driver& d, std::uint32_t param) {
                           const auto r = d.ClientRect();
                           if (r.width <= 0 || r.height <= 0) return;
-                          d.ClickForm(int(param % std::uint32_t(r.width)), int((param >> 16) % std::uint32_t(r.height)));
+                          d.ClickForm(int(param % std::uint32_t(r.width)),
+                                      int((param >> 16) % std::uint32_t(r.height)));
                       },
                       3, false, true});
     if (p.resizable) {

@@ -21,7 +21,7 @@ using forms::testing::Driver;
 struct Event {
     std::string name;
     std::function<void(Driver&, std::uint32_t param)> run;
-    double weight = 1;  // how often it comes, against the others
+    double weight = 1;    // how often it comes, against the others
     bool mayEnd = false;  // the program may end on it
     bool usesParam = false;
 };
@@ -34,8 +34,8 @@ using Rules = std::function<std::string(Driver&, const Event&, std::uint32_t par
 struct Program {
     std::string name;
     std::function<std::unique_ptr<forms::Form>()> create;
-    std::vector<Event> events;            // its own controls, menus, timers, keys
-    std::function<Rules()> rules;          // a fresh rule checker per start
+    std::vector<Event> events;     // its own controls, menus, timers, keys
+    std::function<Rules()> rules;  // a fresh rule checker per start
     bool resizable = true;
     bool minimisable = true;
     // Buttons whose press takes seconds: short storms neither click them nor
@@ -55,12 +55,12 @@ struct Step {
 };
 
 struct Outcome {
-    std::size_t events = 0;      // events run
-    std::size_t starts = 0;      // program starts (after a legitimate end it starts again)
-    long failedAt = -1;          // the step that broke a rule, -1 for none
+    std::size_t events = 0;  // events run
+    std::size_t starts = 0;  // program starts (after a legitimate end it starts again)
+    long failedAt = -1;      // the step that broke a rule, -1 for none
     std::string fault;
-    long residentAtStart = 0;    // kB, once the program first opened
-    long residentAtEnd = 0;      // kB, after the last event, the program still open
+    long residentAtStart = 0;  // kB, once the program first opened
+    long residentAtEnd = 0;    // kB, after the last event, the program still open
 };
 
 // The process's resident memory in kB (0 where it cannot be read).

@@ -33,8 +33,7 @@ std::vector<std::string> Names() {
     return names;
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, Storm, ::testing::ValuesIn(Names()), [](const auto& info) {
-    return "p" + std::to_string(info.index);
-});
+INSTANTIATE_TEST_SUITE_P(Programs, Storm, ::testing::ValuesIn(Names()),
+                         [](const auto& info) { return "p" + std::to_string(info.index); });
 
 }  // namespace
