@@ -26,16 +26,17 @@ int main(int argc, char** argv) {
 
     int failures = 0;
     // The name last: the CJK names are wider than their byte count suggests.
-    std::printf("%9s %7s %9s %9s %12s %10s  %s\n", "events", "starts", "seconds", "events/s", "RSS start kB",
-                "RSS end kB", "program");
+    std::printf("%9s %7s %9s %9s %12s %11s %10s  %s\n", "events", "starts", "seconds", "events/s", "RSS start kB",
+                "RSS half kB", "RSS end kB", "program");
     for (const auto& p : storm::Programs()) {
         if (only != "all" && only != p.name) continue;
         const auto steps = storm::Draw(p, seed, events);
         const auto t0 = std::chrono::steady_clock::now();
         const auto out = storm::Run(p, steps);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        std::printf("%9zu %7zu %9.1f %9.0f %12ld %10ld  %s\n", out.events, out.starts, seconds,
-                    double(out.events) / seconds, out.residentAtStart, out.residentAtEnd, p.name.c_str());
+        std::printf("%9zu %7zu %9.1f %9.0f %12ld %11ld %10ld  %s\n", out.events, out.starts, seconds,
+                    double(out.events) / seconds, out.residentAtStart, out.residentAtHalf, out.residentAtEnd,
+                    p.name.c_str());
         std::fflush(stdout);
         if (out.failedAt >= 0) {
             ++failures;

@@ -143,6 +143,7 @@ Outcome Run(const Program& p, const std::vector<Step>& steps, bool lengthy) {
             fault = std::string("the event threw: ") + x.what();
         }
         ++out.events;
+        if (out.events == steps.size() / 2) out.residentAtHalf = ResidentKilobytes();
         if (fault.empty()) fault = CommonRules(p, *s.driver, e, messagesBefore);
         if (fault.empty() && s.rules && !s.driver->Ended()) fault = s.rules(*s.driver, e, steps[i].param);
         if (!fault.empty()) {

@@ -60,6 +60,7 @@ struct Outcome {
     long failedAt = -1;      // the step that broke a rule, -1 for none
     std::string fault;
     long residentAtStart = 0;  // kB, once the program first opened
+    long residentAtHalf = 0;     // kB, after half the events: growth that levels off or goes on
     long residentAtEnd = 0;    // kB, after the last event, the program still open
 };
 
