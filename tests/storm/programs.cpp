@@ -43,9 +43,10 @@ using forms::Label;
 using forms::Menu;
 using forms::PictureBox;
 
-Program Named(std::string name, std::unique_ptr<forms::Form> (*create)()) {
+Program Named(std::string name, std::string folder, std::unique_ptr<forms::Form> (*create)()) {
     Program p;
     p.name = std::move(name);
+    p.folder = std::move(folder);
     p.create = create;
     return p;
 }
@@ -121,7 +122,7 @@ private:
 };
 
 Program Lumidrome() {
-    Program p = Named("Lumidrome", screen_demo::CreateMainForm);
+    Program p = Named("Lumidrome", "screen_demo", screen_demo::CreateMainForm);
     p.events = {Click("cmdStartStop", 6), Tick("Timer1", 30), Choose("mnuExit", 1, true)};
     for (const char* demo : kDemos) p.events.push_back(Choose(demo, 2));
     p.rules = [] {
@@ -147,7 +148,7 @@ Program Lumidrome() {
 // ---- 计算器 ----
 
 Program Calculator() {
-    Program p = Named("计算器", calculator::CreateMainForm);
+    Program p = Named("计算器", "calculator", calculator::CreateMainForm);
     p.resizable = false;
     for (std::int16_t i = 0; i <= 9; ++i) p.events.push_back(Click("Number", 3, false, i));
     for (std::int16_t i = 0; i <= 4; ++i) p.events.push_back(Click("Operator", 4, false, i));
@@ -196,7 +197,7 @@ Rules DriveRules(const Drive& drive) {
 }
 
 Program Car() {
-    Program p = Named("car", car_drive::CreateMainForm);
+    Program p = Named("car", "car_drive", car_drive::CreateMainForm);
     p.resizable = false;
     p.minimisable = false;
     // The drives are long loops (the slow one 900,000 steps), so they come rarely.
@@ -208,7 +209,7 @@ Program Car() {
 }
 
 Program Drivette() {
-    Program p = Named("Drivette", short_track_car::CreateMainForm);
+    Program p = Named("Drivette", "short_track_car", short_track_car::CreateMainForm);
     // The slow drive spends 600 million delay passes: seconds, far more under the sanitizers.
     p.events = {Click("cmdMove", 1), Click("cmdSlow", 0.01), Click("cmdBack", 2), Click("cmdExit", 1, true)};
     p.lengthy = {"cmdSlow"};
@@ -219,7 +220,7 @@ Program Drivette() {
 }
 
 Program Balloon() {
-    Program p = Named("气球", balloon::CreateMainForm);
+    Program p = Named("气球", "balloon", balloon::CreateMainForm);
     p.events = {Click("cmdOk", 0.1), Click("cmdReset", 1)};  // the rise is 500,000 steps
     p.rules = [] { return DriveRules({"picBall", false, 120, 0, 5000, {{"cmdOk", 0}, {"cmdReset", 5000}}}); };
     return p;
@@ -228,7 +229,7 @@ Program Balloon() {
 // ---- the timer animations ----
 
 Program Wingle() {
-    Program p = Named("Wingle", butterfly::CreateMainForm);
+    Program p = Named("Wingle", "butterfly", butterfly::CreateMainForm);
     p.events = {Click("Command1", 2), Tick("Timer1", 20)};
     p.rules = [] {
         return [](Driver& d, const Event&, std::uint32_t) -> std::string {
@@ -246,7 +247,7 @@ Program Wingle() {
 }
 
 Program Bubbles() {
-    Program p = Named("泡沫", bubbles::CreateMainForm);
+    Program p = Named("泡沫", "bubbles", bubbles::CreateMainForm);
     p.events = {Click("cmdCommand1", 2), Tick("trmTimer1", 20)};
     p.rules = [] {
         return [](Driver& d, const Event&, std::uint32_t) -> std::string {
@@ -261,7 +262,7 @@ Program Bubbles() {
 // ---- the text programs ----
 
 Program Hello() {
-    Program p = Named("Hello", welcome::CreateMainForm);
+    Program p = Named("Hello", "welcome", welcome::CreateMainForm);
     p.events = {Click("Command1", 1, true)};
     p.rules = [] {
         return [](Driver& d, const Event&, std::uint32_t) -> std::string {
@@ -274,7 +275,7 @@ Program Hello() {
 }
 
 Program Clockrest() {
-    Program p = Named("Clockrest", time_left::CreateMainForm);
+    Program p = Named("Clockrest", "time_left", time_left::CreateMainForm);
     return p;  // every click prints; the clock runs through the year's end
 }
 
@@ -304,7 +305,7 @@ private:
 };
 
 Program Labelfit() {
-    Program p = Named("Labelfit", label_wrap::CreateMainForm);
+    Program p = Named("Labelfit", "label_wrap", label_wrap::CreateMainForm);
     p.events = {Click("chkAutoSize", 3), Click("chkWordWrap", 3), Click("cmdCycle", 3), Click("cmdClose", 1, true),
                 Key("Alt+A", 2),         Key("Alt+W", 2),         Key("Alt+Y", 2),      Key("Alt+C", 1, true)};
     p.rules = [] {
@@ -318,7 +319,7 @@ const char* const kArrivals[] = {"到徐州的时刻为  次日02:56", "到常�
                                  "到上海的时刻为  次日09:15"};
 
 Program Railboard() {
-    Program p = Named("Railboard", timetable::CreateMainForm);
+    Program p = Named("Railboard", "timetable", timetable::CreateMainForm);
     p.events = {{"choose a station", [](Driver& d, std::uint32_t param) { d.ChooseItem("cboCity", int(param % 4)); }, 4,
                  false, true},
                 Click("cboCity", 1),
@@ -353,7 +354,7 @@ const std::vector<Program>& Programs() {
 
 const Program* ProgramNamed(const std::string& name) {
     for (const auto& p : Programs())
-        if (p.name == name) return &p;
+        if (p.name == name || p.folder == name) return &p;
     return nullptr;
 }
 

@@ -33,6 +33,7 @@ using Rules = std::function<std::string(Driver&, const Event&, std::uint32_t par
 
 struct Program {
     std::string name;
+    std::string folder;  // its folder under programs/, a name in plain letters
     std::function<std::unique_ptr<forms::Form>()> create;
     std::vector<Event> events;     // its own controls, menus, timers, keys
     std::function<Rules()> rules;  // a fresh rule checker per start
@@ -47,6 +48,7 @@ struct Program {
 
 // Every program, in the order of the launcher.
 const std::vector<Program>& Programs();
+// By its name or its folder.
 const Program* ProgramNamed(const std::string& name);
 
 struct Step {

@@ -29,11 +29,11 @@ TEST_P(Storm, KeepsItsRulesAfterEveryEvent) {
 
 std::vector<std::string> Names() {
     std::vector<std::string> names;
-    for (const auto& p : storm::Programs()) names.push_back(p.name);
+    for (const auto& p : storm::Programs()) names.push_back(p.folder);
     return names;
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Storm, ::testing::ValuesIn(Names()),
-                         [](const auto& info) { return "p" + std::to_string(info.index); });
+                         [](const auto& info) { return info.param; });
 
 }  // namespace
