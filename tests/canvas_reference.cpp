@@ -63,6 +63,13 @@ int PixelOf(double v) { return int(std::floor(Clamp(v) + 1e-9)); }
 // The pixel edge nearest to a position: boxes end there, so neighbours tile.
 int EdgeOf(double v) { return int(std::floor(Clamp(v) + 0.5)); }
 
+// The pixels from corner a to corner b, both included, whichever way round
+// they are given (QRect::normalized would leave out the far row and column).
+QRect Spanning(QPoint a, QPoint b) {
+    return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                 QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+}
+
 bool Finite(std::initializer_list<double> vs) {
     return std::all_of(vs.begin(), vs.end(), [](double v) { return std::isfinite(v); });
 }
@@ -181,7 +188,7 @@ Pattern PatternOf(int drawStyle) {
 // A one-pixel line walked pixel by pixel (Bresenham), both ends included:
 // no mask needed, since no pixel comes twice.
 QRect ThinLine(QImage& target, QPoint a, QPoint b, Color c, int drawStyle, int mode) {
-    const QRect r = QRect(a, b).normalized() & target.rect();
+    const QRect r = Spanning(a, b) & target.rect();
     if (r.isEmpty() || mode == 11) return QRect();
     const QRgb pen = ToRgb(c);
     const Pattern pattern = PatternOf(drawStyle);
@@ -227,7 +234,7 @@ QRect DrawLinePx(QImage& target, QPointF a, QPointF b, Color c, int width, int d
     const QPoint pb(PixelOf(b.x()), PixelOf(b.y()));
     if (width == 1) return ThinLine(target, pa, pb, c, drawStyle, mode);
     const int grow = width / 2 + 2;
-    const QRect bounds = QRect(pa, pb).normalized().adjusted(-grow, -grow, grow, grow);
+    const QRect bounds = Spanning(pa, pb).adjusted(-grow, -grow, grow, grow);
     return Masked(target, bounds, c, mode, [&](QPainter& p) {
         SetPen(p, width, style, Qt::RoundJoin);
         p.drawLine(pa, pb);
@@ -280,8 +287,7 @@ QRect Line(QImage& image, const Canvas& s, double x1, double y1, double x2, doub
             const Qt::PenStyle style = StyleOf(s.drawStyle, width);
             if (style == Qt::NoPen) return QRect();
             const QRect corners =
-                QRect(QPoint(PixelOf(a.x()), PixelOf(a.y())), QPoint(PixelOf(b.x()), PixelOf(b.y())))
-                    .normalized();
+                Spanning(QPoint(PixelOf(a.x()), PixelOf(a.y())), QPoint(PixelOf(b.x()), PixelOf(b.y())));
             const int grow = width / 2 + 2;
             return Masked(image, corners.adjusted(-grow, -grow, grow, grow), c, s.drawMode,
                           [&](QPainter& p) {

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <initializer_list>
 #include <utility>
 
@@ -26,30 +28,6 @@ constexpr double kFar = 1e6;
 
 QRgb ToRgb(Color c) { return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
-// One of the sixteen raster operations on the colour bits; alpha forced opaque.
-std::uint32_t Rop(int mode, std::uint32_t p, std::uint32_t d) {
-    std::uint32_t r;
-    switch (mode) {
-        case 1: r = 0; break;
-        case 2: r = ~(p | d); break;
-        case 3: r = ~p & d; break;
-        case 4: r = ~p; break;
-        case 5: r = p & ~d; break;
-        case 6: r = ~d; break;
-        case 7: r = p ^ d; break;
-        case 8: r = ~(p & d); break;
-        case 9: r = p & d; break;
-        case 10: r = ~(p ^ d); break;
-        case 11: r = d; break;
-        case 12: r = ~p | d; break;
-        case 14: r = p | ~d; break;
-        case 15: r = p | d; break;
-        case 16: r = ~0u; break;
-        default: r = p; break;
-    }
-    return r | 0xFF000000u;
-}
-
 double Clamp(double v) { return std::clamp(v, -kFar, kFar); }
 
 // The pixel that contains a position (pixels are the unit squares right-below
@@ -59,16 +37,86 @@ int PixelOf(double v) { return int(std::floor(Clamp(v) + 1e-9)); }
 // The pixel edge nearest to a position: boxes end there, so neighbours tile.
 int EdgeOf(double v) { return int(std::floor(Clamp(v) + 0.5)); }
 
+// The pixels from corner a to corner b, both included, whichever way round
+// they are given (QRect::normalized would leave out the far row and column).
+QRect Spanning(QPoint a, QPoint b) {
+    return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                 QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+}
+
 bool Finite(std::initializer_list<double> vs) {
     return std::all_of(vs.begin(), vs.end(), [](double v) { return std::isfinite(v); });
 }
 
+// One of the sixteen raster operations on the colour bits; alpha forced opaque.
+// A template, so each mode gets a loop of its own without a switch a pixel.
+template <int M>
+inline std::uint32_t Rop(std::uint32_t p, std::uint32_t d) {
+    std::uint32_t r;
+    if constexpr (M == 1) r = 0;
+    else if constexpr (M == 2) r = ~(p | d);
+    else if constexpr (M == 3) r = ~p & d;
+    else if constexpr (M == 4) r = ~p;
+    else if constexpr (M == 5) r = p & ~d;
+    else if constexpr (M == 6) r = ~d;
+    else if constexpr (M == 7) r = p ^ d;
+    else if constexpr (M == 8) r = ~(p & d);
+    else if constexpr (M == 9) r = p & d;
+    else if constexpr (M == 10) r = ~(p ^ d);
+    else if constexpr (M == 11) r = d;
+    else if constexpr (M == 12) r = ~p | d;
+    else if constexpr (M == 14) r = p | ~d;
+    else if constexpr (M == 15) r = p | d;
+    else if constexpr (M == 16) r = ~0u;
+    else r = p;
+    return r | 0xFF000000u;
+}
+
+template <int M>
+using ModeTag = std::integral_constant<int, M>;
+
+// Calls f(ModeTag<mode>{}); modes outside 1..16 copy.
+template <class F>
+decltype(auto) WithMode(int mode, F&& f) {
+    switch (mode) {
+        case 1: return f(ModeTag<1>{});
+        case 2: return f(ModeTag<2>{});
+        case 3: return f(ModeTag<3>{});
+        case 4: return f(ModeTag<4>{});
+        case 5: return f(ModeTag<5>{});
+        case 6: return f(ModeTag<6>{});
+        case 7: return f(ModeTag<7>{});
+        case 8: return f(ModeTag<8>{});
+        case 9: return f(ModeTag<9>{});
+        case 10: return f(ModeTag<10>{});
+        case 11: return f(ModeTag<11>{});
+        case 12: return f(ModeTag<12>{});
+        case 14: return f(ModeTag<14>{});
+        case 15: return f(ModeTag<15>{});
+        case 16: return f(ModeTag<16>{});
+        default: return f(ModeTag<13>{});
+    }
+}
+
+// Modes whose result does not depend on the surface: a row is one fill.
+template <int M>
+constexpr bool kIgnoresSurface = M == 1 || M == 4 || M == 13 || M == 16;
+
+template <int M>
+void RopSpan(QRgb* line, int count, QRgb pen) {
+    if constexpr (kIgnoresSurface<M>) {
+        std::fill_n(line, count, Rop<M>(pen, 0));
+    } else {
+        for (int x = 0; x < count; ++x) line[x] = Rop<M>(pen, line[x]);
+    }
+}
+
 // Applies the pen colour under the mode to every pixel of r (already clipped).
 void RopRect(QImage& target, QRect r, QRgb pen, int mode) {
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(target.scanLine(y));
-        for (int x = r.left(); x <= r.right(); ++x) line[x] = Rop(mode, pen, line[x]);
-    }
+    WithMode(mode, [&](auto m) {
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            RopSpan<m()>(reinterpret_cast<QRgb*>(target.scanLine(y)) + r.left(), r.width(), pen);
+    });
 }
 
 // Painter output (pictures, text) must not leave alpha below 0xFF behind.
@@ -81,28 +129,98 @@ QRect FillRectOp(QImage& target, QRect r, Color c, int mode) {
     return r;
 }
 
-// Paints a figure in white into a coverage mask over bounds ∩ target, then
-// applies the pen colour under the mode to the covered pixels, each once:
-// a raster op straight onto the image would hit joints and corners twice.
+// Modes where applying the pen twice gives what applying it once does: the
+// toolkit may paint these straight onto the surface, joints hit twice or not.
+bool Idempotent(int mode) {
+    switch (mode) {
+        case 1: case 3: case 4: case 9: case 12: case 13: case 15: case 16: return true;
+        default: return false;
+    }
+}
+
+QPainter::CompositionMode CompositionOf(int mode) {
+    switch (mode) {
+        case 1: return QPainter::RasterOp_ClearDestination;
+        case 3: return QPainter::RasterOp_NotSourceAndDestination;
+        case 4: return QPainter::RasterOp_NotSource;
+        case 9: return QPainter::RasterOp_SourceAndDestination;
+        case 12: return QPainter::RasterOp_NotSourceOrDestination;
+        case 15: return QPainter::RasterOp_SourceOrDestination;
+        case 16: return QPainter::RasterOp_SetDestination;
+        default: return QPainter::CompositionMode_Source;
+    }
+}
+
+// A coverage mask kept between figures, grown as needed; all clear except
+// while a figure is being drawn. Alpha8: a byte a pixel to clear and read.
+QImage& MaskStore(QSize atLeast) {
+    static QImage mask;
+    if (mask.width() < atLeast.width() || mask.height() < atLeast.height()) {
+        mask = QImage(atLeast.expandedTo(mask.size()), QImage::Format_Alpha8);
+        mask.fill(0);
+    }
+    return mask;
+}
+
+// The part r of an image as an image of r's size sharing its pixels, so a
+// figure is painted with the same device and offset whatever the surface.
+QImage View(QImage& image, QRect r) {
+    const qsizetype bpl = image.bytesPerLine();
+    uchar* first = image.bits() + r.top() * bpl + r.left() * (image.depth() / 8);
+    return QImage(first, r.width(), r.height(), bpl, image.format());
+}
+
+template <int M>
+void ApplyMask(QImage& target, QRect r, const QImage& mask, QRgb pen) {
+    for (int y = 0; y < r.height(); ++y) {
+        const uchar* m = mask.constScanLine(y);
+        auto* line = reinterpret_cast<QRgb*>(target.scanLine(y + r.top())) + r.left();
+        int x = 0;
+        const int end = r.width();
+        while (x < end) {
+            // Skip uncovered pixels eight at a time.
+            if (x + 8 <= end) {
+                std::uint64_t word;
+                std::memcpy(&word, m + x, 8);
+                if (word == 0) {
+                    x += 8;
+                    continue;
+                }
+            }
+            if (m[x]) line[x] = Rop<M>(pen, line[x]);
+            ++x;
+        }
+    }
+}
+
+// Paints a figure (given the ink to paint with) within bounds ∩ target, the
+// pen colour combined by the mode, each covered pixel once. A mode that is
+// idempotent is left to the toolkit's own raster operation on the surface;
+// any other goes through a coverage mask, since a raster op straight onto the
+// image would hit joints and corners twice.
 template <class Paint>
-QRect Masked(QImage& target, QRect bounds, Color c, int mode, Paint&& paint) {
+QRect Masked(QImage& target, QRect bounds, Color c, int mode, Paint&& paint, bool direct = true) {
     const QRect r = bounds & target.rect();
     if (r.isEmpty() || mode == 11) return QRect();
-    QImage mask(r.size(), QImage::Format_ARGB32_Premultiplied);
-    mask.fill(0);
+    if (direct && Idempotent(mode)) {
+        QImage view = View(target, r);
+        QPainter p(&view);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setCompositionMode(CompositionOf(mode));
+        p.translate(-r.left(), -r.top());
+        paint(p, ToQColor(c));
+        return r;
+    }
+    QImage& store = MaskStore(r.size());
+    QImage mask = View(store, QRect(QPoint(), r.size()));
     {
         QPainter p(&mask);
         p.setRenderHint(QPainter::Antialiasing, false);
         p.translate(-r.left(), -r.top());
-        paint(p);
+        paint(p, QColor(Qt::white));
     }
-    const QRgb pen = ToRgb(c);
-    for (int y = 0; y < r.height(); ++y) {
-        const auto* m = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
-        auto* line = reinterpret_cast<QRgb*>(target.scanLine(y + r.top())) + r.left();
-        for (int x = 0; x < r.width(); ++x)
-            if (m[x] != 0) line[x] = Rop(mode, pen, line[x]);
-    }
+    WithMode(mode, [&](auto m) { ApplyMask<m()>(target, r, mask, ToRgb(c)); });
+    for (int y = 0; y < r.height(); ++y) std::memset(mask.scanLine(y), 0, size_t(r.width()));
     return r;
 }
 
@@ -123,13 +241,12 @@ Qt::PenStyle StyleOf(int drawStyle, int width) {
 // A one-pixel pen is cosmetic and lights both end pixels; a wider pen is set
 // on the pixel centres (the painter is moved by half a pixel) so it spreads
 // evenly to both sides.
-void SetPen(QPainter& p, int width, Qt::PenStyle style, Qt::PenJoinStyle join) {
+void SetPen(QPainter& p, QColor ink, int width, Qt::PenStyle style, Qt::PenJoinStyle join) {
     if (width <= 1) {
-        QPen pen(Qt::white, 0, style, Qt::SquareCap, join);
-        p.setPen(pen);
+        p.setPen(QPen(ink, 0, style, Qt::SquareCap, join));
     } else {
         p.translate(0.5, 0.5);
-        p.setPen(QPen(Qt::white, width, style, Qt::RoundCap, join));
+        p.setPen(QPen(ink, width, style, Qt::RoundCap, join));
     }
     p.setBrush(Qt::NoBrush);
 }
@@ -175,37 +292,58 @@ Pattern PatternOf(int drawStyle) {
 }
 
 // A one-pixel line walked pixel by pixel (Bresenham), both ends included:
-// no mask needed, since no pixel comes twice.
-QRect ThinLine(QImage& target, QPoint a, QPoint b, Color c, int drawStyle, int mode) {
-    const QRect r = QRect(a, b).normalized() & target.rect();
-    if (r.isEmpty() || mode == 11) return QRect();
-    const QRgb pen = ToRgb(c);
-    const Pattern pattern = PatternOf(drawStyle);
-    int run = 0, left = pattern.count ? pattern.runs[0] : 0;
+// no mask needed, since no pixel comes twice. One loop per mode and pattern;
+// the test for the surface's edges only when the line crosses one.
+template <int M, bool Dashed, bool Clip>
+void WalkLine(QImage& target, QRect r, QPoint a, QPoint b, QRgb pen, const Pattern& pattern) {
+    int run = 0, left = Dashed ? pattern.runs[0] : 0;
     const int dx = std::abs(b.x() - a.x()), dy = -std::abs(b.y() - a.y());
     const int sx = a.x() < b.x() ? 1 : -1, sy = a.y() < b.y() ? 1 : -1;
+    const qsizetype stride = target.bytesPerLine() / qsizetype(sizeof(QRgb));
+    QRgb* const origin = reinterpret_cast<QRgb*>(target.bits());
     int err = dx + dy;
-    for (QPoint p = a;;) {
-        const bool on = pattern.count == 0 || run % 2 == 0;
-        if (on && r.contains(p)) {
-            auto* px = reinterpret_cast<QRgb*>(target.scanLine(p.y())) + p.x();
-            *px = Rop(mode, pen, *px);
+    int x = a.x(), y = a.y();
+    for (;;) {
+        const bool on = !Dashed || run % 2 == 0;
+        if (on && (!Clip || r.contains(x, y))) {
+            QRgb* px = origin + y * stride + x;
+            *px = Rop<M>(pen, *px);
         }
-        if (pattern.count && --left == 0) {
-            run = (run + 1) % pattern.count;
-            left = pattern.runs[run];
+        if constexpr (Dashed) {
+            if (--left == 0) {
+                run = (run + 1) % pattern.count;
+                left = pattern.runs[run];
+            }
         }
-        if (p == b) break;
+        if (x == b.x() && y == b.y()) break;
         const int e2 = 2 * err;
         if (e2 >= dy) {
             err += dy;
-            p.rx() += sx;
+            x += sx;
         }
         if (e2 <= dx) {
             err += dx;
-            p.ry() += sy;
+            y += sy;
         }
     }
+}
+
+QRect ThinLine(QImage& target, QPoint a, QPoint b, Color c, int drawStyle, int mode) {
+    const QRect whole = Spanning(a, b);
+    const QRect r = whole & target.rect();
+    if (r.isEmpty() || mode == 11) return QRect();
+    const QRgb pen = ToRgb(c);
+    const Pattern pattern = PatternOf(drawStyle);
+    const bool clip = r != whole;
+    WithMode(mode, [&](auto m) {
+        if (pattern.count == 0) {
+            if (clip) WalkLine<m(), false, true>(target, r, a, b, pen, pattern);
+            else WalkLine<m(), false, false>(target, r, a, b, pen, pattern);
+        } else {
+            if (clip) WalkLine<m(), true, true>(target, r, a, b, pen, pattern);
+            else WalkLine<m(), true, false>(target, r, a, b, pen, pattern);
+        }
+    });
     return r;
 }
 
@@ -223,9 +361,9 @@ QRect DrawLinePx(QImage& target, QPointF a, QPointF b, Color c, int width, int d
     const QPoint pb(PixelOf(b.x()), PixelOf(b.y()));
     if (width == 1) return ThinLine(target, pa, pb, c, drawStyle, mode);
     const int grow = width / 2 + 2;
-    const QRect bounds = QRect(pa, pb).normalized().adjusted(-grow, -grow, grow, grow);
-    return Masked(target, bounds, c, mode, [&](QPainter& p) {
-        SetPen(p, width, style, Qt::RoundJoin);
+    const QRect bounds = Spanning(pa, pb).adjusted(-grow, -grow, grow, grow);
+    return Masked(target, bounds, c, mode, [&](QPainter& p, QColor ink) {
+        SetPen(p, ink, width, style, Qt::RoundJoin);
         p.drawLine(pa, pb);
     });
 }
@@ -406,12 +544,11 @@ QRect Canvas::line(double x1, double y1, double x2, double y2, Color c, BoxKind 
             const Qt::PenStyle style = StyleOf(drawStyle, width);
             if (style == Qt::NoPen) return QRect();
             const QRect corners =
-                QRect(QPoint(PixelOf(a.x()), PixelOf(a.y())), QPoint(PixelOf(b.x()), PixelOf(b.y())))
-                    .normalized();
+                Spanning(QPoint(PixelOf(a.x()), PixelOf(a.y())), QPoint(PixelOf(b.x()), PixelOf(b.y())));
             const int grow = width / 2 + 2;
             return Masked(image_, corners.adjusted(-grow, -grow, grow, grow), c, drawMode,
-                          [&](QPainter& p) {
-                              SetPen(p, width, style, Qt::MiterJoin);
+                          [&](QPainter& p, QColor ink) {
+                              SetPen(p, ink, width, style, Qt::MiterJoin);
                               const QPoint pts[4] = {corners.topLeft(), corners.topRight(),
                                                      corners.bottomRight(),
                                                      corners.bottomLeft()};
@@ -452,8 +589,8 @@ QRect Canvas::circle(double x, double y, double radius, Color c) {
             }))
             return QRect();
     }
-    return Masked(image_, outer.toAlignedRect(), c, drawMode, [&](QPainter& p) {
-        SetPen(p, width, style, Qt::RoundJoin);
+    return Masked(image_, outer.toAlignedRect(), c, drawMode, [&](QPainter& p, QColor ink) {
+        SetPen(p, ink, width, style, Qt::RoundJoin);
         p.drawEllipse(QPointF(cx, cy), r, r);
     });
 }
@@ -534,14 +671,17 @@ void PaintShape(QImage& target, QRect pixels, const ShapeLook& look) {
     const QPainterPath innerPath = ShapePath(look.shape, innerRect, std::max(radius - b, 0.0));
 
     auto fill = [&](const QPainterPath& path, Color c, const QPainterPath* hole) {
-        Masked(target, r, c, look.drawMode, [&](QPainter& p) {
-            p.setPen(Qt::NoPen);
-            p.fillPath(path, Qt::white);
-            if (hole) {
-                p.setCompositionMode(QPainter::CompositionMode_Source);
-                p.fillPath(*hole, Qt::transparent);
-            }
-        });
+        Masked(
+            target, r, c, look.drawMode,
+            [&](QPainter& p, QColor ink) {
+                p.setPen(Qt::NoPen);
+                p.fillPath(path, ink);
+                if (hole) {
+                    p.setCompositionMode(QPainter::CompositionMode_Source);
+                    p.fillPath(*hole, Qt::transparent);
+                }
+            },
+            hole == nullptr);
     };
     if (look.opaqueBack && !innerPath.isEmpty()) fill(innerPath, look.backColor, nullptr);
     if (look.filled && !innerPath.isEmpty()) fill(innerPath, look.fillColor, nullptr);
