@@ -234,6 +234,11 @@ Rates Measure(DrawingSurface& s, ImageWidget& bare, bool shown, const Case& k, c
     s.DrawWidth = static_cast<std::int16_t>(k.width);
     s.DrawStyle = static_cast<std::int16_t>(k.style);
     if (m.mode) s.DrawMode = static_cast<std::int16_t>(m.mode);
+    // Fonts loaded and caches filled before the clock starts, on both sides.
+    for (int i = 0; i < 8 && i < k.count; ++i) {
+        DrawRuntime(s, k, figures[i], m.mode == 0);
+        DrawBare(bare.image, k, figures[i], font);
+    }
     // Alternate in rounds, so a noisy machine slows both sides alike.
     constexpr int kRounds = 4;
     double runtime = 0, bareTime = 0;
@@ -258,8 +263,14 @@ Rates Measure(DrawingSurface& s, ImageWidget& bare, bool shown, const Case& k, c
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // "--quick": a tenth of the figures, to see that it runs.
-    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    // "--quick": a tenth of the figures, to see that it runs; any other
+    // argument: only the operations whose name contains it.
+    bool quick = false;
+    std::string only;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--quick") == 0) quick = true;
+        else only = argv[i];
+    }
     testing::Driver d;
     auto& f = static_cast<BenchForm&>(d.Open(std::make_unique<BenchForm>()));
     ImageWidget bare;
@@ -274,6 +285,7 @@ int main(int argc, char** argv) {
         std::printf("%s\n\n", shown ? "Drawn and shown at once" : "Drawn into a surface not shown");
         std::printf("| operation | runtime per s | bare QPainter per s | ratio |\n|---|---:|---:|---:|\n");
         for (const Case& k0 : kCases) {
+            if (!only.empty() && std::string(k0.name).find(only) == std::string::npos) continue;
             for (const Mode& m : kModes) {
                 Case k = k0;
                 if (quick) k.count = std::max(k.count / 10, 8);

@@ -125,7 +125,17 @@ void MakeOpaque(QImage& target, QRect r) { RopRect(target, r & target.rect(), 0,
 QRect FillRectOp(QImage& target, QRect r, Color c, int mode) {
     r &= target.rect();
     if (r.isEmpty() || mode == 11) return QRect();
-    RopRect(target, r, ToRgb(c), mode);
+    const QRgb pen = ToRgb(c);
+    // A large box that ignores the surface is the toolkit's own wide fill.
+    constexpr int kLarge = 512;
+    if (r.width() * r.height() >= kLarge && (mode == 1 || mode == 4 || mode == 13 || mode == 16)) {
+        const QRgb value = WithMode(mode, [&](auto m) { return Rop<m()>(pen, 0); });
+        QPainter p(&target);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(r, QColor::fromRgb(value));
+        return r;
+    }
+    RopRect(target, r, pen, mode);
     return r;
 }
 
@@ -509,8 +519,9 @@ QRect Canvas::cls() {
         QPainter p(&image_);
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         p.drawImage(QPoint(0, 0), picture_);
+        p.end();
+        MakeOpaque(image_, picture_.rect());  // the fill alone is opaque
     }
-    MakeOpaque(image_, image_.rect());
     currentX = scaleLeft();
     currentY = scaleTop();
     return image_.rect();
@@ -601,13 +612,16 @@ QRect Canvas::print(const std::string& text, const QFont& font, Color fore) {
     if (!text.empty() && Finite({currentX, currentY})) {
         const QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
         const QPoint at(PixelOf(toPixelX(currentX)), PixelOf(toPixelY(currentY)));
-        QFont exact(font);
-        exact.setStyleStrategy(QFont::NoAntialias);
+        if (font != printFont_) {  // resolving a font costs more than drawing a short text
+            printFont_ = font;
+            exactFont_ = font;
+            exactFont_.setStyleStrategy(QFont::NoAntialias);
+        }
         {
             QPainter p(&image_);
             p.setRenderHint(QPainter::TextAntialiasing, false);
             p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            p.setFont(exact);
+            p.setFont(exactFont_);
             p.setPen(ToQColor(fore));
             p.drawText(QPoint(at.x(), at.y() + fm.ascent()), s);
         }
@@ -617,16 +631,19 @@ QRect Canvas::print(const std::string& text, const QFont& font, Color fore) {
                   image_.rect();
         MakeOpaque(image_, changed);
     }
-    newLine(font);
+    down(fm.height());
     return changed;
 }
 
 QRect Canvas::newLine(const QFont& font) {
-    const int h = QFontMetrics(font).height();
-    currentX = scaleLeft();
-    if (!user_) currentY += h * kTwipsPerPixel;
-    else if (image_.height() > 0) currentY += h * height_ / image_.height();
+    down(QFontMetrics(font).height());
     return QRect();
+}
+
+void Canvas::down(int lineHeight) {
+    currentX = scaleLeft();
+    if (!user_) currentY += lineHeight * kTwipsPerPixel;
+    else if (image_.height() > 0) currentY += lineHeight * height_ / image_.height();
 }
 
 // ---- graphical controls ----
