@@ -254,6 +254,34 @@ TEST(CanvasPaths, RandomShapesAndLineControlsMatchTheReference) {
     }
 }
 
+// A figure given from its far corner is the same figure: the far row and
+// column stay in (they once went missing when drawn right to left).
+TEST(CanvasPaths, FiguresDrawnEitherWayRoundAreTheSame) {
+    struct Case {
+        const char* name;
+        int width;
+        BoxKind kind;
+    };
+    const Case cases[] = {{"thin line", 1, BoxKind::None}, {"wide line", 4, BoxKind::None},
+                          {"box", 1, BoxKind::Box}, {"wide box", 3, BoxKind::Box}};
+    const QPoint a(3, 4), b(30, 17);
+    auto tw = [](int px) { return px * T + 7; };
+    for (const Case& k : cases) {
+        for (int mode : {13, 7}) {
+            SCOPED_TRACE(std::string(k.name) + " mode " + std::to_string(mode));
+            Canvas forward(QSize(36, 24), 0xFFFFFF), backward(QSize(36, 24), 0xFFFFFF);
+            for (Canvas* c : {&forward, &backward}) {
+                c->drawWidth = k.width;
+                c->drawMode = mode;
+            }
+            forward.line(tw(a.x()), tw(a.y()), tw(b.x()), tw(b.y()), 0x123456, k.kind);
+            backward.line(tw(b.x()), tw(b.y()), tw(a.x()), tw(a.y()), 0x123456, k.kind);
+            EXPECT_EQ(FirstDifference(backward.image(), forward.image()), "");
+            for (QPoint end : {a, b}) EXPECT_NE(backward.image().pixel(end), qRgb(0xFF, 0xFF, 0xFF));
+        }
+    }
+}
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
