@@ -197,7 +197,7 @@ void SetScale(Random& r, Trial& t) {
 }  // namespace
 
 TEST(CanvasPaths, RandomFiguresMatchTheReferenceToThePixel) {
-    constexpr std::uint32_t kTrials = 400, kFigures = 25;
+    constexpr std::uint32_t kTrials = 1000, kFigures = 25;
     for (std::uint32_t seed = 1; seed <= kTrials; ++seed) {
         Random r(seed);
         const QSize size(r.between(1, 90), r.between(1, 70));
@@ -216,7 +216,7 @@ TEST(CanvasPaths, RandomFiguresMatchTheReferenceToThePixel) {
 }
 
 TEST(CanvasPaths, RandomShapesAndLineControlsMatchTheReference) {
-    for (std::uint32_t seed = 1; seed <= 600; ++seed) {
+    for (std::uint32_t seed = 1; seed <= 2000; ++seed) {
         Random r(seed);
         const int w = r.between(1, 80), h = r.between(1, 60);
         QImage got = Checker(w, h, seed).convertToFormat(QImage::Format_RGB32);

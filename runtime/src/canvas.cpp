@@ -161,29 +161,22 @@ QPainter::CompositionMode CompositionOf(int mode) {
     }
 }
 
-// A coverage mask kept between figures, grown as needed; all clear except
-// while a figure is being drawn. Alpha8: a byte a pixel to clear and read.
-QImage& MaskStore(QSize atLeast) {
+// A coverage mask the size of the surface, kept between figures (and with
+// it the painter's set-up); all clear except while a figure is being drawn.
+// Alpha8: a byte a pixel to clear and read.
+QImage& MaskFor(QSize size) {
     static QImage mask;
-    if (mask.width() < atLeast.width() || mask.height() < atLeast.height()) {
-        mask = QImage(atLeast.expandedTo(mask.size()), QImage::Format_Alpha8);
+    if (mask.size() != size) {
+        mask = QImage(size, QImage::Format_Alpha8);
         mask.fill(0);
     }
     return mask;
 }
 
-// The part r of an image as an image of r's size sharing its pixels, so a
-// figure is painted with the same device and offset whatever the surface.
-QImage View(QImage& image, QRect r) {
-    const qsizetype bpl = image.bytesPerLine();
-    uchar* first = image.bits() + r.top() * bpl + r.left() * (image.depth() / 8);
-    return QImage(first, r.width(), r.height(), bpl, image.format());
-}
-
 template <int M>
 void ApplyMask(QImage& target, QRect r, const QImage& mask, QRgb pen) {
     for (int y = 0; y < r.height(); ++y) {
-        const uchar* m = mask.constScanLine(y);
+        const uchar* m = mask.constScanLine(y + r.top()) + r.left();
         auto* line = reinterpret_cast<QRgb*>(target.scanLine(y + r.top())) + r.left();
         int x = 0;
         const int end = r.width();
@@ -207,30 +200,29 @@ void ApplyMask(QImage& target, QRect r, const QImage& mask, QRgb pen) {
 // pen colour combined by the mode, each covered pixel once. A mode that is
 // idempotent is left to the toolkit's own raster operation on the surface;
 // any other goes through a coverage mask, since a raster op straight onto the
-// image would hit joints and corners twice.
+// image would hit joints and corners twice. Both are clipped to the figure's
+// bounds on the surface, so what is painted does not depend on the route.
 template <class Paint>
 QRect Masked(QImage& target, QRect bounds, Color c, int mode, Paint&& paint, bool direct = true) {
     const QRect r = bounds & target.rect();
     if (r.isEmpty() || mode == 11) return QRect();
     if (direct && Idempotent(mode)) {
-        QImage view = View(target, r);
-        QPainter p(&view);
+        QPainter p(&target);
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setCompositionMode(CompositionOf(mode));
-        p.translate(-r.left(), -r.top());
+        p.setClipRect(r);
         paint(p, ToQColor(c));
         return r;
     }
-    QImage& store = MaskStore(r.size());
-    QImage mask = View(store, QRect(QPoint(), r.size()));
+    QImage& mask = MaskFor(target.size());
     {
         QPainter p(&mask);
         p.setRenderHint(QPainter::Antialiasing, false);
-        p.translate(-r.left(), -r.top());
+        p.setClipRect(r);
         paint(p, QColor(Qt::white));
     }
     WithMode(mode, [&](auto m) { ApplyMask<m()>(target, r, mask, ToRgb(c)); });
-    for (int y = 0; y < r.height(); ++y) std::memset(mask.scanLine(y), 0, size_t(r.width()));
+    for (int y = r.top(); y <= r.bottom(); ++y) std::memset(mask.scanLine(y) + r.left(), 0, size_t(r.width()));
     return r;
 }
 
