@@ -282,6 +282,23 @@ TEST(CanvasPaths, FiguresDrawnEitherWayRoundAreTheSame) {
     }
 }
 
+// Rings of every radius up to a large surface's, in the modes that show a
+// pixel hit twice, solid and dashed, centred on and between pixel corners.
+TEST(CanvasPaths, RingsOfEveryRadiusMatchTheReference) {
+    for (int radius = 1; radius <= 200; ++radius) {
+        const int mode = radius % 2 ? 7 : 10, style = radius % 3 == 0 ? 1 : 0;
+        const int side = 2 * radius + 12;
+        Canvas c(QSize(side, side), 0x3C5A78);
+        c.drawMode = mode;
+        c.drawStyle = style;
+        QImage want = c.image();
+        const double centre = (side / 2) * T + (radius % 4 == 0 ? 7.5 : 0);
+        reference::Circle(want, c, centre, centre, radius * T, 0x5A3CF0);
+        c.circle(centre, centre, radius * T, 0x5A3CF0);
+        ASSERT_EQ(FirstDifference(c.image(), want), "") << "radius " << radius << " mode " << mode << " style " << style;
+    }
+}
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

@@ -150,6 +150,13 @@ bool Idempotent(int mode) {
 
 QPainter::CompositionMode CompositionOf(int mode) {
     switch (mode) {
+        case 2: return QPainter::RasterOp_NotSourceAndNotDestination;
+        case 5: return QPainter::RasterOp_SourceAndNotDestination;
+        case 6: return QPainter::RasterOp_NotDestination;
+        case 7: return QPainter::RasterOp_SourceXorDestination;
+        case 8: return QPainter::RasterOp_NotSourceOrNotDestination;
+        case 10: return QPainter::RasterOp_NotSourceXorDestination;
+        case 14: return QPainter::RasterOp_SourceOrNotDestination;
         case 1: return QPainter::RasterOp_ClearDestination;
         case 3: return QPainter::RasterOp_NotSourceAndDestination;
         case 4: return QPainter::RasterOp_NotSource;
@@ -163,32 +170,42 @@ QPainter::CompositionMode CompositionOf(int mode) {
 
 // A coverage mask the size of the surface, kept between figures (and with
 // it the painter's set-up); all clear except while a figure is being drawn.
-// Alpha8: a byte a pixel to clear and read.
+// 32 bits a pixel: the painter's fastest format to draw into.
 QImage& MaskFor(QSize size) {
     static QImage mask;
     if (mask.size() != size) {
-        mask = QImage(size, QImage::Format_Alpha8);
+        mask = QImage(size, QImage::Format_ARGB32_Premultiplied);
         mask.fill(0);
     }
     return mask;
 }
 
+// Columns of a row known to hold nothing of the figure (a ring's inside).
+struct Hole {
+    int from = 0, to = 0;  // [from, to)
+};
+using HoleOf = Hole (*)(const void* figure, int row);
+
 template <int M>
-void ApplyMask(QImage& target, QRect r, const QImage& mask, QRgb pen) {
-    for (int y = 0; y < r.height(); ++y) {
-        const uchar* m = mask.constScanLine(y + r.top()) + r.left();
-        auto* line = reinterpret_cast<QRgb*>(target.scanLine(y + r.top())) + r.left();
-        int x = 0;
-        const int end = r.width();
+void ApplyMask(QImage& target, QRect r, const QImage& mask, QRgb pen, HoleOf hole, const void* figure) {
+    const qsizetype maskStride = mask.bytesPerLine() / 4, stride = target.bytesPerLine() / 4;
+    const auto* maskRows = reinterpret_cast<const QRgb*>(mask.constBits());
+    auto* rows = reinterpret_cast<QRgb*>(target.bits());
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const QRgb* m = maskRows + y * maskStride;
+        QRgb* line = rows + y * stride;
+        const Hole h = hole ? hole(figure, y) : Hole{};
+        int x = r.left();
+        const int end = r.right() + 1;
         while (x < end) {
-            // Skip uncovered pixels eight at a time.
-            if (x + 8 <= end) {
-                std::uint64_t word;
-                std::memcpy(&word, m + x, 8);
-                if (word == 0) {
-                    x += 8;
-                    continue;
-                }
+            if (x >= h.from && x < h.to) {
+                x = h.to;
+                continue;
+            }
+            // Skip uncovered pixels four at a time.
+            if (x + 4 <= end && (m[x] | m[x + 1] | m[x + 2] | m[x + 3]) == 0) {
+                x += 4;
+                continue;
             }
             if (m[x]) line[x] = Rop<M>(pen, line[x]);
             ++x;
@@ -196,17 +213,31 @@ void ApplyMask(QImage& target, QRect r, const QImage& mask, QRgb pen) {
     }
 }
 
+struct Ring {
+    double cx, cy, inner;  // pixels; nothing of the ring lies within inner of the centre
+};
+
+Hole RingHole(const void* figure, int row) {
+    const Ring& g = *static_cast<const Ring*>(figure);
+    const double dy = std::max(std::abs(row - g.cy), std::abs(row + 1 - g.cy));
+    if (dy >= g.inner) return {};
+    const double half = std::sqrt(g.inner * g.inner - dy * dy);
+    return {int(std::ceil(g.cx - half)), int(std::floor(g.cx + half))};
+}
+
 // Paints a figure (given the ink to paint with) within bounds ∩ target, the
 // pen colour combined by the mode, each covered pixel once. A mode that is
-// idempotent is left to the toolkit's own raster operation on the surface;
+// idempotent, or a figure the painter covers once (`once`), is left to the
+// toolkit's own raster operation on the surface;
 // any other goes through a coverage mask, since a raster op straight onto the
 // image would hit joints and corners twice. Both are clipped to the figure's
 // bounds on the surface, so what is painted does not depend on the route.
 template <class Paint>
-QRect Masked(QImage& target, QRect bounds, Color c, int mode, Paint&& paint, bool direct = true) {
+QRect Masked(QImage& target, QRect bounds, Color c, int mode, Paint&& paint, bool direct = true,
+             HoleOf hole = nullptr, const void* figure = nullptr, bool once = false) {
     const QRect r = bounds & target.rect();
     if (r.isEmpty() || mode == 11) return QRect();
-    if (direct && Idempotent(mode)) {
+    if (direct && (once || Idempotent(mode))) {
         QPainter p(&target);
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setCompositionMode(CompositionOf(mode));
@@ -221,8 +252,10 @@ QRect Masked(QImage& target, QRect bounds, Color c, int mode, Paint&& paint, boo
         p.setClipRect(r);
         paint(p, QColor(Qt::white));
     }
-    WithMode(mode, [&](auto m) { ApplyMask<m()>(target, r, mask, ToRgb(c)); });
-    for (int y = r.top(); y <= r.bottom(); ++y) std::memset(mask.scanLine(y) + r.left(), 0, size_t(r.width()));
+    WithMode(mode, [&](auto m) { ApplyMask<m()>(target, r, mask, ToRgb(c), hole, figure); });
+    uchar* bits = mask.bits();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        std::memset(bits + y * mask.bytesPerLine() + r.left() * 4, 0, size_t(r.width()) * 4);
     return r;
 }
 
@@ -592,10 +625,17 @@ QRect Canvas::circle(double x, double y, double radius, Color c) {
             }))
             return QRect();
     }
-    return Masked(image_, outer.toAlignedRect(), c, drawMode, [&](QPainter& p, QColor ink) {
-        SetPen(p, ink, width, style, Qt::RoundJoin);
-        p.drawEllipse(QPointF(cx, cy), r, r);
-    });
+    // The inside of the ring, with a margin, need not be read from the mask.
+    // A solid one-pixel ring is walked once round by the painter, no pixel
+    // twice, so any mode may go straight onto the surface.
+    const Ring ring{cx, cy, r - width / 2.0 - 3};
+    return Masked(
+        image_, outer.toAlignedRect(), c, drawMode,
+        [&](QPainter& p, QColor ink) {
+            SetPen(p, ink, width, style, Qt::RoundJoin);
+            p.drawEllipse(QPointF(cx, cy), r, r);
+        },
+        true, ring.inner > 0 ? &RingHole : nullptr, &ring, width == 1 && style == Qt::SolidLine);
 }
 
 QRect Canvas::print(const std::string& text, const QFont& font, Color fore) {
