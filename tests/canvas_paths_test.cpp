@@ -299,6 +299,25 @@ TEST(CanvasPaths, RingsOfEveryRadiusMatchTheReference) {
     }
 }
 
+// Long wide lines at every slope on a large surface, one after another in
+// the modes that show a pixel hit twice.
+TEST(CanvasPaths, LongWideLinesMatchTheReference) {
+    Random r(7);
+    Canvas c(QSize(400, 300), 0x3C5A78);
+    QImage want = c.image();
+    for (int i = 0; i < 300; ++i) {
+        c.drawMode = i % 2 ? 7 : 6;
+        c.drawWidth = r.between(2, 9);
+        const double x1 = r.real(-50, 450) * T, y1 = r.real(-50, 350) * T;
+        const double x2 = r.real(-50, 450) * T, y2 = r.real(-50, 350) * T;
+        const Color color = r.color();
+        reference::Line(want, c, x1, y1, x2, y2, color, BoxKind::None);
+        c.line(x1, y1, x2, y2, color, BoxKind::None);
+        ASSERT_EQ(FirstDifference(c.image(), want), "")
+            << "line " << i << ": " << x1 << "," << y1 << " - " << x2 << "," << y2 << " width " << c.drawWidth;
+    }
+}
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

@@ -180,26 +180,35 @@ QImage& MaskFor(QSize size) {
     return mask;
 }
 
-// Columns of a row known to hold nothing of the figure (a ring's inside).
-struct Hole {
-    int from = 0, to = 0;  // [from, to)
+// Where in a row a figure may lie: columns [from, to), apart from those in
+// [holeFrom, holeTo) (a ring's inside). Generous: a margin on every side.
+struct Reach {
+    int from, to;
+    int holeFrom = 0, holeTo = 0;
 };
-using HoleOf = Hole (*)(const void* figure, int row);
+using ReachOf = Reach (*)(const void* figure, int row);
 
+// Applies the pen under the mode where the mask is covered, and clears the
+// mask there, so it is clear again for the next figure.
 template <int M>
-void ApplyMask(QImage& target, QRect r, const QImage& mask, QRgb pen, HoleOf hole, const void* figure) {
+void ApplyMask(QImage& target, QRect r, QImage& mask, QRgb pen, ReachOf reachOf, const void* figure) {
     const qsizetype maskStride = mask.bytesPerLine() / 4, stride = target.bytesPerLine() / 4;
-    const auto* maskRows = reinterpret_cast<const QRgb*>(mask.constBits());
+    auto* maskRows = reinterpret_cast<QRgb*>(mask.bits());
     auto* rows = reinterpret_cast<QRgb*>(target.bits());
     for (int y = r.top(); y <= r.bottom(); ++y) {
-        const QRgb* m = maskRows + y * maskStride;
+        QRgb* m = maskRows + y * maskStride;
         QRgb* line = rows + y * stride;
-        const Hole h = hole ? hole(figure, y) : Hole{};
-        int x = r.left();
-        const int end = r.right() + 1;
+        Reach reach{r.left(), r.right() + 1};
+        if (reachOf) {
+            reach = reachOf(figure, y);
+            reach.from = std::max(reach.from, r.left());
+            reach.to = std::min(reach.to, r.right() + 1);
+        }
+        int x = reach.from;
+        const int end = reach.to;
         while (x < end) {
-            if (x >= h.from && x < h.to) {
-                x = h.to;
+            if (x >= reach.holeFrom && x < reach.holeTo) {
+                x = reach.holeTo;
                 continue;
             }
             // Skip uncovered pixels four at a time.
@@ -207,22 +216,57 @@ void ApplyMask(QImage& target, QRect r, const QImage& mask, QRgb pen, HoleOf hol
                 x += 4;
                 continue;
             }
-            if (m[x]) line[x] = Rop<M>(pen, line[x]);
+            if (m[x]) {
+                line[x] = Rop<M>(pen, line[x]);
+                m[x] = 0;
+            }
             ++x;
         }
     }
 }
 
+// Pixel coordinates are clamped far out, so these stay well inside int.
+int Floor(double v) { return int(std::floor(Clamp(v))); }
+int Ceil(double v) { return int(std::ceil(Clamp(v))); }
+
 struct Ring {
-    double cx, cy, inner;  // pixels; nothing of the ring lies within inner of the centre
+    double cx, cy, radius, half;  // pixels; the pen reaches half a width and a margin from the circle
 };
 
-Hole RingHole(const void* figure, int row) {
+Reach RingReach(const void* figure, int row) {
     const Ring& g = *static_cast<const Ring*>(figure);
+    const double outer = g.radius + g.half;
+    Reach reach{Floor(g.cx - outer), Ceil(g.cx + outer) + 1};
+    const double inner = g.radius - g.half;
     const double dy = std::max(std::abs(row - g.cy), std::abs(row + 1 - g.cy));
-    if (dy >= g.inner) return {};
-    const double half = std::sqrt(g.inner * g.inner - dy * dy);
-    return {int(std::ceil(g.cx - half)), int(std::floor(g.cx + half))};
+    if (inner > 0 && dy < inner) {
+        const double h = std::sqrt(inner * inner - dy * dy);
+        reach.holeFrom = Ceil(g.cx - h);
+        reach.holeTo = Floor(g.cx + h);
+    }
+    return reach;
+}
+
+struct Capsule {
+    double ax, ay, bx, by, half;  // a segment, and how far its pen reaches with a margin
+};
+
+Reach CapsuleReach(const void* figure, int row) {
+    const Capsule& g = *static_cast<const Capsule*>(figure);
+    const double y0 = row - g.half, y1 = row + 1 + g.half;
+    if (std::max(g.ay, g.by) < y0 || std::min(g.ay, g.by) > y1) return {0, 0};
+    double x0 = std::min(g.ax, g.bx), x1 = std::max(g.ax, g.bx);
+    if (g.ay != g.by) {
+        // The segment's x where it crosses the rows the pen can reach this row from.
+        auto xAt = [&](double y) {
+            const double t = std::clamp((y - g.ay) / (g.by - g.ay), 0.0, 1.0);
+            return g.ax + t * (g.bx - g.ax);
+        };
+        const double xa = xAt(y0), xb = xAt(y1);
+        x0 = std::min(xa, xb);
+        x1 = std::max(xa, xb);
+    }
+    return {Floor(x0 - g.half), Ceil(x1 + g.half) + 1};
 }
 
 // Paints a figure (given the ink to paint with) within bounds ∩ target, the
@@ -234,7 +278,7 @@ Hole RingHole(const void* figure, int row) {
 // bounds on the surface, so what is painted does not depend on the route.
 template <class Paint>
 QRect Masked(QImage& target, QRect bounds, Color c, int mode, Paint&& paint, bool direct = true,
-             HoleOf hole = nullptr, const void* figure = nullptr, bool once = false) {
+             ReachOf reach = nullptr, const void* figure = nullptr, bool once = false) {
     const QRect r = bounds & target.rect();
     if (r.isEmpty() || mode == 11) return QRect();
     if (direct && (once || Idempotent(mode))) {
@@ -252,10 +296,7 @@ QRect Masked(QImage& target, QRect bounds, Color c, int mode, Paint&& paint, boo
         p.setClipRect(r);
         paint(p, QColor(Qt::white));
     }
-    WithMode(mode, [&](auto m) { ApplyMask<m()>(target, r, mask, ToRgb(c), hole, figure); });
-    uchar* bits = mask.bits();
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        std::memset(bits + y * mask.bytesPerLine() + r.left() * 4, 0, size_t(r.width()) * 4);
+    WithMode(mode, [&](auto m) { ApplyMask<m()>(target, r, mask, ToRgb(c), reach, figure); });
     return r;
 }
 
@@ -397,10 +438,15 @@ QRect DrawLinePx(QImage& target, QPointF a, QPointF b, Color c, int width, int d
     if (width == 1) return ThinLine(target, pa, pb, c, drawStyle, mode);
     const int grow = width / 2 + 2;
     const QRect bounds = Spanning(pa, pb).adjusted(-grow, -grow, grow, grow);
-    return Masked(target, bounds, c, mode, [&](QPainter& p, QColor ink) {
-        SetPen(p, ink, width, style, Qt::RoundJoin);
-        p.drawLine(pa, pb);
-    });
+    // Only columns near the segment need reading back from the mask.
+    const Capsule capsule{double(pa.x()), double(pa.y()), double(pb.x()), double(pb.y()), width / 2.0 + 3};
+    return Masked(
+        target, bounds, c, mode,
+        [&](QPainter& p, QColor ink) {
+            SetPen(p, ink, width, style, Qt::RoundJoin);
+            p.drawLine(pa, pb);
+        },
+        true, &CapsuleReach, &capsule);
 }
 
 // A square dot `width` pixels across on the given pixel.
@@ -625,17 +671,17 @@ QRect Canvas::circle(double x, double y, double radius, Color c) {
             }))
             return QRect();
     }
-    // The inside of the ring, with a margin, need not be read from the mask.
+    // Only the ring, with a margin, need be read back from the mask.
     // A solid one-pixel ring is walked once round by the painter, no pixel
     // twice, so any mode may go straight onto the surface.
-    const Ring ring{cx, cy, r - width / 2.0 - 3};
+    const Ring ring{cx, cy, r, width / 2.0 + 3};
     return Masked(
         image_, outer.toAlignedRect(), c, drawMode,
         [&](QPainter& p, QColor ink) {
             SetPen(p, ink, width, style, Qt::RoundJoin);
             p.drawEllipse(QPointF(cx, cy), r, r);
         },
-        true, ring.inner > 0 ? &RingHole : nullptr, &ring, width == 1 && style == Qt::SolidLine);
+        true, &RingReach, &ring, width == 1 && style == Qt::SolidLine);
 }
 
 QRect Canvas::print(const std::string& text, const QFont& font, Color fore) {
