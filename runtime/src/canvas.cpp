@@ -276,16 +276,24 @@ Reach CapsuleReach(const void* figure, int row) {
 // any other goes through a coverage mask, since a raster op straight onto the
 // image would hit joints and corners twice. Both are clipped to the figure's
 // bounds on the surface, so what is painted does not depend on the route.
+// What is known of a figure beyond its bounds.
+struct Figure {
+    bool direct = true;     // may be painted straight onto the surface
+    bool once = false;      // the painter covers no pixel of it twice
+    bool inside = false;    // it lies wholly within its bounds (none of a box's mitred spikes)
+    ReachOf reach = nullptr;  // where in a row it may lie; null: anywhere in the bounds
+    const void* shape = nullptr;
+};
+
 template <class Paint>
-QRect Masked(QImage& target, QRect bounds, Color c, int mode, Paint&& paint, bool direct = true,
-             ReachOf reach = nullptr, const void* figure = nullptr, bool once = false) {
+QRect Masked(QImage& target, QRect bounds, Color c, int mode, Paint&& paint, Figure figure = {}) {
     const QRect r = bounds & target.rect();
     if (r.isEmpty() || mode == 11) return QRect();
-    if (direct && (once || Idempotent(mode))) {
+    if (figure.direct && (figure.once || Idempotent(mode))) {
         QPainter p(&target);
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setCompositionMode(CompositionOf(mode));
-        p.setClipRect(r);
+        if (!figure.inside || r != bounds) p.setClipRect(r);  // a clip costs the painter its fast paths
         paint(p, ToQColor(c));
         return r;
     }
@@ -296,7 +304,7 @@ QRect Masked(QImage& target, QRect bounds, Color c, int mode, Paint&& paint, boo
         p.setClipRect(r);
         paint(p, QColor(Qt::white));
     }
-    WithMode(mode, [&](auto m) { ApplyMask<m()>(target, r, mask, ToRgb(c), reach, figure); });
+    WithMode(mode, [&](auto m) { ApplyMask<m()>(target, r, mask, ToRgb(c), figure.reach, figure.shape); });
     return r;
 }
 
@@ -446,7 +454,7 @@ QRect DrawLinePx(QImage& target, QPointF a, QPointF b, Color c, int width, int d
             SetPen(p, ink, width, style, Qt::RoundJoin);
             p.drawLine(pa, pb);
         },
-        true, &CapsuleReach, &capsule);
+        {.inside = true, .reach = &CapsuleReach, .shape = &capsule});
 }
 
 // A square dot `width` pixels across on the given pixel.
@@ -681,7 +689,7 @@ QRect Canvas::circle(double x, double y, double radius, Color c) {
             SetPen(p, ink, width, style, Qt::RoundJoin);
             p.drawEllipse(QPointF(cx, cy), r, r);
         },
-        true, &RingReach, &ring, width == 1 && style == Qt::SolidLine);
+        {.once = width == 1 && style == Qt::SolidLine, .inside = true, .reach = &RingReach, .shape = &ring});
 }
 
 QRect Canvas::print(const std::string& text, const QFont& font, Color fore) {
@@ -776,7 +784,7 @@ void PaintShape(QImage& target, QRect pixels, const ShapeLook& look) {
                     p.fillPath(*hole, Qt::transparent);
                 }
             },
-            hole == nullptr);
+            {.direct = hole == nullptr});
     };
     if (look.opaqueBack && !innerPath.isEmpty()) fill(innerPath, look.backColor, nullptr);
     if (look.filled && !innerPath.isEmpty()) fill(innerPath, look.fillColor, nullptr);
