@@ -120,7 +120,19 @@ void RopRect(QImage& target, QRect r, QRgb pen, int mode) {
 }
 
 // Painter output (pictures, text) must not leave alpha below 0xFF behind.
-void MakeOpaque(QImage& target, QRect r) { RopRect(target, r & target.rect(), 0, 11); }
+void MakeOpaque(QImage& target, QRect r) {
+    r &= target.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        // Read first: the painter mostly leaves the row opaque, and a row
+        // only read stays clean in the cache.
+        const QRgb* row = reinterpret_cast<const QRgb*>(target.constScanLine(y)) + r.left();
+        QRgb all = 0xFF000000u;
+        for (int x = 0, n = r.width(); x < n; ++x) all &= row[x];
+        if ((all & 0xFF000000u) == 0xFF000000u) continue;
+        QRgb* line = reinterpret_cast<QRgb*>(target.scanLine(y)) + r.left();
+        for (int x = 0, n = r.width(); x < n; ++x) line[x] |= 0xFF000000u;
+    }
+}
 
 QRect FillRectOp(QImage& target, QRect r, Color c, int mode) {
     r &= target.rect();
