@@ -299,22 +299,25 @@ TEST(CanvasPaths, RingsOfEveryRadiusMatchTheReference) {
     }
 }
 
-// Long wide lines at every slope on a large surface, one after another in
-// the modes that show a pixel hit twice.
-TEST(CanvasPaths, LongWideLinesMatchTheReference) {
+// Long lines and large boxes, wide and thin, solid and dashed, on a large
+// surface, one after another in the modes that show a pixel hit twice.
+TEST(CanvasPaths, LongLinesAndLargeBoxesMatchTheReference) {
     Random r(7);
     Canvas c(QSize(400, 300), 0x3C5A78);
     QImage want = c.image();
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 400; ++i) {
         c.drawMode = i % 2 ? 7 : 6;
-        c.drawWidth = r.between(2, 9);
+        c.drawWidth = r.between(1, 9);
+        c.drawStyle = r.chance(50) ? 0 : 1;
+        const BoxKind kind = i % 3 == 0 ? BoxKind::Box : BoxKind::None;
         const double x1 = r.real(-50, 450) * T, y1 = r.real(-50, 350) * T;
         const double x2 = r.real(-50, 450) * T, y2 = r.real(-50, 350) * T;
         const Color color = r.color();
-        reference::Line(want, c, x1, y1, x2, y2, color, BoxKind::None);
-        c.line(x1, y1, x2, y2, color, BoxKind::None);
+        reference::Line(want, c, x1, y1, x2, y2, color, kind);
+        c.line(x1, y1, x2, y2, color, kind);
         ASSERT_EQ(FirstDifference(c.image(), want), "")
-            << "line " << i << ": " << x1 << "," << y1 << " - " << x2 << "," << y2 << " width " << c.drawWidth;
+            << "figure " << i << " kind " << int(kind) << ": " << x1 << "," << y1 << " - " << x2 << "," << y2
+            << " width " << c.drawWidth << " style " << c.drawStyle;
     }
 }
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <type_traits>
 #include <initializer_list>
+#include <limits>
 #include <utility>
 
 namespace forms::detail {
@@ -288,6 +289,21 @@ Reach CapsuleReach(const void* figure, int row) {
 // any other goes through a coverage mask, since a raster op straight onto the
 // image would hit joints and corners twice. Both are clipped to the figure's
 // bounds on the surface, so what is painted does not depend on the route.
+struct Frame {
+    QRect corners;  // the pixels the outline's pen is centred on
+    int half;       // how far the pen reaches inwards, with a margin
+};
+
+Reach FrameReach(const void* figure, int row) {
+    const Frame& g = *static_cast<const Frame*>(figure);
+    Reach reach{std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
+    if (row > g.corners.top() + g.half && row < g.corners.bottom() - g.half) {
+        reach.holeFrom = g.corners.left() + g.half + 1;
+        reach.holeTo = g.corners.right() - g.half;
+    }
+    return reach;
+}
+
 // What is known of a figure beyond its bounds.
 struct Figure {
     bool direct = true;     // may be painted straight onto the surface
@@ -648,14 +664,17 @@ QRect Canvas::line(double x1, double y1, double x2, double y2, Color c, BoxKind 
             const QRect corners =
                 Spanning(QPoint(PixelOf(a.x()), PixelOf(a.y())), QPoint(PixelOf(b.x()), PixelOf(b.y())));
             const int grow = width / 2 + 2;
-            return Masked(image_, corners.adjusted(-grow, -grow, grow, grow), c, drawMode,
-                          [&](QPainter& p, QColor ink) {
-                              SetPen(p, ink, width, style, Qt::MiterJoin);
-                              const QPoint pts[4] = {corners.topLeft(), corners.topRight(),
-                                                     corners.bottomRight(),
-                                                     corners.bottomLeft()};
-                              p.drawPolygon(pts, 4);
-                          });
+            // Only the outline, with a margin, need be read back from the mask.
+            const Frame frame{corners, width / 2 + 3};
+            return Masked(
+                image_, corners.adjusted(-grow, -grow, grow, grow), c, drawMode,
+                [&](QPainter& p, QColor ink) {
+                    SetPen(p, ink, width, style, Qt::MiterJoin);
+                    const QPoint pts[4] = {corners.topLeft(), corners.topRight(), corners.bottomRight(),
+                                           corners.bottomLeft()};
+                    p.drawPolygon(pts, 4);
+                },
+                {.reach = &FrameReach, .shape = &frame});
         }
     }
     return QRect();
