@@ -201,39 +201,34 @@ struct Reach {
 };
 using ReachOf = Reach (*)(const void* figure, int row);
 
-// Applies the pen under the mode where the mask is covered, and clears the
-// mask there, so it is clear again for the next figure.
+// The pen under the mode where the mask is covered, for [from, to) of a row;
+// the mask is cleared there for the next figure. No branch on the mask, so
+// the compiler may run it several pixels at a time.
+template <int M>
+void ApplyMaskSpan(QRgb* line, QRgb* m, int from, int to, QRgb pen) {
+    for (int x = from; x < to; ++x) {
+        const QRgb keep = m[x] ? ~0u : 0u;
+        line[x] = (Rop<M>(pen, line[x]) & keep) | (line[x] & ~keep);
+        m[x] = 0;
+    }
+}
+
 template <int M>
 void ApplyMask(QImage& target, QRect r, QImage& mask, QRgb pen, ReachOf reachOf, const void* figure) {
     const qsizetype maskStride = mask.bytesPerLine() / 4, stride = target.bytesPerLine() / 4;
     auto* maskRows = reinterpret_cast<QRgb*>(mask.bits());
     auto* rows = reinterpret_cast<QRgb*>(target.bits());
+    const int left = r.left(), right = r.right() + 1;
     for (int y = r.top(); y <= r.bottom(); ++y) {
         QRgb* m = maskRows + y * maskStride;
         QRgb* line = rows + y * stride;
-        Reach reach{r.left(), r.right() + 1};
-        if (reachOf) {
-            reach = reachOf(figure, y);
-            reach.from = std::max(reach.from, r.left());
-            reach.to = std::min(reach.to, r.right() + 1);
-        }
-        int x = reach.from;
-        const int end = reach.to;
-        while (x < end) {
-            if (x >= reach.holeFrom && x < reach.holeTo) {
-                x = reach.holeTo;
-                continue;
-            }
-            // Skip uncovered pixels four at a time.
-            if (x + 4 <= end && (m[x] | m[x + 1] | m[x + 2] | m[x + 3]) == 0) {
-                x += 4;
-                continue;
-            }
-            if (m[x]) {
-                line[x] = Rop<M>(pen, line[x]);
-                m[x] = 0;
-            }
-            ++x;
+        const Reach reach = reachOf ? reachOf(figure, y) : Reach{left, right};
+        const int from = std::max(reach.from, left), to = std::min(reach.to, right);
+        if (reach.holeFrom < reach.holeTo) {
+            ApplyMaskSpan<M>(line, m, from, std::min(to, reach.holeFrom), pen);
+            ApplyMaskSpan<M>(line, m, std::max(from, reach.holeTo), to, pen);
+        } else {
+            ApplyMaskSpan<M>(line, m, from, to, pen);
         }
     }
 }
@@ -248,16 +243,16 @@ struct Ring {
 
 Reach RingReach(const void* figure, int row) {
     const Ring& g = *static_cast<const Ring*>(figure);
-    const double outer = g.radius + g.half;
-    Reach reach{Floor(g.cx - outer), Ceil(g.cx + outer) + 1};
-    const double inner = g.radius - g.half;
-    const double dy = std::max(std::abs(row - g.cy), std::abs(row + 1 - g.cy));
-    if (inner > 0 && dy < inner) {
-        const double h = std::sqrt(inner * inner - dy * dy);
-        reach.holeFrom = Ceil(g.cx - h);
-        reach.holeTo = Floor(g.cx + h);
+    const double outer = g.radius + g.half, inner = g.radius - g.half;
+    const double far = std::max(std::abs(row - g.cy), std::abs(row + 1 - g.cy));
+    if (inner > 0 && far < inner) {  // a row through the ring's inside
+        const double h = std::sqrt(inner * inner - far * far);
+        return {Floor(g.cx - outer), Ceil(g.cx + outer) + 1, Ceil(g.cx - h), Floor(g.cx + h)};
     }
-    return reach;
+    const double near = row <= g.cy && g.cy <= row + 1 ? 0 : far - 1;
+    if (near >= outer) return {0, 0};
+    const double chord = std::sqrt(outer * outer - near * near);
+    return {Floor(g.cx - chord), Ceil(g.cx + chord) + 1};
 }
 
 struct Capsule {
