@@ -324,7 +324,7 @@ QRect Masked(QImage& target, QRect bounds, Color c, int mode, Paint&& paint, Fig
     {
         QPainter p(&mask);
         p.setRenderHint(QPainter::Antialiasing, false);
-        p.setClipRect(r);
+        if (!figure.inside || r != bounds) p.setClipRect(r);
         paint(p, QColor(Qt::white));
     }
     WithMode(mode, [&](auto m) { ApplyMask<m()>(target, r, mask, ToRgb(c), figure.reach, figure.shape); });
