@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <initializer_list>
+#include <limits>
 #include <utility>
 
 namespace forms::detail {
@@ -26,30 +29,6 @@ constexpr double kFar = 1e6;
 
 QRgb ToRgb(Color c) { return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
-// One of the sixteen raster operations on the colour bits; alpha forced opaque.
-std::uint32_t Rop(int mode, std::uint32_t p, std::uint32_t d) {
-    std::uint32_t r;
-    switch (mode) {
-        case 1: r = 0; break;
-        case 2: r = ~(p | d); break;
-        case 3: r = ~p & d; break;
-        case 4: r = ~p; break;
-        case 5: r = p & ~d; break;
-        case 6: r = ~d; break;
-        case 7: r = p ^ d; break;
-        case 8: r = ~(p & d); break;
-        case 9: r = p & d; break;
-        case 10: r = ~(p ^ d); break;
-        case 11: r = d; break;
-        case 12: r = ~p | d; break;
-        case 14: r = p | ~d; break;
-        case 15: r = p | d; break;
-        case 16: r = ~0u; break;
-        default: r = p; break;
-    }
-    return r | 0xFF000000u;
-}
-
 double Clamp(double v) { return std::clamp(v, -kFar, kFar); }
 
 // The pixel that contains a position (pixels are the unit squares right-below
@@ -59,54 +38,300 @@ int PixelOf(double v) { return int(std::floor(Clamp(v) + 1e-9)); }
 // The pixel edge nearest to a position: boxes end there, so neighbours tile.
 int EdgeOf(double v) { return int(std::floor(Clamp(v) + 0.5)); }
 
+// The pixels from corner a to corner b, both included, whichever way round
+// they are given (QRect::normalized would leave out the far row and column).
+QRect Spanning(QPoint a, QPoint b) {
+    return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                 QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+}
+
 bool Finite(std::initializer_list<double> vs) {
     return std::all_of(vs.begin(), vs.end(), [](double v) { return std::isfinite(v); });
 }
 
-// Applies the pen colour under the mode to every pixel of r (already clipped).
-void RopRect(QImage& target, QRect r, QRgb pen, int mode) {
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(target.scanLine(y));
-        for (int x = r.left(); x <= r.right(); ++x) line[x] = Rop(mode, pen, line[x]);
+// One of the sixteen raster operations on the colour bits; alpha forced opaque.
+// A template, so each mode gets a loop of its own without a switch a pixel.
+template <int M>
+inline std::uint32_t Rop(std::uint32_t p, std::uint32_t d) {
+    std::uint32_t r;
+    if constexpr (M == 1) r = 0;
+    else if constexpr (M == 2) r = ~(p | d);
+    else if constexpr (M == 3) r = ~p & d;
+    else if constexpr (M == 4) r = ~p;
+    else if constexpr (M == 5) r = p & ~d;
+    else if constexpr (M == 6) r = ~d;
+    else if constexpr (M == 7) r = p ^ d;
+    else if constexpr (M == 8) r = ~(p & d);
+    else if constexpr (M == 9) r = p & d;
+    else if constexpr (M == 10) r = ~(p ^ d);
+    else if constexpr (M == 11) r = d;
+    else if constexpr (M == 12) r = ~p | d;
+    else if constexpr (M == 14) r = p | ~d;
+    else if constexpr (M == 15) r = p | d;
+    else if constexpr (M == 16) r = ~0u;
+    else r = p;
+    return r | 0xFF000000u;
+}
+
+template <int M>
+using ModeTag = std::integral_constant<int, M>;
+
+// Calls f(ModeTag<mode>{}); modes outside 1..16 copy.
+template <class F>
+decltype(auto) WithMode(int mode, F&& f) {
+    switch (mode) {
+        case 1: return f(ModeTag<1>{});
+        case 2: return f(ModeTag<2>{});
+        case 3: return f(ModeTag<3>{});
+        case 4: return f(ModeTag<4>{});
+        case 5: return f(ModeTag<5>{});
+        case 6: return f(ModeTag<6>{});
+        case 7: return f(ModeTag<7>{});
+        case 8: return f(ModeTag<8>{});
+        case 9: return f(ModeTag<9>{});
+        case 10: return f(ModeTag<10>{});
+        case 11: return f(ModeTag<11>{});
+        case 12: return f(ModeTag<12>{});
+        case 14: return f(ModeTag<14>{});
+        case 15: return f(ModeTag<15>{});
+        case 16: return f(ModeTag<16>{});
+        default: return f(ModeTag<13>{});
     }
 }
 
+// Modes whose result does not depend on the surface: a row is one fill.
+template <int M>
+constexpr bool kIgnoresSurface = M == 1 || M == 4 || M == 13 || M == 16;
+
+template <int M>
+void RopSpan(QRgb* line, int count, QRgb pen) {
+    if constexpr (kIgnoresSurface<M>) {
+        std::fill_n(line, count, Rop<M>(pen, 0));
+    } else {
+        for (int x = 0; x < count; ++x) line[x] = Rop<M>(pen, line[x]);
+    }
+}
+
+// Applies the pen colour under the mode to every pixel of r (already clipped).
+void RopRect(QImage& target, QRect r, QRgb pen, int mode) {
+    WithMode(mode, [&](auto m) {
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            RopSpan<m()>(reinterpret_cast<QRgb*>(target.scanLine(y)) + r.left(), r.width(), pen);
+    });
+}
+
 // Painter output (pictures, text) must not leave alpha below 0xFF behind.
-void MakeOpaque(QImage& target, QRect r) { RopRect(target, r & target.rect(), 0, 11); }
+void MakeOpaque(QImage& target, QRect r) {
+    r &= target.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        // Read first: the painter mostly leaves the row opaque, and a row
+        // only read stays clean in the cache.
+        const QRgb* row = reinterpret_cast<const QRgb*>(target.constScanLine(y)) + r.left();
+        QRgb all = 0xFF000000u;
+        for (int x = 0, n = r.width(); x < n; ++x) all &= row[x];
+        if ((all & 0xFF000000u) == 0xFF000000u) continue;
+        QRgb* line = reinterpret_cast<QRgb*>(target.scanLine(y)) + r.left();
+        for (int x = 0, n = r.width(); x < n; ++x) line[x] |= 0xFF000000u;
+    }
+}
 
 QRect FillRectOp(QImage& target, QRect r, Color c, int mode) {
     r &= target.rect();
     if (r.isEmpty() || mode == 11) return QRect();
-    RopRect(target, r, ToRgb(c), mode);
+    const QRgb pen = ToRgb(c);
+    // A large box that ignores the surface is the toolkit's own wide fill.
+    constexpr int kLarge = 512;
+    if (r.width() * r.height() >= kLarge && (mode == 1 || mode == 4 || mode == 13 || mode == 16)) {
+        const QRgb value = WithMode(mode, [&](auto m) { return Rop<m()>(pen, 0); });
+        QPainter p(&target);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(r, QColor::fromRgb(value));
+        return r;
+    }
+    RopRect(target, r, pen, mode);
     return r;
 }
 
-// Paints a figure in white into a coverage mask over bounds ∩ target, then
-// applies the pen colour under the mode to the covered pixels, each once:
-// a raster op straight onto the image would hit joints and corners twice.
+// Modes where applying the pen twice gives what applying it once does: the
+// toolkit may paint these straight onto the surface, joints hit twice or not.
+bool Idempotent(int mode) {
+    switch (mode) {
+        case 1: case 3: case 4: case 9: case 12: case 13: case 15: case 16: return true;
+        default: return false;
+    }
+}
+
+QPainter::CompositionMode CompositionOf(int mode) {
+    switch (mode) {
+        case 2: return QPainter::RasterOp_NotSourceAndNotDestination;
+        case 5: return QPainter::RasterOp_SourceAndNotDestination;
+        case 6: return QPainter::RasterOp_NotDestination;
+        case 7: return QPainter::RasterOp_SourceXorDestination;
+        case 8: return QPainter::RasterOp_NotSourceOrNotDestination;
+        case 10: return QPainter::RasterOp_NotSourceXorDestination;
+        case 14: return QPainter::RasterOp_SourceOrNotDestination;
+        case 1: return QPainter::RasterOp_ClearDestination;
+        case 3: return QPainter::RasterOp_NotSourceAndDestination;
+        case 4: return QPainter::RasterOp_NotSource;
+        case 9: return QPainter::RasterOp_SourceAndDestination;
+        case 12: return QPainter::RasterOp_NotSourceOrDestination;
+        case 15: return QPainter::RasterOp_SourceOrDestination;
+        case 16: return QPainter::RasterOp_SetDestination;
+        default: return QPainter::CompositionMode_Source;
+    }
+}
+
+// A coverage mask the size of the surface, kept between figures (and with
+// it the painter's set-up); all clear except while a figure is being drawn.
+// 32 bits a pixel: the painter's fastest format to draw into.
+QImage& MaskFor(QSize size) {
+    static QImage mask;
+    if (mask.size() != size) {
+        mask = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        mask.fill(0);
+    }
+    return mask;
+}
+
+// Where in a row a figure may lie: columns [from, to), apart from those in
+// [holeFrom, holeTo) (a ring's inside). Generous: a margin on every side.
+struct Reach {
+    int from, to;
+    int holeFrom = 0, holeTo = 0;
+};
+using ReachOf = Reach (*)(const void* figure, int row);
+
+// The pen under the mode where the mask is covered, for [from, to) of a row;
+// the mask is cleared there for the next figure. No branch on the mask, so
+// the compiler may run it several pixels at a time.
+template <int M>
+void ApplyMaskSpan(QRgb* line, QRgb* m, int from, int to, QRgb pen) {
+    for (int x = from; x < to; ++x) {
+        const QRgb keep = m[x] ? ~0u : 0u;
+        line[x] = (Rop<M>(pen, line[x]) & keep) | (line[x] & ~keep);
+        m[x] = 0;
+    }
+}
+
+template <int M>
+void ApplyMask(QImage& target, QRect r, QImage& mask, QRgb pen, ReachOf reachOf, const void* figure) {
+    const qsizetype maskStride = mask.bytesPerLine() / 4, stride = target.bytesPerLine() / 4;
+    auto* maskRows = reinterpret_cast<QRgb*>(mask.bits());
+    auto* rows = reinterpret_cast<QRgb*>(target.bits());
+    const int left = r.left(), right = r.right() + 1;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        QRgb* m = maskRows + y * maskStride;
+        QRgb* line = rows + y * stride;
+        const Reach reach = reachOf ? reachOf(figure, y) : Reach{left, right};
+        const int from = std::max(reach.from, left), to = std::min(reach.to, right);
+        if (reach.holeFrom < reach.holeTo) {
+            ApplyMaskSpan<M>(line, m, from, std::min(to, reach.holeFrom), pen);
+            ApplyMaskSpan<M>(line, m, std::max(from, reach.holeTo), to, pen);
+        } else {
+            ApplyMaskSpan<M>(line, m, from, to, pen);
+        }
+    }
+}
+
+// Pixel coordinates are clamped far out, so these stay well inside int.
+int Floor(double v) { return int(std::floor(Clamp(v))); }
+int Ceil(double v) { return int(std::ceil(Clamp(v))); }
+
+struct Ring {
+    double cx, cy, radius, half;  // pixels; the pen reaches half a width and a margin from the circle
+};
+
+Reach RingReach(const void* figure, int row) {
+    const Ring& g = *static_cast<const Ring*>(figure);
+    const double outer = g.radius + g.half, inner = g.radius - g.half;
+    const double far = std::max(std::abs(row - g.cy), std::abs(row + 1 - g.cy));
+    if (inner > 0 && far < inner) {  // a row through the ring's inside
+        const double h = std::sqrt(inner * inner - far * far);
+        return {Floor(g.cx - outer), Ceil(g.cx + outer) + 1, Ceil(g.cx - h), Floor(g.cx + h)};
+    }
+    const double near = row <= g.cy && g.cy <= row + 1 ? 0 : far - 1;
+    if (near >= outer) return {0, 0};
+    const double chord = std::sqrt(outer * outer - near * near);
+    return {Floor(g.cx - chord), Ceil(g.cx + chord) + 1};
+}
+
+struct Capsule {
+    double ax, ay, bx, by, half;  // a segment, and how far its pen reaches with a margin
+};
+
+Reach CapsuleReach(const void* figure, int row) {
+    const Capsule& g = *static_cast<const Capsule*>(figure);
+    const double y0 = row - g.half, y1 = row + 1 + g.half;
+    if (std::max(g.ay, g.by) < y0 || std::min(g.ay, g.by) > y1) return {0, 0};
+    double x0 = std::min(g.ax, g.bx), x1 = std::max(g.ax, g.bx);
+    if (g.ay != g.by) {
+        // The segment's x where it crosses the rows the pen can reach this row from.
+        auto xAt = [&](double y) {
+            const double t = std::clamp((y - g.ay) / (g.by - g.ay), 0.0, 1.0);
+            return g.ax + t * (g.bx - g.ax);
+        };
+        const double xa = xAt(y0), xb = xAt(y1);
+        x0 = std::min(xa, xb);
+        x1 = std::max(xa, xb);
+    }
+    return {Floor(x0 - g.half), Ceil(x1 + g.half) + 1};
+}
+
+// Paints a figure (given the ink to paint with) within bounds ∩ target, the
+// pen colour combined by the mode, each covered pixel once. A mode that is
+// idempotent, or a figure the painter covers once (`once`), is left to the
+// toolkit's own raster operation on the surface;
+// any other goes through a coverage mask, since a raster op straight onto the
+// image would hit joints and corners twice. Both are clipped to the figure's
+// bounds on the surface, so what is painted does not depend on the route.
+struct Frame {
+    QRect corners;  // the pixels the outline's pen is centred on
+    int half;       // how far the pen reaches inwards, with a margin
+};
+
+Reach FrameReach(const void* figure, int row) {
+    const Frame& g = *static_cast<const Frame*>(figure);
+    Reach reach{std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
+    if (row > g.corners.top() + g.half && row < g.corners.bottom() - g.half) {
+        reach.holeFrom = g.corners.left() + g.half + 1;
+        reach.holeTo = g.corners.right() - g.half;
+    }
+    return reach;
+}
+
+// What is known of a figure beyond its bounds.
+struct Figure {
+    bool direct = true;     // may be painted straight onto the surface
+    bool once = false;      // the painter covers no pixel of it twice
+    bool inside = false;    // it lies wholly within its bounds (none of a box's mitred spikes)
+    ReachOf reach = nullptr;  // where in a row it may lie; null: anywhere in the bounds
+    const void* shape = nullptr;
+};
+
 template <class Paint>
-QRect Masked(QImage& target, QRect bounds, Color c, int mode, Paint&& paint) {
+QRect Masked(QImage& target, QRect bounds, Color c, int mode, Paint&& paint, Figure figure = {}) {
     const QRect r = bounds & target.rect();
     if (r.isEmpty() || mode == 11) return QRect();
-    QImage mask(r.size(), QImage::Format_ARGB32_Premultiplied);
-    mask.fill(0);
+    if (figure.direct && (figure.once || Idempotent(mode))) {
+        QPainter p(&target);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setCompositionMode(CompositionOf(mode));
+        if (!figure.inside || r != bounds) p.setClipRect(r);  // a clip costs the painter its fast paths
+        paint(p, ToQColor(c));
+        return r;
+    }
+    QImage& mask = MaskFor(target.size());
     {
         QPainter p(&mask);
         p.setRenderHint(QPainter::Antialiasing, false);
-        p.translate(-r.left(), -r.top());
-        paint(p);
+        if (!figure.inside || r != bounds) p.setClipRect(r);
+        paint(p, QColor(Qt::white));
     }
-    const QRgb pen = ToRgb(c);
-    for (int y = 0; y < r.height(); ++y) {
-        const auto* m = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
-        auto* line = reinterpret_cast<QRgb*>(target.scanLine(y + r.top())) + r.left();
-        for (int x = 0; x < r.width(); ++x)
-            if (m[x] != 0) line[x] = Rop(mode, pen, line[x]);
-    }
+    WithMode(mode, [&](auto m) { ApplyMask<m()>(target, r, mask, ToRgb(c), figure.reach, figure.shape); });
     return r;
 }
 
-// Classic pen styles: 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot,
+// Pen styles: 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot,
 // 5 invisible, 6 inside (solid). Only one-pixel pens can be patterned.
 Qt::PenStyle StyleOf(int drawStyle, int width) {
     if (drawStyle == 5) return Qt::NoPen;
@@ -123,13 +348,12 @@ Qt::PenStyle StyleOf(int drawStyle, int width) {
 // A one-pixel pen is cosmetic and lights both end pixels; a wider pen is set
 // on the pixel centres (the painter is moved by half a pixel) so it spreads
 // evenly to both sides.
-void SetPen(QPainter& p, int width, Qt::PenStyle style, Qt::PenJoinStyle join) {
+void SetPen(QPainter& p, QColor ink, int width, Qt::PenStyle style, Qt::PenJoinStyle join) {
     if (width <= 1) {
-        QPen pen(Qt::white, 0, style, Qt::SquareCap, join);
-        p.setPen(pen);
+        p.setPen(QPen(ink, 0, style, Qt::SquareCap, join));
     } else {
         p.translate(0.5, 0.5);
-        p.setPen(QPen(Qt::white, width, style, Qt::RoundCap, join));
+        p.setPen(QPen(ink, width, style, Qt::RoundCap, join));
     }
     p.setBrush(Qt::NoBrush);
 }
@@ -175,37 +399,58 @@ Pattern PatternOf(int drawStyle) {
 }
 
 // A one-pixel line walked pixel by pixel (Bresenham), both ends included:
-// no mask needed, since no pixel comes twice.
-QRect ThinLine(QImage& target, QPoint a, QPoint b, Color c, int drawStyle, int mode) {
-    const QRect r = QRect(a, b).normalized() & target.rect();
-    if (r.isEmpty() || mode == 11) return QRect();
-    const QRgb pen = ToRgb(c);
-    const Pattern pattern = PatternOf(drawStyle);
-    int run = 0, left = pattern.count ? pattern.runs[0] : 0;
+// no mask needed, since no pixel comes twice. One loop per mode and pattern;
+// the test for the surface's edges only when the line crosses one.
+template <int M, bool Dashed, bool Clip>
+void WalkLine(QImage& target, QRect r, QPoint a, QPoint b, QRgb pen, const Pattern& pattern) {
+    int run = 0, left = Dashed ? pattern.runs[0] : 0;
     const int dx = std::abs(b.x() - a.x()), dy = -std::abs(b.y() - a.y());
     const int sx = a.x() < b.x() ? 1 : -1, sy = a.y() < b.y() ? 1 : -1;
+    const qsizetype stride = target.bytesPerLine() / qsizetype(sizeof(QRgb));
+    QRgb* const origin = reinterpret_cast<QRgb*>(target.bits());
     int err = dx + dy;
-    for (QPoint p = a;;) {
-        const bool on = pattern.count == 0 || run % 2 == 0;
-        if (on && r.contains(p)) {
-            auto* px = reinterpret_cast<QRgb*>(target.scanLine(p.y())) + p.x();
-            *px = Rop(mode, pen, *px);
+    int x = a.x(), y = a.y();
+    for (;;) {
+        const bool on = !Dashed || run % 2 == 0;
+        if (on && (!Clip || r.contains(x, y))) {
+            QRgb* px = origin + y * stride + x;
+            *px = Rop<M>(pen, *px);
         }
-        if (pattern.count && --left == 0) {
-            run = (run + 1) % pattern.count;
-            left = pattern.runs[run];
+        if constexpr (Dashed) {
+            if (--left == 0) {
+                run = (run + 1) % pattern.count;
+                left = pattern.runs[run];
+            }
         }
-        if (p == b) break;
+        if (x == b.x() && y == b.y()) break;
         const int e2 = 2 * err;
         if (e2 >= dy) {
             err += dy;
-            p.rx() += sx;
+            x += sx;
         }
         if (e2 <= dx) {
             err += dx;
-            p.ry() += sy;
+            y += sy;
         }
     }
+}
+
+QRect ThinLine(QImage& target, QPoint a, QPoint b, Color c, int drawStyle, int mode) {
+    const QRect whole = Spanning(a, b);
+    const QRect r = whole & target.rect();
+    if (r.isEmpty() || mode == 11) return QRect();
+    const QRgb pen = ToRgb(c);
+    const Pattern pattern = PatternOf(drawStyle);
+    const bool clip = r != whole;
+    WithMode(mode, [&](auto m) {
+        if (pattern.count == 0) {
+            if (clip) WalkLine<m(), false, true>(target, r, a, b, pen, pattern);
+            else WalkLine<m(), false, false>(target, r, a, b, pen, pattern);
+        } else {
+            if (clip) WalkLine<m(), true, true>(target, r, a, b, pen, pattern);
+            else WalkLine<m(), true, false>(target, r, a, b, pen, pattern);
+        }
+    });
     return r;
 }
 
@@ -223,11 +468,16 @@ QRect DrawLinePx(QImage& target, QPointF a, QPointF b, Color c, int width, int d
     const QPoint pb(PixelOf(b.x()), PixelOf(b.y()));
     if (width == 1) return ThinLine(target, pa, pb, c, drawStyle, mode);
     const int grow = width / 2 + 2;
-    const QRect bounds = QRect(pa, pb).normalized().adjusted(-grow, -grow, grow, grow);
-    return Masked(target, bounds, c, mode, [&](QPainter& p) {
-        SetPen(p, width, style, Qt::RoundJoin);
-        p.drawLine(pa, pb);
-    });
+    const QRect bounds = Spanning(pa, pb).adjusted(-grow, -grow, grow, grow);
+    // Only columns near the segment need reading back from the mask.
+    const Capsule capsule{double(pa.x()), double(pa.y()), double(pb.x()), double(pb.y()), width / 2.0 + 3};
+    return Masked(
+        target, bounds, c, mode,
+        [&](QPainter& p, QColor ink) {
+            SetPen(p, ink, width, style, Qt::RoundJoin);
+            p.drawLine(pa, pb);
+        },
+        {.inside = true, .reach = &CapsuleReach, .shape = &capsule});
 }
 
 // A square dot `width` pixels across on the given pixel.
@@ -371,8 +621,9 @@ QRect Canvas::cls() {
         QPainter p(&image_);
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         p.drawImage(QPoint(0, 0), picture_);
+        p.end();
+        MakeOpaque(image_, picture_.rect());  // the fill alone is opaque
     }
-    MakeOpaque(image_, image_.rect());
     currentX = scaleLeft();
     currentY = scaleTop();
     return image_.rect();
@@ -406,17 +657,19 @@ QRect Canvas::line(double x1, double y1, double x2, double y2, Color c, BoxKind 
             const Qt::PenStyle style = StyleOf(drawStyle, width);
             if (style == Qt::NoPen) return QRect();
             const QRect corners =
-                QRect(QPoint(PixelOf(a.x()), PixelOf(a.y())), QPoint(PixelOf(b.x()), PixelOf(b.y())))
-                    .normalized();
+                Spanning(QPoint(PixelOf(a.x()), PixelOf(a.y())), QPoint(PixelOf(b.x()), PixelOf(b.y())));
             const int grow = width / 2 + 2;
-            return Masked(image_, corners.adjusted(-grow, -grow, grow, grow), c, drawMode,
-                          [&](QPainter& p) {
-                              SetPen(p, width, style, Qt::MiterJoin);
-                              const QPoint pts[4] = {corners.topLeft(), corners.topRight(),
-                                                     corners.bottomRight(),
-                                                     corners.bottomLeft()};
-                              p.drawPolygon(pts, 4);
-                          });
+            // Only the outline, with a margin, need be read back from the mask.
+            const Frame frame{corners, width / 2 + 3};
+            return Masked(
+                image_, corners.adjusted(-grow, -grow, grow, grow), c, drawMode,
+                [&](QPainter& p, QColor ink) {
+                    SetPen(p, ink, width, style, Qt::MiterJoin);
+                    const QPoint pts[4] = {corners.topLeft(), corners.topRight(), corners.bottomRight(),
+                                           corners.bottomLeft()};
+                    p.drawPolygon(pts, 4);
+                },
+                {.reach = &FrameReach, .shape = &frame});
         }
     }
     return QRect();
@@ -452,10 +705,17 @@ QRect Canvas::circle(double x, double y, double radius, Color c) {
             }))
             return QRect();
     }
-    return Masked(image_, outer.toAlignedRect(), c, drawMode, [&](QPainter& p) {
-        SetPen(p, width, style, Qt::RoundJoin);
-        p.drawEllipse(QPointF(cx, cy), r, r);
-    });
+    // Only the ring, with a margin, need be read back from the mask.
+    // A solid one-pixel ring is walked once round by the painter, no pixel
+    // twice, so any mode may go straight onto the surface.
+    const Ring ring{cx, cy, r, width / 2.0 + 3};
+    return Masked(
+        image_, outer.toAlignedRect(), c, drawMode,
+        [&](QPainter& p, QColor ink) {
+            SetPen(p, ink, width, style, Qt::RoundJoin);
+            p.drawEllipse(QPointF(cx, cy), r, r);
+        },
+        {.once = width == 1 && style == Qt::SolidLine, .inside = true, .reach = &RingReach, .shape = &ring});
 }
 
 QRect Canvas::print(const std::string& text, const QFont& font, Color fore) {
@@ -464,13 +724,16 @@ QRect Canvas::print(const std::string& text, const QFont& font, Color fore) {
     if (!text.empty() && Finite({currentX, currentY})) {
         const QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
         const QPoint at(PixelOf(toPixelX(currentX)), PixelOf(toPixelY(currentY)));
-        QFont exact(font);
-        exact.setStyleStrategy(QFont::NoAntialias);
+        if (font != printFont_) {  // resolving a font costs more than drawing a short text
+            printFont_ = font;
+            exactFont_ = font;
+            exactFont_.setStyleStrategy(QFont::NoAntialias);
+        }
         {
             QPainter p(&image_);
             p.setRenderHint(QPainter::TextAntialiasing, false);
             p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            p.setFont(exact);
+            p.setFont(exactFont_);
             p.setPen(ToQColor(fore));
             p.drawText(QPoint(at.x(), at.y() + fm.ascent()), s);
         }
@@ -480,16 +743,19 @@ QRect Canvas::print(const std::string& text, const QFont& font, Color fore) {
                   image_.rect();
         MakeOpaque(image_, changed);
     }
-    newLine(font);
+    down(fm.height());
     return changed;
 }
 
 QRect Canvas::newLine(const QFont& font) {
-    const int h = QFontMetrics(font).height();
-    currentX = scaleLeft();
-    if (!user_) currentY += h * kTwipsPerPixel;
-    else if (image_.height() > 0) currentY += h * height_ / image_.height();
+    down(QFontMetrics(font).height());
     return QRect();
+}
+
+void Canvas::down(int lineHeight) {
+    currentX = scaleLeft();
+    if (!user_) currentY += lineHeight * kTwipsPerPixel;
+    else if (image_.height() > 0) currentY += lineHeight * height_ / image_.height();
 }
 
 // ---- graphical controls ----
@@ -534,14 +800,17 @@ void PaintShape(QImage& target, QRect pixels, const ShapeLook& look) {
     const QPainterPath innerPath = ShapePath(look.shape, innerRect, std::max(radius - b, 0.0));
 
     auto fill = [&](const QPainterPath& path, Color c, const QPainterPath* hole) {
-        Masked(target, r, c, look.drawMode, [&](QPainter& p) {
-            p.setPen(Qt::NoPen);
-            p.fillPath(path, Qt::white);
-            if (hole) {
-                p.setCompositionMode(QPainter::CompositionMode_Source);
-                p.fillPath(*hole, Qt::transparent);
-            }
-        });
+        Masked(
+            target, r, c, look.drawMode,
+            [&](QPainter& p, QColor ink) {
+                p.setPen(Qt::NoPen);
+                p.fillPath(path, ink);
+                if (hole) {
+                    p.setCompositionMode(QPainter::CompositionMode_Source);
+                    p.fillPath(*hole, Qt::transparent);
+                }
+            },
+            {.direct = hole == nullptr});
     };
     if (look.opaqueBack && !innerPath.isEmpty()) fill(innerPath, look.backColor, nullptr);
     if (look.filled && !innerPath.isEmpty()) fill(innerPath, look.fillColor, nullptr);

@@ -78,9 +78,11 @@ public:
 
 private:
     void enterUserScale();
+    void down(int lineHeight);  // to the start of the next line
 
     QImage image_;
     QImage picture_;
+    QFont printFont_, exactFont_;  // the last font printed with, and it unsmoothed
     Color back_;
     bool user_ = false;
     double left_ = 0, top_ = 0, width_ = 1, height_ = 1;
