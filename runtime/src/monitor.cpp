@@ -1,10 +1,18 @@
 #include "monitor.h"
 
-#include <QCoreApplication>
-#include <QLocalSocket>
 #include <QTimer>
+#include <cerrno>
+#include <cstdlib>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+// A plain local socket: the toolkit's network module would cost every
+// program its load time and memory, watched or not.
 namespace forms::detail {
 
 namespace {
@@ -12,6 +20,7 @@ namespace {
 // system call per tick otherwise. The launcher still sees them within this.
 constexpr int kSendAfterMs = 20;
 constexpr std::size_t kSendAtBytes = 16 * 1024;
+constexpr std::size_t kHoldAtMostBytes = 4 * 1024 * 1024;
 
 // Tabs and line ends would break a report into fields or lines.
 std::string OneField(const std::string& s) {
@@ -23,42 +32,67 @@ std::string OneField(const std::string& s) {
 }  // namespace
 
 std::unique_ptr<Monitor> Monitor::Connect(const std::string& program) {
-    const QByteArray name = qgetenv("FORMS_MONITOR");
-    if (name.isEmpty()) return nullptr;
-    return ConnectTo(name.toStdString(), program);
+    const char* name = std::getenv("FORMS_MONITOR");
+    if (!name || !*name) return nullptr;
+    return ConnectTo(name, program);
 }
 
 std::unique_ptr<Monitor> Monitor::ConnectTo(const std::string& name, const std::string& program) {
-    auto* socket = new QLocalSocket;
-    socket->connectToServer(QString::fromLocal8Bit(name.c_str()), QIODevice::WriteOnly);
-    if (!socket->waitForConnected(1000)) {
-        delete socket;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (name.empty() || name.size() >= sizeof address.sun_path) return nullptr;
+    std::memcpy(address.sun_path, name.data(), name.size());
+    const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0) return nullptr;
+    if (::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(s);
         return nullptr;  // nobody listens: the program runs on, unwatched
     }
-    std::unique_ptr<Monitor> m(new Monitor(socket));
-    m->append("forms-monitor 1\t" + std::to_string(QCoreApplication::applicationPid()) + "\t" +
-              OneField(program) + "\n");
+    // A launcher that stops reading must never hold the program up.
+    ::fcntl(s, F_SETFL, ::fcntl(s, F_GETFL) | O_NONBLOCK);
+    std::unique_ptr<Monitor> m(new Monitor(s));
+    m->append("forms-monitor 1\t" + std::to_string(::getpid()) + "\t" + OneField(program) + "\n");
     return m;
 }
 
-Monitor::Monitor(QLocalSocket* socket) : socket_(socket), sendSoon_(new QTimer) {
+Monitor::Monitor(int socket) : socket_(socket), sendSoon_(new QTimer) {
     sendSoon_->setSingleShot(true);
     sendSoon_->setInterval(kSendAfterMs);
     QObject::connect(sendSoon_.get(), &QTimer::timeout, [this] {
-        if (buffer_.empty()) return;
-        socket_->write(buffer_.data(), static_cast<qint64>(buffer_.size()));
-        buffer_.clear();
+        if (sendSome() && !buffer_.empty()) sendSoon_->start();  // the rest when the socket takes it
     });
 }
 
-Monitor::~Monitor() = default;
+Monitor::~Monitor() {
+    if (socket_ >= 0) ::close(socket_);
+}
+
+bool Monitor::sendSome() {
+    while (socket_ >= 0 && !buffer_.empty()) {
+        const ssize_t sent = ::send(socket_, buffer_.data(), buffer_.size(), MSG_NOSIGNAL);
+        if (sent > 0) {
+            buffer_.erase(0, static_cast<std::size_t>(sent));
+        } else if (sent < 0 && errno == EINTR) {
+            continue;
+        } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // A launcher far behind loses reports rather than the program its memory.
+            if (buffer_.size() > kHoldAtMostBytes) buffer_.clear();
+            return true;
+        } else {
+            ::close(socket_);  // the launcher went away
+            socket_ = -1;
+            buffer_.clear();
+        }
+    }
+    return socket_ >= 0;
+}
 
 double Monitor::msSinceStart(Clock::time_point t) const {
     return std::chrono::duration<double, std::milli>(t - start_).count();
 }
 
 void Monitor::append(const std::string& line) {
-    if (socket_->state() != QLocalSocket::ConnectedState) return;  // the launcher went away
+    if (socket_ < 0) return;  // the launcher went away
     buffer_ += line;
     if (buffer_.size() >= kSendAtBytes)
         sendSoon_->setInterval(0);
@@ -102,11 +136,13 @@ void Monitor::Error(const std::string& handler, const std::string& what) {
 
 void Monitor::Flush() {
     sendSoon_->stop();
-    if (!buffer_.empty() && socket_->state() == QLocalSocket::ConnectedState)
-        socket_->write(buffer_.data(), static_cast<qint64>(buffer_.size()));
+    // Waits at most a second in all for the launcher to take the rest.
+    const auto until = Clock::now() + std::chrono::seconds(1);
+    while (sendSome() && !buffer_.empty() && Clock::now() < until) {
+        pollfd ready{socket_, POLLOUT, 0};
+        ::poll(&ready, 1, 50);
+    }
     buffer_.clear();
-    if (socket_->state() == QLocalSocket::ConnectedState && socket_->bytesToWrite() > 0)
-        socket_->waitForBytesWritten(1000);
 }
 
 }  // namespace forms::detail

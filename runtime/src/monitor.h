@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 
-class QLocalSocket;
 class QTimer;
 
 namespace forms::detail {
@@ -32,11 +31,13 @@ public:
     void Flush();
 
 private:
-    explicit Monitor(QLocalSocket* socket);
+    explicit Monitor(int socket);
     void append(const std::string& line);
+    // Writes what the socket takes now; false once the launcher has gone.
+    bool sendSome();
     double msSinceStart(Clock::time_point t) const;
 
-    std::unique_ptr<QLocalSocket> socket_;
+    int socket_ = -1;
     std::unique_ptr<QTimer> sendSoon_;
     std::string buffer_;
     Clock::time_point start_ = Clock::now();
