@@ -292,7 +292,8 @@ int main(int argc, char** argv) {
                 const Rates r = Measure(shown ? static_cast<DrawingSurface&>(f.Shown) : f.Hidden, bare, shown, k, m, rng);
                 const double ratio = r.runtime / r.bare;
                 worst = std::min(worst, ratio);
-                std::printf("| %s, %s | %.0f | %.0f | %.2f |\n", k.name, m.name, r.runtime, r.bare, ratio);
+                std::printf("| %s, %s%s | %.0f | %.0f | %.2f |\n", k.name, m.name, shown ? "" : ", not shown", r.runtime,
+                            r.bare, ratio);
                 std::fflush(stdout);
             }
         }
