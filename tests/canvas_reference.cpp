@@ -117,7 +117,7 @@ QRect Masked(QImage& target, QRect bounds, Color c, int mode, Paint&& paint) {
     return r;
 }
 
-// Classic pen styles: 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot,
+// Pen styles: 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot,
 // 5 invisible, 6 inside (solid). Only one-pixel pens can be patterned.
 Qt::PenStyle StyleOf(int drawStyle, int width) {
     if (drawStyle == 5) return Qt::NoPen;
