@@ -738,10 +738,12 @@ QRect Canvas::print(const std::string& text, const QFont& font, Color fore) {
             p.drawText(QPoint(at.x(), at.y() + fm.ascent()), s);
         }
         // Room for overhangs of italics and wide glyphs on either side.
+        // No opacity pass: an opaque pen blended over an opaque surface stays
+        // opaque, and reading back rows the glyph blit has just streamed out
+        // of the cache would cost as much as the measuring.
         const int h = fm.height();
         changed = QRect(at.x() - h, at.y() - 1, fm.horizontalAdvance(s) + 2 * h, h + 2) &
                   image_.rect();
-        MakeOpaque(image_, changed);
     }
     down(fm.height());
     return changed;
