@@ -249,6 +249,10 @@ void ApplyMask(QImage& target, QRect r, QImage& mask, QRgb pen, ReachOf reachOf,
 int Floor(double v) { return int(std::floor(Clamp(v))); }
 int Ceil(double v) { return int(std::ceil(Clamp(v))); }
 
+// How far, as a fraction of the radius, the painter's circle may lie from the
+// true one (its curves and their flattening), with room to spare.
+constexpr double kCurveStray = 1e-3;
+
 struct Ring {
     double cx, cy, radius, half;  // pixels; the pen reaches half a width and a margin from the circle
 };
@@ -722,10 +726,12 @@ QRect Canvas::circle(double x, double y, double radius, Color c) {
             }))
             return QRect();
     }
-    // Only the ring, with a margin, need be read back from the mask.
+    // Only the ring, with a margin, need be read back from the mask. The
+    // painter's curve strays from the true circle by a small fraction of the
+    // radius, which on a huge ring is many pixels: the margin grows with it.
     // A solid one-pixel ring is walked once round by the painter, no pixel
     // twice, so any mode may go straight onto the surface.
-    const Ring ring{cx, cy, r, width / 2.0 + 3};
+    const Ring ring{cx, cy, r, width / 2.0 + 3 + r * kCurveStray};
     return Masked(
         image_, outer.toAlignedRect(), c, drawMode,
         [&](QPainter& p, QColor ink) {
