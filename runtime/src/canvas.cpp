@@ -731,7 +731,7 @@ QRect Canvas::circle(double x, double y, double radius, Color c) {
     // radius, which on a huge ring is many pixels: the margin grows with it.
     // A solid one-pixel ring is walked once round by the painter, no pixel
     // twice, so any mode may go straight onto the surface.
-    const Ring ring{cx, cy, r, width / 2.0 + 3 + r * kCurveStray};
+    const Ring ring{cx, cy, r, width / 2.0 + 1.5 + r * kCurveStray};
     return Masked(
         image_, outer.toAlignedRect(), c, drawMode,
         [&](QPainter& p, QColor ink) {
