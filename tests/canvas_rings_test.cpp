@@ -1,6 +1,6 @@
-// Huge rings whose arc crosses the surface, held against the pixel-by-pixel
-// reference: the painter's curve strays from the true circle by a fraction of
-// the radius, and every pixel it paints must still be combined by the mode.
+// Rings held against the pixel-by-pixel reference: every pixel the painter
+// paints must be combined by the mode, however far its curve strays from the
+// true circle (a fraction of the radius, many pixels on a huge ring).
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 
 #include "canvas.h"
 #include "canvas_reference.h"
@@ -50,6 +51,29 @@ TEST(CanvasRings, HugeArcsAcrossTheSurfaceMatchTheReference) {
                     << "radius " << radius << " angle " << angle << " style " << style << " mode " << c.drawMode;
                 ++n;
             }
+}
+
+// Rings of every width, solid and dashed, on and off the surface, one after
+// another on one surface in the modes that show a pixel hit twice.
+TEST(CanvasRings, RandomRingsOnOneSurfaceMatchTheReference) {
+    std::mt19937 rng(11);
+    const auto upTo = [&](int n) { return int(rng() % unsigned(n)); };
+    const int modes[] = {7, 10, 2, 6, 14, 5, 8};
+    Canvas c(QSize(320, 240), 0x3C5A78);
+    QImage want = c.image();
+    for (int i = 0; i < 6000; ++i) {
+        c.drawMode = modes[upTo(7)];
+        c.drawStyle = upTo(2);
+        c.drawWidth = upTo(3) ? 1 : 1 + upTo(9);
+        const double radius = upTo(4) ? upTo(3000) / 10.0 : upTo(30000) / 10.0;
+        const double x = (upTo(5000) - 1000) / 10.0, y = (upTo(4000) - 800) / 10.0;
+        const Color color = Color(rng() & 0xFFFFFF);
+        reference::Circle(want, c, x * T, y * T, radius * T, color);
+        c.circle(x * T, y * T, radius * T, color);
+        ASSERT_TRUE(SameImage(c.image(), want)) << "ring " << i << " at " << x << "," << y << " radius "
+                                                << radius << " width " << c.drawWidth << " style "
+                                                << c.drawStyle << " mode " << c.drawMode;
+    }
 }
 
 }  // namespace
