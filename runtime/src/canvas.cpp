@@ -213,16 +213,20 @@ void ApplyMaskSpan(QRgb* line, QRgb* m, int from, int to, QRgb pen) {
     }
 }
 
+// Rows y and mirror - y of a figure symmetric about a row boundary share a
+// reach, worked out once for the two; kNoMirror: no such symmetry.
+constexpr int kNoMirror = std::numeric_limits<int>::min();
+
 template <int M>
-void ApplyMask(QImage& target, QRect r, QImage& mask, QRgb pen, ReachOf reachOf, const void* figure) {
+void ApplyMask(QImage& target, QRect r, QImage& mask, QRgb pen, ReachOf reachOf, const void* figure,
+               int mirror) {
     const qsizetype maskStride = mask.bytesPerLine() / 4, stride = target.bytesPerLine() / 4;
     auto* maskRows = reinterpret_cast<QRgb*>(mask.bits());
     auto* rows = reinterpret_cast<QRgb*>(target.bits());
-    const int left = r.left(), right = r.right() + 1;
-    for (int y = r.top(); y <= r.bottom(); ++y) {
+    const int left = r.left(), right = r.right() + 1, top = r.top(), bottom = r.bottom();
+    const auto applyRow = [&](int y, const Reach& reach) {
         QRgb* m = maskRows + y * maskStride;
         QRgb* line = rows + y * stride;
-        const Reach reach = reachOf ? reachOf(figure, y) : Reach{left, right};
         const int from = std::max(reach.from, left), to = std::min(reach.to, right);
         if (reach.holeFrom < reach.holeTo) {
             ApplyMaskSpan<M>(line, m, from, std::min(to, reach.holeFrom), pen);
@@ -230,6 +234,14 @@ void ApplyMask(QImage& target, QRect r, QImage& mask, QRgb pen, ReachOf reachOf,
         } else {
             ApplyMaskSpan<M>(line, m, from, to, pen);
         }
+    };
+    for (int y = top; y <= bottom; ++y) {
+        const long long twin = mirror == kNoMirror ? kNoMirror : (long long)mirror - y;
+        const bool twinHere = twin >= top && twin <= bottom && twin != y;
+        if (twinHere && twin < y) continue;  // done with its twin
+        const Reach reach = reachOf ? reachOf(figure, y) : Reach{left, right};
+        applyRow(y, reach);
+        if (twinHere) applyRow(int(twin), reach);
     }
 }
 
@@ -237,9 +249,17 @@ void ApplyMask(QImage& target, QRect r, QImage& mask, QRgb pen, ReachOf reachOf,
 int Floor(double v) { return int(std::floor(Clamp(v))); }
 int Ceil(double v) { return int(std::ceil(Clamp(v))); }
 
+// How far, as a fraction of the radius, the painter's circle may lie from the
+// true one (its curves and their flattening), with room to spare.
+constexpr double kCurveStray = 1e-3;
+
 struct Ring {
     double cx, cy, radius, half;  // pixels; the pen reaches half a width and a margin from the circle
 };
+
+// A ring's reach is alike on rows cy - 1 - k and cy + k (cy a whole pixel,
+// far inside int: centres are clamped).
+int MirrorRow(double cy) { return int(2 * cy - 1); }
 
 Reach RingReach(const void* figure, int row) {
     const Ring& g = *static_cast<const Ring*>(figure);
@@ -306,6 +326,7 @@ struct Figure {
     bool inside = false;    // it lies wholly within its bounds (none of a box's mitred spikes)
     ReachOf reach = nullptr;  // where in a row it may lie; null: anywhere in the bounds
     const void* shape = nullptr;
+    int mirror = kNoMirror;   // rows y and mirror - y alike (see ApplyMask)
 };
 
 template <class Paint>
@@ -327,7 +348,7 @@ QRect Masked(QImage& target, QRect bounds, Color c, int mode, Paint&& paint, Fig
         if (!figure.inside || r != bounds) p.setClipRect(r);
         paint(p, QColor(Qt::white));
     }
-    WithMode(mode, [&](auto m) { ApplyMask<m()>(target, r, mask, ToRgb(c), figure.reach, figure.shape); });
+    WithMode(mode, [&](auto m) { ApplyMask<m()>(target, r, mask, ToRgb(c), figure.reach, figure.shape, figure.mirror); });
     return r;
 }
 
@@ -705,17 +726,20 @@ QRect Canvas::circle(double x, double y, double radius, Color c) {
             }))
             return QRect();
     }
-    // Only the ring, with a margin, need be read back from the mask.
+    // Only the ring, with a margin, need be read back from the mask. The
+    // painter's curve strays from the true circle by a small fraction of the
+    // radius, which on a huge ring is many pixels: the margin grows with it.
     // A solid one-pixel ring is walked once round by the painter, no pixel
     // twice, so any mode may go straight onto the surface.
-    const Ring ring{cx, cy, r, width / 2.0 + 3};
+    const Ring ring{cx, cy, r, width / 2.0 + 1.5 + r * kCurveStray};
     return Masked(
         image_, outer.toAlignedRect(), c, drawMode,
         [&](QPainter& p, QColor ink) {
             SetPen(p, ink, width, style, Qt::RoundJoin);
             p.drawEllipse(QPointF(cx, cy), r, r);
         },
-        {.once = width == 1 && style == Qt::SolidLine, .inside = true, .reach = &RingReach, .shape = &ring});
+        {.once = width == 1 && style == Qt::SolidLine, .inside = true, .reach = &RingReach, .shape = &ring,
+         .mirror = MirrorRow(cy)});
 }
 
 QRect Canvas::print(const std::string& text, const QFont& font, Color fore) {
@@ -738,10 +762,12 @@ QRect Canvas::print(const std::string& text, const QFont& font, Color fore) {
             p.drawText(QPoint(at.x(), at.y() + fm.ascent()), s);
         }
         // Room for overhangs of italics and wide glyphs on either side.
+        // No opacity pass: an opaque pen blended over an opaque surface stays
+        // opaque, and reading back rows the glyph blit has just streamed out
+        // of the cache would cost as much as the measuring.
         const int h = fm.height();
         changed = QRect(at.x() - h, at.y() - 1, fm.horizontalAdvance(s) + 2 * h, h + 2) &
                   image_.rect();
-        MakeOpaque(image_, changed);
     }
     down(fm.height());
     return changed;

@@ -1,0 +1,86 @@
+// Rings held against the pixel-by-pixel reference: every pixel the painter
+// paints must be combined by the mode, however far its curve strays from the
+// true circle (a fraction of the radius, many pixels on a huge ring).
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "canvas.h"
+#include "canvas_reference.h"
+
+using namespace forms;
+using namespace forms::detail;
+
+namespace {
+
+constexpr double T = kTwipsPerPixel;
+
+bool SameImage(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return false;
+    for (int y = 0; y < a.height(); ++y)
+        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), size_t(a.width()) * 4) != 0) return false;
+    return true;
+}
+
+TEST(CanvasRings, HugeArcsAcrossTheSurfaceMatchTheReference) {
+    const double radii[] = {500, 2000, 10000, 50000, 100000, 300000, 900000};
+    const double angles[] = {0.0, 0.4, 0.785, 1.2, 2.0, 3.9, 5.5};
+    const int modes[] = {7, 10, 6};
+    // One surface throughout: a pixel left in the coverage mask by one ring
+    // would show in a later one.
+    Canvas c(QSize(300, 200), 0x3C5A78);
+    QImage want = c.image();
+    int n = 0;
+    for (const double radius : radii)
+        for (const double angle : angles)
+            for (const int style : {0, 1}) {
+                c.drawMode = modes[n % 3];
+                c.drawStyle = style;
+                const Color color = Color((n * 0x2F4B1D + 0x5A3CF0) & 0xFFFFFF);
+                // The arc passes near the surface's middle, a little off it.
+                const double away = radius + (n % 5) * 20 - 40;
+                const double x = 150 - away * std::cos(angle), y = 100 - away * std::sin(angle);
+                reference::Circle(want, c, x * T, y * T, radius * T, color);
+                c.circle(x * T, y * T, radius * T, color);
+                ASSERT_TRUE(SameImage(c.image(), want))
+                    << "radius " << radius << " angle " << angle << " style " << style << " mode " << c.drawMode;
+                ++n;
+            }
+}
+
+// Rings of every width, solid and dashed, on and off the surface, one after
+// another on one surface in the modes that show a pixel hit twice.
+TEST(CanvasRings, RandomRingsOnOneSurfaceMatchTheReference) {
+    std::mt19937 rng(11);
+    const auto upTo = [&](int n) { return int(rng() % unsigned(n)); };
+    const int modes[] = {7, 10, 2, 6, 14, 5, 8};
+    Canvas c(QSize(320, 240), 0x3C5A78);
+    QImage want = c.image();
+    for (int i = 0; i < 6000; ++i) {
+        c.drawMode = modes[upTo(7)];
+        c.drawStyle = upTo(2);
+        c.drawWidth = upTo(3) ? 1 : 1 + upTo(9);
+        const double radius = upTo(4) ? upTo(3000) / 10.0 : upTo(30000) / 10.0;
+        const double x = (upTo(5000) - 1000) / 10.0, y = (upTo(4000) - 800) / 10.0;
+        const Color color = Color(rng() & 0xFFFFFF);
+        reference::Circle(want, c, x * T, y * T, radius * T, color);
+        c.circle(x * T, y * T, radius * T, color);
+        ASSERT_TRUE(SameImage(c.image(), want)) << "ring " << i << " at " << x << "," << y << " radius "
+                                                << radius << " width " << c.drawWidth << " style "
+                                                << c.drawStyle << " mode " << c.drawMode;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
