@@ -94,11 +94,8 @@ double Monitor::msSinceStart(Clock::time_point t) const {
 void Monitor::append(const std::string& line) {
     if (socket_ < 0) return;  // the launcher went away
     buffer_ += line;
-    if (buffer_.size() >= kSendAtBytes)
-        sendSoon_->setInterval(0);
-    else
-        sendSoon_->setInterval(kSendAfterMs);
-    if (!sendSoon_->isActive() || buffer_.size() >= kSendAtBytes) sendSoon_->start();
+    if (buffer_.size() >= kSendAtBytes) sendSome();
+    if (!buffer_.empty() && !sendSoon_->isActive()) sendSoon_->start();
 }
 
 void Monitor::Event(const std::string& handler, int index, Clock::time_point began, Clock::time_point ended) {

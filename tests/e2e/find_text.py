@@ -6,8 +6,7 @@ find_text.py --pid PID --contains TEXT [--role ROLE] [--timeout 15]
 Looks at the name and the description of every control of the application
 with process id PID (a label's name is its text; a row of a list may describe
 itself) until one contains TEXT. Prints that control's name and description,
-separated by a tab. Exit status: 0 found, 1 not within the time-out (the texts
-seen last that came closest are printed to standard error).
+separated by a tab. Exit status: 0 found, 1 not within the time-out.
 """
 import argparse
 import sys
