@@ -141,7 +141,8 @@ QRect FillRectOp(QImage& target, QRect r, Color c, int mode) {
     const QRgb pen = ToRgb(c);
     // A large box that ignores the surface is the toolkit's own wide fill.
     constexpr int kLarge = 512;
-    if (r.width() * r.height() >= kLarge && (mode == 1 || mode == 4 || mode == 13 || mode == 16)) {
+    const bool ignoresSurface = WithMode(mode, [](auto m) { return kIgnoresSurface<m()>; });
+    if (r.width() * r.height() >= kLarge && ignoresSurface) {
         const QRgb value = WithMode(mode, [&](auto m) { return Rop<m()>(pen, 0); });
         QPainter p(&target);
         p.setCompositionMode(QPainter::CompositionMode_Source);
@@ -297,13 +298,6 @@ Reach CapsuleReach(const void* figure, int row) {
     return {Floor(x0 - g.half), Ceil(x1 + g.half) + 1};
 }
 
-// Paints a figure (given the ink to paint with) within bounds ∩ target, the
-// pen colour combined by the mode, each covered pixel once. A mode that is
-// idempotent, or a figure the painter covers once (`once`), is left to the
-// toolkit's own raster operation on the surface;
-// any other goes through a coverage mask, since a raster op straight onto the
-// image would hit joints and corners twice. Both are clipped to the figure's
-// bounds on the surface, so what is painted does not depend on the route.
 struct Frame {
     QRect corners;  // the pixels the outline's pen is centred on
     int half;       // how far the pen reaches inwards, with a margin
@@ -329,6 +323,13 @@ struct Figure {
     int mirror = kNoMirror;   // rows y and mirror - y alike (see ApplyMask)
 };
 
+// Paints a figure (given the ink to paint with) within bounds ∩ target, the
+// pen colour combined by the mode, each covered pixel once. A mode that is
+// idempotent, or a figure the painter covers once (`once`), is left to the
+// toolkit's own raster operation on the surface;
+// any other goes through a coverage mask, since a raster op straight onto the
+// image would hit joints and corners twice. Both are clipped to the figure's
+// bounds on the surface, so what is painted does not depend on the route.
 template <class Paint>
 QRect Masked(QImage& target, QRect bounds, Color c, int mode, Paint&& paint, Figure figure = {}) {
     const QRect r = bounds & target.rect();
