@@ -3,13 +3,18 @@
 // to the first picture the X server receives for the program's window, and
 // its resident memory read one second after the launch.
 //
-//   startup_bench [--runs N] [--verbose] REFERENCE PROGRAM...
+//   startup_bench [--runs N] [--verbose] [--twins TWIN DIR] REFERENCE PROGRAM...
+//
+// With --twins, each program whose DIR/<name>.twin exists (twin_describe
+// writes them) is also set beside TWIN (startup_twin) building that window
+// from bare toolkit widgets, launched in the same turn.
 //
 // The first frame is seen from outside, by the X server's damage reports on
 // each window the launched program maps, so the programs need no hook and
 // nothing in them is timed twice. Prints one row per program and figure:
 //   start-up NAME | ms | reference ms | ratio
 //   memory NAME   | MiB | reference MiB | ratio
+//   start-up NAME, beside its bare twin | ms | twin ms | ratio   (and memory)
 // (medians of the runs). Prints; asserts nothing.
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
@@ -78,7 +83,9 @@ public:
 
     bool verbose = false;  // each launch's figures on stderr
 
-    Launch run(const std::string& program, double settle) {
+    // The command is the program and its arguments.
+    Launch run(const std::vector<std::string>& command, double settle) {
+        const std::string& program = command[0];
         drain();
         Launch result;
         posix_spawn_file_actions_t files;
@@ -86,10 +93,12 @@ public:
         posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        std::vector<char*> argv;
+        for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
         pid_t pid = 0;
         const double t0 = now();
-        const int failed = posix_spawn(&pid, program.c_str(), &files, nullptr, argv, environ);
+        const int failed = posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&files);
         if (failed) {
             std::fprintf(stderr, "startup_bench: cannot start %s: %s\n", program.c_str(), std::strerror(failed));
@@ -181,11 +190,16 @@ void row(const std::string& figure, double program, double reference, const char
 int main(int argc, char** argv) {
     int runs = 10;
     bool verbose = false;
+    std::string twin, twins;
     std::vector<std::string> args(argv + 1, argv + argc);
     while (!args.empty() && args[0].rfind("--", 0) == 0) {
         if (args[0] == "--runs" && args.size() >= 2) {
             runs = std::max(1, std::atoi(args[1].c_str()));
             args.erase(args.begin(), args.begin() + 2);
+        } else if (args[0] == "--twins" && args.size() >= 3) {
+            twin = args[1];
+            twins = args[2];
+            args.erase(args.begin(), args.begin() + 3);
         } else if (args[0] == "--verbose") {
             verbose = true;
             args.erase(args.begin());
@@ -194,29 +208,43 @@ int main(int argc, char** argv) {
         }
     }
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: startup_bench [--runs N] [--verbose] REFERENCE PROGRAM...\n");
+        std::fprintf(stderr, "usage: startup_bench [--runs N] [--verbose] [--twins TWIN DIR] REFERENCE PROGRAM...\n");
         return 2;
     }
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     constexpr double kSettle = 1.0;  // resident memory is read this long after the launch
     Bench bench;
     bench.verbose = verbose;
-    const std::string& reference = args[0];
+    const std::vector<std::string> reference{args[0]};
     bench.run(reference, 0);  // unmeasured: the first launch fills the file cache
     for (std::size_t i = 1; i < args.size(); ++i) {
-        std::vector<double> frame, memory, refFrame, refMemory;
-        bench.run(args[i], 0);
+        const std::string name = baseName(args[i]);
+        const std::vector<std::string> program{args[i]};
+        // The program's own twin, when there is one: the toolkit doing its work.
+        const std::string twinFile = twins + "/" + name + ".twin";
+        const bool twinned = !twin.empty() && access(twinFile.c_str(), R_OK) == 0;
+        const std::vector<std::string> itsTwin{twin, twinFile};
+        std::vector<double> frame, memory, refFrame, refMemory, twinFrame, twinMemory;
+        bench.run(program, 0);
+        if (twinned) bench.run(itsTwin, 0);
         for (int r = 0; r < runs; ++r) {
-            const Launch p = bench.run(args[i], kSettle);
+            const Launch p = bench.run(program, kSettle);
             const Launch q = bench.run(reference, kSettle);
             frame.push_back(p.firstFrame * 1e3);
             memory.push_back(p.residentMiB);
             refFrame.push_back(q.firstFrame * 1e3);
             refMemory.push_back(q.residentMiB);
+            if (!twinned) continue;
+            const Launch t = bench.run(itsTwin, kSettle);
+            twinFrame.push_back(t.firstFrame * 1e3);
+            twinMemory.push_back(t.residentMiB);
         }
-        const std::string name = baseName(args[i]);
         row("start-up " + name, median(frame), median(refFrame), "ms", 1);
         row("memory " + name, median(memory), median(refMemory), "MiB", 1);
+        if (twinned) {
+            row("start-up " + name + ", beside its bare twin", median(frame), median(twinFrame), "ms", 1);
+            row("memory " + name + ", beside its bare twin", median(memory), median(twinMemory), "MiB", 1);
+        }
         std::fflush(stdout);
     }
     return 0;

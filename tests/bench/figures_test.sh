@@ -18,7 +18,10 @@ echo "1 ms ticks, a point | 900 ticks/s | 950 ticks/s | 0.95"'
 stub motion_bench 'echo "car, cmdMove | 4.80 ms | 5.10 ms | 0.94"'
 stub startup_reference 'exit 0'
 stub startup_bench 'echo "display $DISPLAY $QT_QPA_PLATFORM"; [[ $1 == --runs && $2 == 3 ]] || exit 3
-shift 3; for p in "$@"; do echo "start-up ${p##*/} | 45.0 ms | 42.0 ms | 1.07"; done'
+shift 2; twins=""; if [[ $1 == --twins ]]; then twins=$3; [[ -x $2 ]] || exit 4; shift 3; fi; shift
+for p in "$@"; do echo "start-up ${p##*/} | 45.0 ms | 42.0 ms | 1.07"
+  [[ -z $twins || ! -e $twins/${p##*/}.twin ]] || echo "start-up ${p##*/}, beside its bare twin | 45.0 ms | 44.0 ms | 1.02"
+done'
 printf '%s\n' /x/Hello /x/计算器 >"$tmp/build/bench/programs.txt"
 
 # Offscreen, no drawing bench built, start-up on a private X server.
@@ -33,6 +36,17 @@ done
 display=$(sed -n 's/^startup_bench: display \(:[0-9]*\) xcb$/\1/p' <<<"$out")
 [[ -n $display ]] || fail "start-up did not run on an X server of its own"
 [[ ! -e /tmp/.X11-unix/X${display#:} ]] || fail "the private Xvfb on $display was left running"
+
+# With the describer and the twin built, each described program is also set beside its twin.
+stub twin_describe 'mkdir -p "$1" && : >"$1/Hello.twin"'
+stub startup_twin 'exit 0'
+out=$(env -u DISPLAY "$figures" --build "$tmp/build" --runs 3) || fail "exit status $?"
+grep -qF "| start-up Hello, beside its bare twin | 45.0 ms | 44.0 ms | 1.02 | lower |" <<<"$out" ||
+    fail "no row beside the twin"
+grep -qF "计算器, beside" <<<"$out" && fail "a program without a description was set beside a twin"
+stub twin_describe 'exit 1'
+out=$(env -u DISPLAY "$figures" --build "$tmp/build" --runs 3 2>&1) && fail "a failed describer passed"
+rm "$tmp/build/bin/twin_describe" "$tmp/build/bin/startup_twin"
 
 # The drawing bench's plain numbers are per second; rows keep the bench's order.
 stub draw_bench 'echo "operation | runtime per s | bare QPainter per s | ratio"
