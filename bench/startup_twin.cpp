@@ -132,6 +132,13 @@ int main(int argc, char** argv) {
                 e->setAlignment(Qt::Alignment(f[15].toInt()));
                 e->setFrame(f[16] == "1");
                 e->setText(Unescaped(f[14]));
+            } else if (kind == "fill") {
+                auto* w = new QWidget(&window);
+                Place(w, f);
+                QPalette p = w->palette();
+                p.setColor(QPalette::Window, QColor(f[14]));
+                w->setPalette(p);
+                w->setAutoFillBackground(true);
             } else if (kind == "picture") {
                 Place(new Picture(dir + f[14], &window), f);
             }

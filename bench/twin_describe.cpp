@@ -1,7 +1,8 @@
 // Writes, for every program, a description of its window as it stands once
 // shown: the window's size and caption, and each widget the runtime made of
 // the form table with its place, text, font and colours. What the runtime
-// paints itself (the drawing surfaces, pictures, shapes) is kept as a PNG.
+// paints itself (the drawing surfaces, pictures, shapes) is kept as a PNG,
+// or as a fill when it is all one colour.
 // startup_twin builds the same window from bare toolkit widgets, so start-up
 // and memory can be set beside the toolkit doing the same work.
 //
@@ -24,7 +25,9 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <fstream>
 
 #include "storm.h"
@@ -40,6 +43,16 @@ std::string Escaped(const QString& text) {
         else out += c;
     }
     return out;
+}
+
+// A look of one colour is painted as a fill, not decoded from a picture.
+std::optional<QRgb> Uniform(const QImage& image) {
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        if (!std::all_of(row, row + image.width(), [&](QRgb p) { return p == first; })) return std::nullopt;
+    }
+    return first;
 }
 
 std::string Colour(const QColor& c) { return c.name(QColor::HexArgb).toStdString(); }
@@ -109,8 +122,13 @@ private:
             QImage look(w->size(), QImage::Format_ARGB32_Premultiplied);
             look.fill(Qt::transparent);
             w->render(&look, QPoint(), QRegion(), QWidget::DrawWindowBackground);
-            common("picture", w, window);
-            out_ << '\t' << picture(look) << '\n';
+            if (const auto colour = Uniform(look)) {
+                common("fill", w, window);
+                out_ << '\t' << Colour(QColor::fromRgba(*colour)) << '\n';
+            } else {
+                common("picture", w, window);
+                out_ << '\t' << picture(look) << '\n';
+            }
         }
         for (QWidget* child : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) widget(child, window);
     }
