@@ -15,7 +15,9 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -32,9 +34,24 @@ QString Unescaped(const QString& field) {
     return out;
 }
 
+// Pixels as twin_describe keeps them: width, height, premultiplied ARGB rows.
+QImage ReadPixels(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return QImage();
+    const QByteArray bytes = file.readAll();
+    std::int32_t size[2] = {0, 0};
+    if (bytes.size() < qsizetype(sizeof size)) return QImage();
+    std::memcpy(size, bytes.constData(), sizeof size);
+    if (size[0] <= 0 || size[1] <= 0 || bytes.size() != qsizetype(sizeof size) + qsizetype(size[0]) * size[1] * 4)
+        return QImage();
+    return QImage(reinterpret_cast<const uchar*>(bytes.constData()) + sizeof size, size[0], size[1], size[0] * 4,
+                  QImage::Format_ARGB32_Premultiplied)
+        .copy();
+}
+
 class Picture : public QWidget {
 public:
-    Picture(const QString& file, QWidget* parent) : QWidget(parent), image_(file) {}
+    Picture(const QString& file, QWidget* parent) : QWidget(parent), image_(ReadPixels(file)) {}
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -87,7 +104,7 @@ int main(int argc, char** argv) {
         if (kind == "window") {
             window.resize(f[1].toInt(), f[2].toInt());
             window.setWindowTitle(Unescaped(f[3]));
-            if (f.size() > 4) window.setWindowIcon(QIcon(QPixmap(dir + f[4])));
+            if (f.size() > 4) window.setWindowIcon(QIcon(QPixmap::fromImage(ReadPixels(dir + f[4]))));
         } else if (kind == "menu" && bar) {
             menu = bar->addMenu(Unescaped(f[1]));
         } else if (kind == "item" && menu) {

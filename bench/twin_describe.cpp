@@ -1,16 +1,18 @@
 // Writes, for every program, a description of its window as it stands once
 // shown: the window's size and caption, and each widget the runtime made of
 // the form table with its place, text, font and colours. What the runtime
-// paints itself (the drawing surfaces, pictures, shapes) is kept as a PNG,
-// or as a fill when it is all one colour.
+// paints itself (the drawing surfaces, pictures, shapes) is kept as a
+// picture, its pixels as they are in memory (the programs' pictures are
+// decoded when they are built, so the twin decodes none either), or as a
+// fill when it is all one colour.
 // startup_twin builds the same window from bare toolkit widgets, so start-up
 // and memory can be set beside the toolkit doing the same work.
 //
-//   twin_describe DIR     writes DIR/<program>.twin and DIR/<program>.<n>.png
+//   twin_describe DIR     writes DIR/<program>.twin and DIR/<program>.<n>.pixels
 //
 // The format, a line per item, fields separated by tabs (tabs, line ends and
 // backslashes in texts written \t, \n, \\):
-//   window  W H caption [icon.png]
+//   window  W H caption [icon.pixels]
 //   <kind>  x y w h visible enabled families pixels bold italic fore back filled  <kind's fields>
 //   menu    title      (then one "item text" or "separator" per entry)
 #include <QApplication>
@@ -26,6 +28,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <fstream>
@@ -144,9 +147,15 @@ private:
              << w->autoFillBackground();
     }
 
+    // Width and height as two 32-bit numbers, then the rows of premultiplied ARGB.
     std::string picture(const QImage& image) {
-        const std::string name = program_ + "." + std::to_string(++pictures_) + ".png";
-        image.save(dir_ + "/" + QString::fromStdString(name), "PNG");
+        const std::string name = program_ + "." + std::to_string(++pictures_) + ".pixels";
+        const QImage pixels = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        std::ofstream file((dir_ + "/" + QString::fromStdString(name)).toStdString(), std::ios::binary);
+        const std::int32_t size[2] = {pixels.width(), pixels.height()};
+        file.write(reinterpret_cast<const char*>(size), sizeof size);
+        for (int y = 0; y < pixels.height(); ++y)
+            file.write(reinterpret_cast<const char*>(pixels.constScanLine(y)), pixels.width() * 4);
         return name;
     }
 
