@@ -4,9 +4,10 @@
 // repaint of the old and new place whenever the pixel changes), started like
 // the program's by a click on a push button of the same place, caption and
 // font; a position write that keeps the pixel beside the same write's pixel
-// worked out and the toolkit asked to move there; and a visible one-pixel move. Prints rows "figure | runtime | bare toolkit |
-// ratio"; asserts nothing. Offscreen by default; set DISPLAY and
-// QT_QPA_PLATFORM=xcb to measure on a real X server.
+// worked out and the toolkit asked to move there; and a visible one-pixel
+// move. Prints rows "figure | runtime | bare toolkit | ratio"; asserts
+// nothing. Offscreen by default; set DISPLAY and QT_QPA_PLATFORM=xcb to
+// measure on a real X server.
 #include <QApplication>
 #include <QImage>
 #include <QPaintEvent>
