@@ -179,8 +179,13 @@ namespace {
 // (pixel - 0.5) * 15 by a few doubles at most, so a few steps find it.
 double FirstTwipsOf(int pixel) {
     double t = (pixel - 0.5) * kTwipsPerPixel;
-    while (ToPixels(t) >= pixel) t = std::nextafter(t, -HUGE_VAL);
-    while (ToPixels(t) < pixel) t = std::nextafter(t, HUGE_VAL);
+    if (ToPixels(t) < pixel) {
+        do t = std::nextafter(t, HUGE_VAL);
+        while (ToPixels(t) < pixel);
+        return t;
+    }
+    for (double below = std::nextafter(t, -HUGE_VAL); ToPixels(below) >= pixel; below = std::nextafter(t, -HUGE_VAL))
+        t = below;
     return t;
 }
 }  // namespace
@@ -563,9 +568,17 @@ void PictureBoxCore::putPicture(Prop p, forms::Picture v) {
 void PictureBoxCore::placeChanged(QRect oldPixels) {
     const QRect now = pixelRect();
     if (now == oldPixels) return;
-    w_->setGeometry(now);
     SurfaceWidget* client = form_.client();
-    if (shown && client->isVisible()) client->repaint(oldPixels.united(now));
+    if (!shown || !client->isVisible()) {
+        w_->setGeometry(now);
+        return;
+    }
+    // Both places are repainted at once below, so the toolkit need not first
+    // copy the opaque box's pixels across to its new place.
+    w_->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    w_->setGeometry(now);
+    w_->setAttribute(Qt::WA_OpaquePaintEvent, true);
+    client->repaint(oldPixels.united(now));
 }
 
 // ---- CheckBox

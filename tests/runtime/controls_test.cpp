@@ -1193,6 +1193,43 @@ TEST(ControlsPictures, AnIconShowsUnscaledInAPictureBoxWithoutBorder) {
     EXPECT_EQ(d.ScreenPixel(59, 59), 0x00FF00u);
 }
 
+// A moving picture box shows at once, on every step: its picture at its new
+// place, the form's drawing where it stood.
+TEST(ControlsPictures, AMovedPictureBoxShowsAtOnceWhereItStandsAndTheFormWhereItStood) {
+    Driver d;
+    open(d, {form1(), row::PictureBox{.Name = "Picture1", .Left = 600, .Top = 450, .Width = 600, .Height = 450,
+                                      .Picture = "butterfly/butterfly0.bmp", .BorderStyle = 0}});
+    // Stripes three pixels wide under the box's whole path.
+    Form& f = d.form();
+    for (int x = 0; x < 120; x += 3)
+        f.Line(Point{x * 15.0f, 0}, Point{x * 15.0f + 30, 2400}, ColorFromRgb(40 * (x % 7), 255 - 30 * (x % 5), 20 * (x % 11)),
+               Box::BF);
+    PictureBox& box = d.Get<PictureBox>("Picture1");
+    QRect now(40, 30, 40, 30);
+    const struct { int dx, dy; bool both; } steps[] = {
+        {1, 0, false}, {1, 0, false}, {-3, 0, false}, {0, 1, false}, {0, -2, false},
+        {7, 5, true}, {-20, 0, false}, {0, 25, false}, {45, -40, true},
+    };
+    for (const auto& step : steps) {
+        const QRect was = now;
+        now.translate(step.dx, step.dy);
+        if (step.both)
+            box.Move(now.x() * 15.0f, now.y() * 15.0f);
+        else if (step.dx)
+            box.Left = now.x() * 15.0f;
+        else
+            box.Top = now.y() * 15.0f;
+        const QRect area = was.united(now).adjusted(-2, -2, 2, 2);
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const Color want = now.contains(x, y) ? d.SurfacePixel(x - now.x(), y - now.y(), "Picture1")
+                                                      : d.SurfacePixel(x, y);
+                ASSERT_EQ(d.ScreenPixel(x, y), want)
+                    << "at " << x << "," << y << " after a step by " << step.dx << "," << step.dy;
+            }
+    }
+}
+
 struct BadPicture {
     const char* picture;
     int where;  // 0 an Image, 1 a PictureBox, 2 the form's icon
