@@ -10,6 +10,10 @@ foreach(program ${motion_programs})
   list(APPEND motion_sources ${source})
 endforeach()
 add_executable(motion_bench motion_bench.cpp ${motion_sources})
+# Drivette's delay loop runs in the program's code, the bare side's copy of it
+# in the bench's: each loop starts a cache line of its own, so that the two
+# do not differ by where the linker happened to put them.
+target_compile_options(motion_bench PRIVATE $<$<CXX_COMPILER_ID:GNU,Clang>:-falign-loops=64>)
 target_link_libraries(motion_bench PRIVATE forms_testing forms Qt6::Widgets)
 qt_add_resources(motion_bench motion_bench_pictures PREFIX /pictures
   BASE ${CMAKE_SOURCE_DIR}/programs/car_drive FILES ${CMAKE_SOURCE_DIR}/programs/car_drive/car.gif)

@@ -1,20 +1,26 @@
 // Figures for the counted-loop animations of car, Drivette and 气球, each
 // beside the bare toolkit doing the same work in the same process: every
 // motion replayed on a plain child widget (the same writes, a move and a
-// repaint of the old and new place whenever the pixel changes), a position
-// write that keeps the pixel beside a toolkit move to the same place, and a
-// visible one-pixel move. Prints rows "figure | runtime | bare toolkit |
-// ratio"; asserts nothing. Offscreen by default; set DISPLAY and
-// QT_QPA_PLATFORM=xcb to measure on a real X server.
+// repaint of the old and new place whenever the pixel changes), started like
+// the program's by a click on a push button of the same place, caption and
+// font; a position write that keeps the pixel beside the same write's pixel
+// worked out and the toolkit asked to move there; and a visible one-pixel
+// move. Prints rows "figure | runtime | bare toolkit | ratio"; asserts
+// nothing. Offscreen by default; set DISPLAY and QT_QPA_PLATFORM=xcb to
+// measure on a real X server.
 #include <QApplication>
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPushButton>
+#include <QTest>
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <forms/forms.h>
 #include <forms/testing.h>
 
@@ -70,22 +76,48 @@ public:
         : window_(nullptr, client, QImage()), child_(&window_, box.size(), QImage(picture)), vertical_(vertical),
           box_(box) {
         window_.resize(client);
+        button_.hide();
         child_.setGeometry(box);
         window_.show();
         QApplication::processEvents();
     }
     // One write of the moving position, in twips.
     void put(double twips) {
-        const int p = pixelOf(twips);
         const QRect old = child_.geometry();
-        child_.move(vertical_ ? QPoint(box_.x(), p) : QPoint(p, box_.y()));
+        stay(twips);
         if (child_.geometry() != old) window_.repaint(old.united(child_.geometry()));
     }
-    // A write that keeps the pixel: the toolkit asked to move the child where it is.
-    void stay() { child_.move(child_.pos()); }
+    // A write that keeps the pixel: the toolkit asked to move the child where
+    // it is, which it finds out itself.
+    void stay(double twips) {
+        const int p = pixelOf(twips);
+        child_.move(vertical_ ? QPoint(box_.x(), p) : QPoint(p, box_.y()));
+    }
+    // A button like the program's named one, under the child as in the
+    // program's form, its clicks running `motion`.
+    QPushButton& button(const char* name, std::function<void()> motion) {
+        const auto* shown = programWidget<QPushButton>(name);
+        button_.setGeometry(shown->geometry());
+        button_.setText(shown->text());
+        button_.setFont(shown->font());
+        button_.show();
+        QObject::disconnect(&button_, &QPushButton::clicked, nullptr, nullptr);
+        QObject::connect(&button_, &QPushButton::clicked, std::move(motion));
+        return button_;
+    }
 
 private:
+    template <class W>
+    static const W* programWidget(const char* name) {
+        for (const QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "Form1" && w->isVisible())
+                if (const W* found = w->findChild<W*>(name)) return found;
+        std::fprintf(stderr, "motion_bench: the program shows no %s\n", name);
+        std::exit(1);
+    }
+
     PictureWidget window_;
+    QPushButton button_{&window_};
     PictureWidget child_;
     bool vertical_;
     QRect box_;
@@ -116,17 +148,21 @@ void bareMotion(BareStage& stage, const Motion& m) {
     }
 }
 
-// Rounds of the two taking turns, so that both see the same load.
+// Rounds of the two taking turns, so that both see the same load. Each side
+// is a click and the events after it, as the test driver gives the program's.
 void motions(testing::Driver& d, BareStage& stage, std::initializer_list<Motion> list) {
     for (const Motion& m : list) {
         const int rounds = m.delay ? 1 : kRounds;
+        QPushButton& button = stage.button(m.button, [&stage, &m] { bareMotion(stage, m); });
         double runtime = 1e9, bare = 1e9;
         for (int r = 0; r < rounds; ++r) {
             auto t0 = Clock::now();
             d.Click(m.button);
             runtime = std::min(runtime, secondsSince(t0));
             t0 = Clock::now();
-            bareMotion(stage, m);
+            QTest::mouseClick(&button, Qt::LeftButton, {}, button.rect().center());
+            QApplication::sendPostedEvents();
+            QApplication::processEvents();
             bare = std::min(bare, secondsSince(t0));
         }
         row(m.figure, runtime * 1e3, bare * 1e3, "ms");
@@ -135,7 +171,8 @@ void motions(testing::Driver& d, BareStage& stage, std::initializer_list<Motion>
 
 // Steps of 0.01 twip, as the slow loops make them, all within pixel 1
 // (twips 7.5 to 22.5, halves up); the box's size is whole pixels, so its far
-// edge keeps its pixel too.
+// edge keeps its pixel too. The toolkit side takes the same values, works
+// out their pixel and asks to move the child there, where it already is.
 template <class P>
 void sameWrite(const char* figure, P& position, BareStage& stage) {
     constexpr int n = 1'000'000;
@@ -147,7 +184,7 @@ void sameWrite(const char* figure, P& position, BareStage& stage) {
         for (int i = 0; i < n; ++i) position = static_cast<float>(8 + (i % 1400) * 0.01);
         runtime = std::min(runtime, secondsSince(t0) / n);
         t0 = Clock::now();
-        for (int i = 0; i < n; ++i) stage.stay();
+        for (int i = 0; i < n; ++i) stage.stay(static_cast<float>(8 + (i % 1400) * 0.01));
         bare = std::min(bare, secondsSince(t0) / n);
     }
     row(figure, runtime * 1e9, bare * 1e9, "ns");

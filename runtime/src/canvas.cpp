@@ -596,10 +596,6 @@ double Canvas::toPixelY(double y) const {
     return (y - top_) * image_.height() / height_;
 }
 
-// In twips a position is kept exactly as written: 8999.990234375 reads back as itself.
-double Canvas::toTwipsX(double x) const { return user_ ? toPixelX(x) * kTwipsPerPixel : x; }
-double Canvas::toTwipsY(double y) const { return user_ ? toPixelY(y) * kTwipsPerPixel : y; }
-
 // An empty surface has no pixels to measure a user unit by; the origin stands for all.
 double Canvas::fromTwipsX(double twips) const {
     if (!user_) return twips;

@@ -51,8 +51,10 @@ public:
     // Conversions between current units and pixels / twips of this surface.
     double toPixelX(double x) const;
     double toPixelY(double y) const;
-    double toTwipsX(double x) const;  // positions: from the top-left, in twips
-    double toTwipsY(double y) const;
+    // Positions: from the top-left, in twips. In twips a position is kept
+    // exactly as written: 8999.990234375 reads back as itself.
+    double toTwipsX(double x) const { return user_ ? toPixelX(x) * kTwipsPerPixel : x; }
+    double toTwipsY(double y) const { return user_ ? toPixelY(y) * kTwipsPerPixel : y; }
     double fromTwipsX(double twips) const;
     double fromTwipsY(double twips) const;
     double toTwipsWidth(double w) const;    // extents: magnitudes, in twips

@@ -14,6 +14,7 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
 #include <QTimer>
+#include <cmath>
 #include <stdexcept>
 
 #include "impl.h"
@@ -109,7 +110,21 @@ void SurfaceCore::showNow(QRect canvasPixels) {
     w.repaint(w.toWidget(canvasPixels));
 }
 
+namespace {
+// Asked before the canvas is fetched: a picture box's Left and Top pass here
+// on every write.
+bool IsSurfaceNumber(Prop p) {
+    switch (p) {
+        case Prop::ScaleLeft: case Prop::ScaleTop: case Prop::ScaleWidth: case Prop::ScaleHeight:
+        case Prop::DrawWidth: case Prop::DrawStyle: case Prop::DrawMode: case Prop::CurrentX: case Prop::CurrentY:
+            return true;
+        default: return false;
+    }
+}
+}  // namespace
+
 bool SurfaceCore::getSurfaceNumber(Prop p, double& v) {
+    if (!IsSurfaceNumber(p)) return false;
     Canvas& c = canvas();
     switch (p) {
         case Prop::ScaleLeft: v = c.scaleLeft(); return true;
@@ -126,6 +141,7 @@ bool SurfaceCore::getSurfaceNumber(Prop p, double& v) {
 }
 
 bool SurfaceCore::putSurfaceNumber(Prop p, double v) {
+    if (!IsSurfaceNumber(p)) return false;
     Canvas& c = canvas();
     switch (p) {
         case Prop::ScaleLeft: c.setScaleLeft(v); return true;
@@ -157,6 +173,28 @@ bool SurfaceCore::putSurfaceNumber(Prop p, double v) {
 }
 
 // ---------------------------------------------------------------- control basics
+
+namespace {
+// The least twips whose pixel is `pixel` or more. Rounding moves it off
+// (pixel - 0.5) * 15 by a few doubles at most, so a few steps find it.
+double FirstTwipsOf(int pixel) {
+    double t = (pixel - 0.5) * kTwipsPerPixel;
+    if (ToPixels(t) < pixel) {
+        do t = std::nextafter(t, HUGE_VAL);
+        while (ToPixels(t) < pixel);
+        return t;
+    }
+    for (double below = std::nextafter(t, -HUGE_VAL); ToPixels(below) >= pixel; below = std::nextafter(t, -HUGE_VAL))
+        t = below;
+    return t;
+}
+}  // namespace
+
+PixelSpan SpanOfPixel(int pixel) {
+    constexpr int kFar = 100'000'000;  // well inside ToPixels' clamp
+    if (pixel <= -kFar || pixel >= kFar) return {};
+    return {FirstTwipsOf(pixel), FirstTwipsOf(pixel + 1)};
+}
 
 ControlCore::~ControlCore() = default;
 
@@ -206,10 +244,11 @@ void PlacedCore::putNumber(Prop p, double v) {
     // A counting loop writes Left or Top far more often than the box changes
     // pixel: such a write only stores the number.
     if (p == Prop::Left || p == Prop::Top) {
-        double& pos = p == Prop::Left ? left : top;
-        const double extent = p == Prop::Left ? width : height;
-        const double twips = p == Prop::Left ? c.toTwipsX(v) : c.toTwipsY(v);
-        const bool samePixels = ToPixels(twips) == ToPixels(pos) && ToPixels(twips + extent) == ToPixels(pos + extent);
+        const bool across = p == Prop::Left;
+        double& pos = across ? left : top;
+        const double extent = across ? width : height;
+        const double twips = across ? c.toTwipsX(v) : c.toTwipsY(v);
+        const bool samePixels = keepsPixels(across ? keptX_ : keptY_, pos, extent, twips);
         const QRect old = samePixels ? QRect() : pixelRect();
         pos = twips;
         if (!samePixels) placeChanged(old);
@@ -234,6 +273,18 @@ void PlacedCore::putNumber(Prop p, double v) {
         default: ControlCore::putNumber(p, v); return;
     }
     placeChanged(old);
+}
+
+// The spans hold only twips that round to their pixels, so they need no
+// resetting when the place or size changes some other way: a stale span no
+// longer holds the current edge, and the pixels are worked out again.
+bool PlacedCore::keepsPixels(KeptSpans& kept, double pos, double extent, double twips) {
+    const double far = twips + extent, farNow = pos + extent;
+    if (kept.near.holds(twips) && kept.near.holds(pos) && kept.far.holds(far) && kept.far.holds(farNow)) return true;
+    const int near = ToPixels(twips), farPixel = ToPixels(far);
+    if (near != ToPixels(pos) || farPixel != ToPixels(farNow)) return false;
+    kept = {SpanOfPixel(near), SpanOfPixel(farPixel)};
+    return true;
 }
 
 void PlacedCore::move(double l, double t, std::optional<double> w, std::optional<double> h) {
@@ -517,9 +568,17 @@ void PictureBoxCore::putPicture(Prop p, forms::Picture v) {
 void PictureBoxCore::placeChanged(QRect oldPixels) {
     const QRect now = pixelRect();
     if (now == oldPixels) return;
-    w_->setGeometry(now);
     SurfaceWidget* client = form_.client();
-    if (shown && client->isVisible()) client->repaint(oldPixels.united(now));
+    if (!shown || !client->isVisible()) {
+        w_->setGeometry(now);
+        return;
+    }
+    // Both places are repainted at once below, so the toolkit need not first
+    // copy the opaque box's pixels across to its new place.
+    w_->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    w_->setGeometry(now);
+    w_->setAttribute(Qt::WA_OpaquePaintEvent, true);
+    client->repaint(oldPixels.united(now));
 }
 
 // ---- CheckBox

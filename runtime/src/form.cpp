@@ -433,8 +433,6 @@ void FormImpl::refreshAll() {
     if (window_->isVisible()) window_->repaint();
 }
 
-Canvas& FormImpl::canvas() { return client_->canvas; }
-
 // ---------------------------------------------------------------- form properties
 
 double FormImpl::getNumber(Prop p) const {

@@ -47,6 +47,13 @@ inline int ToPixels(double twips) {
     const int i = static_cast<int>(q);
     return i - (q < i ? 1 : 0);
 }
+// The twips [from, to) whose nearest pixel is one pixel; empty by default.
+struct PixelSpan {
+    double from = 0, to = 0;
+    bool holds(double twips) const { return twips >= from && twips < to; }
+};
+// Exactly the twips ToPixels takes to `pixel`; empty far out, where it clamps.
+PixelSpan SpanOfPixel(int pixel);
 
 // ---- the program as a whole: one per process ----
 struct ProgramEnd {};
@@ -177,6 +184,16 @@ protected:
     // The place or visibility changed: show it (deferred, unless said otherwise).
     virtual void placeChanged(QRect oldPixels);
     virtual void visibilityChanged();
+
+private:
+    // The spans of the near and far edge's pixels along one axis, as the last
+    // write that kept them found them: a counting loop's next write inside
+    // both keeps its pixels too, with no rounding to do.
+    struct KeptSpans {
+        PixelSpan near, far;
+    };
+    bool keepsPixels(KeptSpans& kept, double pos, double extent, double twips);
+    KeptSpans keptX_, keptY_;
 };
 
 // Windowed controls: real widgets.
@@ -396,7 +413,7 @@ private:
     FormImpl& form_;
 };
 
-class FormImpl : public Core, public SurfaceCore {
+class FormImpl final : public Core, public SurfaceCore {
 public:
     FormImpl(const FormTable& table);
     ~FormImpl() override;
@@ -410,7 +427,8 @@ public:
     void close();  // the window goes, no event raised
     void unload(); // raise Unload, then the program ends
 
-    Canvas& canvas() override;
+    // Inline and final: every position write of a control converts through it.
+    Canvas& canvas() override { return client_->canvas; }
     SurfaceWidget& surfaceWidget() override { return *client_; }
     QFont font() const override { return font_; }
     Color foreColor() const override { return fore_; }

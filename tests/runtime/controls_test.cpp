@@ -11,10 +11,13 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
+#include <array>
 #include <cmath>
 #include <forms/forms.h>
 #include <forms/testing.h>
 #include <gtest/gtest.h>
+#include <iomanip>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -208,6 +211,128 @@ INSTANTIATE_TEST_SUITE_P(Scales, ControlsScale,
                              // y up: the top of the client is 10.
                              ScaleCase{0, 10, 10, -10, 1, 8, 3, 2, {30, 60, 90, 60}},
                              ScaleCase{0, 0, 100, 50, 25, 10, 50, 5, {75, 60, 150, 30}}));
+
+// A counting loop steps a control a hair at a time, mostly within one pixel
+// and now and then across to the next. Whatever was written before, a write
+// lands where the same write lands on a twin that was just far away, and
+// reads back as the twin's; in twips it lands on the nearest pixels of what
+// was written, halves up, and reads back exactly.
+struct WriteCase {
+    const char* name;
+    float scaleLeft, scaleTop, scaleWidth, scaleHeight;  // scaleWidth 0: twips
+};
+
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+
+class ControlsPositionWrites : public ::testing::TestWithParam<WriteCase> {};
+
+namespace {
+
+enum Side { kLeft, kTop, kWidth, kHeight };
+const char* const kSideNames[] = {"Left", "Top", "Width", "Height"};
+
+void write(PlacedControl& c, Side side, float v) {
+    switch (side) {
+        case kLeft: c.Left = v; return;
+        case kTop: c.Top = v; return;
+        case kWidth: c.Width = v; return;
+        case kHeight: c.Height = v; return;
+    }
+}
+
+float read(PlacedControl& c, Side side) {
+    switch (side) {
+        case kLeft: return c.Left;
+        case kTop: return c.Top;
+        case kWidth: return c.Width;
+        case kHeight: return c.Height;
+    }
+    return 0;
+}
+
+int nearestPixel(double twips) { return static_cast<int>(std::floor(twips / 15 + 0.5)); }
+
+}  // namespace
+
+TEST_P(ControlsPositionWrites, AWriteLandsWhereItWouldAfterAnyOtherWrites) {
+    const WriteCase& c = GetParam();
+    constexpr int kClient = 300;  // pixels a side
+    Driver d;
+    open(d, {form1(kClient * 15, kClient * 15),
+             row::PictureBox{.Name = "Picture1", .Width = 600, .Height = 450},
+             row::PictureBox{.Name = "Picture2", .Width = 600, .Height = 450},
+             row::CommandButton{.Name = "Command1", .Width = 600, .Height = 450},
+             row::CommandButton{.Name = "Command2", .Width = 600, .Height = 450},
+             row::ShapeControl{.Name = "Shape1", .Width = 600, .Height = 450},
+             row::ShapeControl{.Name = "Shape2", .Width = 600, .Height = 450}});
+    const bool twips = c.scaleWidth == 0;
+    if (!twips) {
+        Form& f = d.form();
+        f.ScaleLeft = c.scaleLeft;
+        f.ScaleTop = c.scaleTop;
+        f.ScaleWidth = c.scaleWidth;
+        f.ScaleHeight = c.scaleHeight;
+    }
+    // Pixels of the client in the form's units: positions, then extents.
+    const auto unitsAt = [&](Side side, double px) -> float {
+        if (twips) return static_cast<float>(px * 15);
+        return side == kLeft ? c.scaleLeft + px * c.scaleWidth / kClient : c.scaleTop + px * c.scaleHeight / kClient;
+    };
+    const auto unitsLong = [&](Side side, double px) -> float {
+        if (twips) return static_cast<float>(px * 15);
+        return std::fabs(px * (side == kWidth ? c.scaleWidth : c.scaleHeight) / kClient);
+    };
+
+    const std::uint32_t seed = 20261221;
+    std::mt19937 rng(seed);
+    const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (const auto& [name, twin] : {std::pair{"Picture1", "Picture2"}, std::pair{"Command1", "Command2"},
+                                     std::pair{"Shape1", "Shape2"}}) {
+        PlacedControl& a = d.Get<PlacedControl>(name);
+        PlacedControl& b = d.Get<PlacedControl>(twin);
+        double extentPx[2] = {40, 30};
+        for (int step = 0; step < 1500; ++step) {
+            const int roll = pick(0, 19);
+            const Side side = roll < 9 ? kLeft : roll < 18 ? kTop : roll == 18 ? kWidth : kHeight;
+            float v;
+            if (side == kWidth || side == kHeight) {
+                // A size a hair off a half pixel, so the far edge has a boundary of its own.
+                extentPx[side - kWidth] = pick(1, 80) + 0.5 + pick(-2, 2) * 1e-6;
+                v = unitsLong(side, extentPx[side - kWidth]);
+            } else if (pick(0, 3) == 0) {
+                // The next step of a slow loop.
+                v = read(a, side) + unitsLong(side == kLeft ? kWidth : kHeight, 0.01 / 15) * pick(-3, 3);
+            } else {
+                // Next to the near or the far edge's boundary between two pixels.
+                const double boundary = pick(-10, 250) + 0.5 - (pick(0, 1) ? extentPx[side] : 0);
+                v = unitsAt(side, boundary);
+                for (int n = pick(-3, 3); n != 0; n += n < 0 ? 1 : -1)
+                    v = std::nextafter(v, n < 0 ? -HUGE_VALF : HUGE_VALF);
+            }
+            write(a, side, v);
+            if (side <= kTop) write(b, side, v + unitsLong(side == kLeft ? kWidth : kHeight, 1000));
+            write(b, side, v);
+            SCOPED_TRACE(::testing::Message() << "seed " << seed << ", " << name << " step " << step << ": "
+                                              << kSideNames[side] << " = " << std::setprecision(9) << v);
+            const PixelRect got = d.Place(name), fresh = d.Place(twin);
+            ASSERT_EQ((std::array{got.x, got.y, got.width, got.height}),
+                      (std::array{fresh.x, fresh.y, fresh.width, fresh.height}));
+            ASSERT_EQ(read(a, side), read(b, side));
+            if (!twips) continue;
+            ASSERT_EQ(read(a, side), v);
+            const double l = read(a, kLeft), t = read(a, kTop);
+            const int x = nearestPixel(l), y = nearestPixel(t);
+            ASSERT_EQ((std::array{got.x, got.y, got.width, got.height}),
+                      (std::array{x, y, nearestPixel(l + read(a, kWidth)) - x, nearestPixel(t + read(a, kHeight)) - y}));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, ControlsPositionWrites,
+                         ::testing::Values(WriteCase{"Twips", 0, 0, 0, 0},
+                                           // 30 pixels a unit, y up from 10 at the top.
+                                           WriteCase{"UnitsUp", -5, 10, 10, -10},
+                                           WriteCase{"ThirdsOfAPixel", 0, 0, 900, 900}));
 
 // ============================================================== control arrays
 
@@ -1066,6 +1191,43 @@ TEST(ControlsPictures, AnIconShowsUnscaledInAPictureBoxWithoutBorder) {
     }
     EXPECT_EQ(d.ScreenPixel(32, 16), 0x00FF00u);
     EXPECT_EQ(d.ScreenPixel(59, 59), 0x00FF00u);
+}
+
+// A moving picture box shows at once, on every step: its picture at its new
+// place, the form's drawing where it stood.
+TEST(ControlsPictures, AMovedPictureBoxShowsAtOnceWhereItStandsAndTheFormWhereItStood) {
+    Driver d;
+    open(d, {form1(), row::PictureBox{.Name = "Picture1", .Left = 600, .Top = 450, .Width = 600, .Height = 450,
+                                      .Picture = "butterfly/butterfly0.bmp", .BorderStyle = 0}});
+    // Stripes three pixels wide under the box's whole path.
+    Form& f = d.form();
+    for (int x = 0; x < 120; x += 3)
+        f.Line(Point{x * 15.0f, 0}, Point{x * 15.0f + 30, 2400}, ColorFromRgb(40 * (x % 7), 255 - 30 * (x % 5), 20 * (x % 11)),
+               Box::BF);
+    PictureBox& box = d.Get<PictureBox>("Picture1");
+    QRect now(40, 30, 40, 30);
+    const struct { int dx, dy; bool both; } steps[] = {
+        {1, 0, false}, {1, 0, false}, {-3, 0, false}, {0, 1, false}, {0, -2, false},
+        {7, 5, true}, {-20, 0, false}, {0, 25, false}, {45, -40, true},
+    };
+    for (const auto& step : steps) {
+        const QRect was = now;
+        now.translate(step.dx, step.dy);
+        if (step.both)
+            box.Move(now.x() * 15.0f, now.y() * 15.0f);
+        else if (step.dx)
+            box.Left = now.x() * 15.0f;
+        else
+            box.Top = now.y() * 15.0f;
+        const QRect area = was.united(now).adjusted(-2, -2, 2, 2);
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const Color want = now.contains(x, y) ? d.SurfacePixel(x - now.x(), y - now.y(), "Picture1")
+                                                      : d.SurfacePixel(x, y);
+                ASSERT_EQ(d.ScreenPixel(x, y), want)
+                    << "at " << x << "," << y << " after a step by " << step.dx << "," << step.dy;
+            }
+    }
 }
 
 struct BadPicture {
