@@ -254,6 +254,10 @@ int Ceil(double v) { return int(std::ceil(Clamp(v))); }
 // true one (its curves and their flattening), with room to spare.
 constexpr double kCurveStray = 1e-3;
 
+// Patterned one-pixel rings up to this radius were seen to be painted with
+// no pixel hit twice when whole on the surface (see Canvas::circle).
+constexpr double kOnceRadius = 2000;
+
 struct Ring {
     double cx, cy, radius, half;  // pixels; the pen reaches half a width and a margin from the circle
 };
@@ -317,6 +321,7 @@ Reach FrameReach(const void* figure, int row) {
 struct Figure {
     bool direct = true;     // may be painted straight onto the surface
     bool once = false;      // the painter covers no pixel of it twice
+    bool onceWhole = false;  // ... as long as none of it is cut off by the surface's edges
     bool inside = false;    // it lies wholly within its bounds (none of a box's mitred spikes)
     ReachOf reach = nullptr;  // where in a row it may lie; null: anywhere in the bounds
     const void* shape = nullptr;
@@ -325,7 +330,8 @@ struct Figure {
 
 // Paints a figure (given the ink to paint with) within bounds ∩ target, the
 // pen colour combined by the mode, each covered pixel once. A mode that is
-// idempotent, or a figure the painter covers once (`once`), is left to the
+// idempotent, or a figure the painter covers once (`once`, or `onceWhole`
+// when it lies wholly on the surface), is left to the
 // toolkit's own raster operation on the surface;
 // any other goes through a coverage mask, since a raster op straight onto the
 // image would hit joints and corners twice. Both are clipped to the figure's
@@ -334,7 +340,7 @@ template <class Paint>
 QRect Masked(QImage& target, QRect bounds, Color c, int mode, Paint&& paint, Figure figure = {}) {
     const QRect r = bounds & target.rect();
     if (r.isEmpty() || mode == 11) return QRect();
-    if (figure.direct && (figure.once || Idempotent(mode))) {
+    if (figure.direct && (figure.once || (figure.onceWhole && r == bounds) || Idempotent(mode))) {
         QPainter p(&target);
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setCompositionMode(CompositionOf(mode));
@@ -731,7 +737,11 @@ QRect Canvas::circle(double x, double y, double radius, Color c) {
     // painter's curve strays from the true circle by a small fraction of the
     // radius, which on a huge ring is many pixels: the margin grows with it.
     // A solid one-pixel ring is walked once round by the painter, no pixel
-    // twice, so any mode may go straight onto the surface.
+    // twice, so any mode may go straight onto the surface. So is a patterned
+    // one while no edge cuts it, but for radii 1 and 4, where the last dash
+    // ends on the first (found by counting the painter's hits on every radius
+    // up to kOnceRadius). A cut restarts the pattern where the ring comes
+    // back in, and a dash may then meet one already painted.
     const Ring ring{cx, cy, r, width / 2.0 + 1.5 + r * kCurveStray};
     return Masked(
         image_, outer.toAlignedRect(), c, drawMode,
@@ -739,7 +749,9 @@ QRect Canvas::circle(double x, double y, double radius, Color c) {
             SetPen(p, ink, width, style, Qt::RoundJoin);
             p.drawEllipse(QPointF(cx, cy), r, r);
         },
-        {.once = width == 1 && style == Qt::SolidLine, .inside = true, .reach = &RingReach, .shape = &ring,
+        {.once = width == 1 && style == Qt::SolidLine,
+         .onceWhole = width == 1 && r != 1 && r != 4 && r <= kOnceRadius,
+         .inside = true, .reach = &RingReach, .shape = &ring,
          .mirror = MirrorRow(cy)});
 }
 
