@@ -183,25 +183,34 @@ QPainter::CompositionMode CompositionOf(int mode) {
     }
 }
 
-// A coverage mask over the part r of the surface a figure may touch, r's
-// top-left at its origin; all clear except while a figure is being drawn.
-// Its pixels are kept between figures, and a figure's mask is small, so it
-// stays in the cache beside the surface. A byte a pixel for one-pixel
-// curves, which the painter draws about as fast into that, so their few
-// pixels are found many at a time; 32 bits for all else (the painter draws
-// wide pens, fills and long dashed lines many times slower into bytes).
-// Each row is padded to whole chunks, past the image's own width (a wider
-// image would clip the painter differently from the surface's edges).
-constexpr int kChunk = 8;  // pixels
+// A coverage mask the size of the surface, kept between figures (and with
+// it the painter's set-up); all clear except while a figure is being drawn.
+// 32 bits a pixel: the painter's fastest format to draw wide pens, fills
+// and long dashed lines into.
+QImage& MaskFor(QSize size) {
+    static QImage mask;
+    if (mask.size() != size) {
+        mask = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        mask.fill(0);
+    }
+    return mask;
+}
 
-template <class Px>
-QImage MaskOver(QRect r) {
-    static std::vector<Px> pixels;
+// A one-pixel curve's coverage mask: a byte a pixel, which the painter draws
+// such curves into about as fast, over only the part r of the surface the
+// curve may touch, r's top-left at its origin; its bytes are kept between
+// figures, so it stays in the cache beside the surface, and the curve's few
+// pixels are found a chunk at a time. Each row is padded to whole chunks,
+// past the image's own width (a wider image would clip the painter
+// differently from the surface's edges).
+constexpr int kChunk = 16;
+
+QImage ByteMaskOver(QRect r) {
+    static std::vector<uchar> bytes;
     const qsizetype stride = (r.width() + kChunk - 1) / kChunk * kChunk;
     const size_t need = size_t(stride) * size_t(r.height());
-    if (pixels.size() < need) pixels.resize(need, 0);
-    return QImage(reinterpret_cast<uchar*>(pixels.data()), r.width(), r.height(), stride * qsizetype(sizeof(Px)),
-                  sizeof(Px) == 1 ? QImage::Format_Alpha8 : QImage::Format_ARGB32_Premultiplied);
+    if (bytes.size() < need) bytes.resize(need, 0);
+    return QImage(bytes.data(), r.width(), r.height(), stride, QImage::Format_Alpha8);
 }
 
 // Where in a row a figure may lie: columns [from, to), apart from those in
@@ -212,18 +221,28 @@ struct Reach {
 };
 using ReachOf = Reach (*)(const void* figure, int row);
 
-// The pen under the mode where the mask is covered, for the chunks of a row
-// that hold [from, to) of its width columns; the mask is cleared there for
-// the next figure. The mask is clear outside the figure, so whole chunks may
-// be read; a chunk with anything in it is combined without a branch a pixel.
-template <int M, class Px>
-void ApplyMaskSpan(QRgb* line, Px* m, int from, int to, int width, QRgb pen) {
-    constexpr int kWords = kChunk * int(sizeof(Px)) / 8;
+// The pen under the mode where the mask is covered, for [from, to) of a row;
+// the mask is cleared there for the next figure.
+// 32 bits a pixel: no branch on the mask, so the compiler may run it several
+// pixels at a time.
+template <int M>
+void ApplyMaskSpan(QRgb* line, QRgb* m, int from, int to, int, QRgb pen) {
+    for (int x = from; x < to; ++x) {
+        const QRgb keep = m[x] ? ~0u : 0u;
+        line[x] = (Rop<M>(pen, line[x]) & keep) | (line[x] & ~keep);
+        m[x] = 0;
+    }
+}
+
+// A byte a pixel: for the chunks that hold [from, to) of the row's width
+// columns. The mask is clear outside the figure, so whole chunks may be
+// read; only a chunk with anything in it is combined.
+template <int M>
+void ApplyMaskSpan(QRgb* line, uchar* m, int from, int to, int width, QRgb pen) {
     for (int x = from / kChunk * kChunk; x < to; x += kChunk) {
-        std::uint64_t words[kWords], any = 0;
+        std::uint64_t words[kChunk / 8];
         std::memcpy(words, m + x, sizeof words);
-        for (const std::uint64_t w : words) any |= w;
-        if (any == 0) continue;
+        if ((words[0] | words[1]) == 0) continue;
         for (int i = x, end = std::min(x + kChunk, width); i < end; ++i) {
             const QRgb keep = m[i] ? ~0u : 0u;
             line[i] = (Rop<M>(pen, line[i]) & keep) | (line[i] & ~keep);
@@ -240,11 +259,11 @@ constexpr int kNoMirror = std::numeric_limits<int>::min();
 // whole: quicker than working out where in each row a curve lies.
 constexpr int kReadWhole = 256;
 
+// maskRows: the mask's pixel for r's top-left; maskStride: pixels a row.
 template <int M, class Px>
-void ApplyMask(QImage& target, QRect r, QImage& mask, QRgb pen, ReachOf reachOf, const void* figure,
-               int mirror) {
-    const qsizetype maskStride = mask.bytesPerLine() / qsizetype(sizeof(Px)), stride = target.bytesPerLine() / 4;
-    auto* maskRows = reinterpret_cast<Px*>(mask.bits());
+void ApplyMask(QImage& target, QRect r, Px* maskRows, qsizetype maskStride, QRgb pen, ReachOf reachOf,
+               const void* figure, int mirror) {
+    const qsizetype stride = target.bytesPerLine() / 4;
     auto* rows = reinterpret_cast<QRgb*>(target.bits());
     const int left = r.left(), right = r.right() + 1, top = r.top(), bottom = r.bottom();
     const int width = r.width();
@@ -254,15 +273,15 @@ void ApplyMask(QImage& target, QRect r, QImage& mask, QRgb pen, ReachOf reachOf,
         QRgb* line = rows + y * stride + left;
         const int from = std::max(reach.from, left) - left, to = std::min(reach.to, right) - left;
         if (reach.holeFrom < reach.holeTo) {
-            ApplyMaskSpan<M, Px>(line, m, from, std::min(to, reach.holeFrom - left), width, pen);
-            ApplyMaskSpan<M, Px>(line, m, std::max(from, reach.holeTo - left), to, width, pen);
+            ApplyMaskSpan<M>(line, m, from, std::min(to, reach.holeFrom - left), width, pen);
+            ApplyMaskSpan<M>(line, m, std::max(from, reach.holeTo - left), to, width, pen);
         } else {
-            ApplyMaskSpan<M, Px>(line, m, from, to, width, pen);
+            ApplyMaskSpan<M>(line, m, from, to, width, pen);
         }
     };
     if (!reachOf || (sizeof(Px) == 1 && width <= kReadWhole)) {
         for (int y = top; y <= bottom; ++y)
-            ApplyMaskSpan<M, Px>(rows + y * stride + left, maskRows + (y - top) * maskStride, 0, width, width, pen);
+            ApplyMaskSpan<M>(rows + y * stride + left, maskRows + (y - top) * maskStride, 0, width, width, pen);
         return;
     }
     for (int y = top; y <= bottom; ++y) {
@@ -352,7 +371,7 @@ struct Figure {
     bool once = false;      // the painter covers no pixel of it twice
     bool onceWhole = false;  // ... as long as none of it is cut off by the surface's edges
     bool inside = false;    // it lies wholly within its bounds (none of a box's mitred spikes)
-    bool byteMask = false;  // a one-pixel curve: its mask may take a byte a pixel (see MaskOver)
+    bool byteMask = false;  // a one-pixel curve: its mask takes a byte a pixel (see ByteMaskOver)
     ReachOf reach = nullptr;  // where in a row it may lie; null: anywhere in the bounds
     const void* shape = nullptr;
     int mirror = kNoMirror;   // rows y and mirror - y alike (see ApplyMask)
@@ -378,9 +397,9 @@ QRect Masked(QImage& target, QRect bounds, Color c, int mode, Paint&& paint, Fig
         paint(p, ToQColor(c));
         return r;
     }
-    const auto viaMask = [&](auto px) {
-        using Px = decltype(px);
-        QImage mask = MaskOver<Px>(r);
+    const QRgb pen = ToRgb(c);
+    if (figure.byteMask) {
+        QImage mask = ByteMaskOver(r);
         {
             QPainter p(&mask);
             p.setRenderHint(QPainter::Antialiasing, false);
@@ -388,11 +407,22 @@ QRect Masked(QImage& target, QRect bounds, Color c, int mode, Paint&& paint, Fig
             paint(p, QColor(Qt::white));
         }
         WithMode(mode, [&](auto m) {
-            ApplyMask<m(), Px>(target, r, mask, ToRgb(c), figure.reach, figure.shape, figure.mirror);
+            ApplyMask<m()>(target, r, mask.bits(), mask.bytesPerLine(), pen, figure.reach, figure.shape, figure.mirror);
         });
-    };
-    if (figure.byteMask) viaMask(uchar());
-    else viaMask(QRgb());
+        return r;
+    }
+    QImage& mask = MaskFor(target.size());
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        if (!figure.inside || r != bounds) p.setClipRect(r);
+        paint(p, QColor(Qt::white));
+    }
+    const qsizetype maskStride = mask.bytesPerLine() / 4;
+    QRgb* corner = reinterpret_cast<QRgb*>(mask.bits()) + r.top() * maskStride + r.left();
+    WithMode(mode, [&](auto m) {
+        ApplyMask<m()>(target, r, corner, maskStride, pen, figure.reach, figure.shape, figure.mirror);
+    });
     return r;
 }
 
