@@ -393,7 +393,9 @@ QRect Masked(QImage& target, QRect bounds, Color c, int mode, Paint&& paint, Fig
         QPainter p(&target);
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setCompositionMode(CompositionOf(mode));
-        if (!figure.inside || r != bounds) p.setClipRect(r);  // a clip costs the painter its fast paths
+        // A figure within its bounds is cut by the surface's own edges alone: no
+        // clip, which costs the painter its fast paths.
+        if (!figure.inside) p.setClipRect(r);
         paint(p, ToQColor(c));
         return r;
     }
