@@ -281,7 +281,8 @@ void ApplyMask(QImage& target, QRect r, Px* maskRows, qsizetype maskStride, QRgb
     };
     if (!reachOf || (sizeof(Px) == 1 && width <= kReadWhole)) {
         for (int y = top; y <= bottom; ++y)
-            ApplyMaskSpan<M>(rows + y * stride + left, maskRows + (y - top) * maskStride, 0, width, width, pen);
+            ApplyMaskSpan<M>(rows + y * stride + left, maskRows + (y - top) * maskStride, 0, width, width,
+                             pen);
         return;
     }
     for (int y = top; y <= bottom; ++y) {
@@ -409,7 +410,8 @@ QRect Masked(QImage& target, QRect bounds, Color c, int mode, Paint&& paint, Fig
             paint(p, QColor(Qt::white));
         }
         WithMode(mode, [&](auto m) {
-            ApplyMask<m()>(target, r, mask.bits(), mask.bytesPerLine(), pen, figure.reach, figure.shape, figure.mirror);
+            ApplyMask<m()>(target, r, mask.bits(), mask.bytesPerLine(), pen, figure.reach, figure.shape,
+                           figure.mirror);
         });
         return r;
     }
