@@ -203,7 +203,7 @@ QImage& MaskFor(QSize size) {
 // pixels are found a chunk at a time. Each row is padded to whole chunks,
 // past the image's own width (a wider image would clip the painter
 // differently from the surface's edges).
-constexpr int kChunk = 16;
+constexpr int kChunk = 32;
 
 QImage ByteMaskOver(QRect r) {
     static std::vector<uchar> bytes;
@@ -236,16 +236,26 @@ void ApplyMaskSpan(QRgb* line, QRgb* m, int from, int to, int, QRgb pen) {
 
 // A byte a pixel: for the chunks that hold [from, to) of the row's width
 // columns. The mask is clear outside the figure, so whole chunks may be
-// read; only a chunk with anything in it is combined.
+// read; only the covered pixels of the surface are touched.
 template <int M>
-void ApplyMaskSpan(QRgb* line, uchar* m, int from, int to, int width, QRgb pen) {
+void ApplyMaskSpan(QRgb* line, uchar* m, int from, int to, int, QRgb pen) {
+    constexpr int kWords = kChunk / 8;
     for (int x = from / kChunk * kChunk; x < to; x += kChunk) {
-        std::uint64_t words[kChunk / 8];
+        std::uint64_t words[kWords], any = 0;
         std::memcpy(words, m + x, sizeof words);
-        if ((words[0] | words[1]) == 0) continue;
-        for (int i = x, end = std::min(x + kChunk, width); i < end; ++i) {
-            const QRgb keep = m[i] ? ~0u : 0u;
-            line[i] = (Rop<M>(pen, line[i]) & keep) | (line[i] & ~keep);
+        for (const std::uint64_t w : words) any |= w;
+        if (any == 0) continue;
+        for (int w = 0; w < kWords; ++w) {
+            // One bit a covered byte, at the byte's lowest bit.
+            std::uint64_t covered = words[w];
+            covered |= covered >> 4;
+            covered |= covered >> 2;
+            covered |= covered >> 1;
+            QRgb* px = line + x + 8 * w;
+            for (covered &= 0x0101010101010101ull; covered; covered &= covered - 1) {
+                const int i = __builtin_ctzll(covered) / 8;
+                px[i] = Rop<M>(pen, px[i]);
+            }
         }
         std::memset(m + x, 0, sizeof words);
     }
