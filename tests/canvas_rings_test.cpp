@@ -76,6 +76,31 @@ TEST(CanvasRings, RandomRingsOnOneSurfaceMatchTheReference) {
     }
 }
 
+// Patterned one-pixel rings of every small radius, each once wholly on the
+// surface and once cut by an edge, in every pattern and in the modes that
+// show a pixel hit twice.
+TEST(CanvasRings, PatternedRingsOfEveryRadiusMatchTheReference) {
+    const int modes[] = {7, 10, 2, 6, 14, 5, 8};
+    Canvas c(QSize(420, 420), 0x3C5A78);
+    QImage want = c.image();
+    int n = 0;
+    for (int radius = 1; radius <= 200; ++radius)
+        for (const int style : {1, 2, 3, 4})
+            for (const bool cut : {false, true}) {
+                c.drawMode = modes[n % 7];
+                c.drawStyle = style;
+                const Color color = Color((n * 0x2F4B1D + 0x5A3CF0) & 0xFFFFFF);
+                // Whole: centred with room to spare; cut: over the left or the bottom edge.
+                const double x = cut && n % 2 ? 3 + n % 5 : 210, y = cut && n % 2 == 0 ? 416 - n % 5 : 210;
+                reference::Circle(want, c, x * T, y * T, radius * T, color);
+                c.circle(x * T, y * T, radius * T, color);
+                ASSERT_TRUE(SameImage(c.image(), want))
+                    << "radius " << radius << " style " << style << (cut ? " cut" : " whole") << " mode "
+                    << c.drawMode;
+                ++n;
+            }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -15,6 +15,7 @@
 #include <initializer_list>
 #include <limits>
 #include <utility>
+#include <vector>
 
 namespace forms::detail {
 
@@ -184,7 +185,8 @@ QPainter::CompositionMode CompositionOf(int mode) {
 
 // A coverage mask the size of the surface, kept between figures (and with
 // it the painter's set-up); all clear except while a figure is being drawn.
-// 32 bits a pixel: the painter's fastest format to draw into.
+// 32 bits a pixel: the painter's fastest format to draw wide pens, fills
+// and long dashed lines into.
 QImage& MaskFor(QSize size) {
     static QImage mask;
     if (mask.size() != size) {
@@ -192,6 +194,23 @@ QImage& MaskFor(QSize size) {
         mask.fill(0);
     }
     return mask;
+}
+
+// A one-pixel curve's coverage mask: a byte a pixel, which the painter draws
+// such curves into about as fast, over only the part r of the surface the
+// curve may touch, r's top-left at its origin; its bytes are kept between
+// figures, so it stays in the cache beside the surface, and the curve's few
+// pixels are found a chunk at a time. Each row is padded to whole chunks,
+// past the image's own width (a wider image would clip the painter
+// differently from the surface's edges).
+constexpr int kChunk = 32;
+
+QImage ByteMaskOver(QRect r) {
+    static std::vector<uchar> bytes;
+    const qsizetype stride = (r.width() + kChunk - 1) / kChunk * kChunk;
+    const size_t need = size_t(stride) * size_t(r.height());
+    if (bytes.size() < need) bytes.resize(need, 0);
+    return QImage(bytes.data(), r.width(), r.height(), stride, QImage::Format_Alpha8);
 }
 
 // Where in a row a figure may lie: columns [from, to), apart from those in
@@ -203,10 +222,11 @@ struct Reach {
 using ReachOf = Reach (*)(const void* figure, int row);
 
 // The pen under the mode where the mask is covered, for [from, to) of a row;
-// the mask is cleared there for the next figure. No branch on the mask, so
-// the compiler may run it several pixels at a time.
+// the mask is cleared there for the next figure.
+// 32 bits a pixel: no branch on the mask, so the compiler may run it several
+// pixels at a time.
 template <int M>
-void ApplyMaskSpan(QRgb* line, QRgb* m, int from, int to, QRgb pen) {
+void ApplyMaskSpan(QRgb* line, QRgb* m, int from, int to, int, QRgb pen) {
     for (int x = from; x < to; ++x) {
         const QRgb keep = m[x] ? ~0u : 0u;
         line[x] = (Rop<M>(pen, line[x]) & keep) | (line[x] & ~keep);
@@ -214,28 +234,67 @@ void ApplyMaskSpan(QRgb* line, QRgb* m, int from, int to, QRgb pen) {
     }
 }
 
+// A byte a pixel: for the chunks that hold [from, to) of the row's width
+// columns. The mask is clear outside the figure, so whole chunks may be
+// read; only the covered pixels of the surface are touched.
+template <int M>
+void ApplyMaskSpan(QRgb* line, uchar* m, int from, int to, int, QRgb pen) {
+    constexpr int kWords = kChunk / 8;
+    for (int x = from / kChunk * kChunk; x < to; x += kChunk) {
+        std::uint64_t words[kWords], any = 0;
+        std::memcpy(words, m + x, sizeof words);
+        for (const std::uint64_t w : words) any |= w;
+        if (any == 0) continue;
+        for (int w = 0; w < kWords; ++w) {
+            // One bit a covered byte, at the byte's lowest bit.
+            std::uint64_t covered = words[w];
+            covered |= covered >> 4;
+            covered |= covered >> 2;
+            covered |= covered >> 1;
+            QRgb* px = line + x + 8 * w;
+            for (covered &= 0x0101010101010101ull; covered; covered &= covered - 1) {
+                const int i = __builtin_ctzll(covered) / 8;
+                px[i] = Rop<M>(pen, px[i]);
+            }
+        }
+        std::memset(m + x, 0, sizeof words);
+    }
+}
+
 // Rows y and mirror - y of a figure symmetric about a row boundary share a
 // reach, worked out once for the two; kNoMirror: no such symmetry.
 constexpr int kNoMirror = std::numeric_limits<int>::min();
 
-template <int M>
-void ApplyMask(QImage& target, QRect r, QImage& mask, QRgb pen, ReachOf reachOf, const void* figure,
-               int mirror) {
-    const qsizetype maskStride = mask.bytesPerLine() / 4, stride = target.bytesPerLine() / 4;
-    auto* maskRows = reinterpret_cast<QRgb*>(mask.bits());
+// Up to this many pixels across, a byte-a-pixel mask's rows are read
+// whole: quicker than working out where in each row a curve lies.
+constexpr int kReadWhole = 256;
+
+// maskRows: the mask's pixel for r's top-left; maskStride: pixels a row.
+template <int M, class Px>
+void ApplyMask(QImage& target, QRect r, Px* maskRows, qsizetype maskStride, QRgb pen, ReachOf reachOf,
+               const void* figure, int mirror) {
+    const qsizetype stride = target.bytesPerLine() / 4;
     auto* rows = reinterpret_cast<QRgb*>(target.bits());
     const int left = r.left(), right = r.right() + 1, top = r.top(), bottom = r.bottom();
+    const int width = r.width();
+    // Columns from here on count from r's left edge.
     const auto applyRow = [&](int y, const Reach& reach) {
-        QRgb* m = maskRows + y * maskStride;
-        QRgb* line = rows + y * stride;
-        const int from = std::max(reach.from, left), to = std::min(reach.to, right);
+        Px* m = maskRows + (y - top) * maskStride;
+        QRgb* line = rows + y * stride + left;
+        const int from = std::max(reach.from, left) - left, to = std::min(reach.to, right) - left;
         if (reach.holeFrom < reach.holeTo) {
-            ApplyMaskSpan<M>(line, m, from, std::min(to, reach.holeFrom), pen);
-            ApplyMaskSpan<M>(line, m, std::max(from, reach.holeTo), to, pen);
+            ApplyMaskSpan<M>(line, m, from, std::min(to, reach.holeFrom - left), width, pen);
+            ApplyMaskSpan<M>(line, m, std::max(from, reach.holeTo - left), to, width, pen);
         } else {
-            ApplyMaskSpan<M>(line, m, from, to, pen);
+            ApplyMaskSpan<M>(line, m, from, to, width, pen);
         }
     };
+    if (!reachOf || (sizeof(Px) == 1 && width <= kReadWhole)) {
+        for (int y = top; y <= bottom; ++y)
+            ApplyMaskSpan<M>(rows + y * stride + left, maskRows + (y - top) * maskStride, 0, width, width,
+                             pen);
+        return;
+    }
     for (int y = top; y <= bottom; ++y) {
         const long long twin = mirror == kNoMirror ? kNoMirror : (long long)mirror - y;
         const bool twinHere = twin >= top && twin <= bottom && twin != y;
@@ -253,6 +312,10 @@ int Ceil(double v) { return int(std::ceil(Clamp(v))); }
 // How far, as a fraction of the radius, the painter's circle may lie from the
 // true one (its curves and their flattening), with room to spare.
 constexpr double kCurveStray = 1e-3;
+
+// Patterned one-pixel rings up to this radius were seen to be painted with
+// no pixel hit twice when whole on the surface (see Canvas::circle).
+constexpr double kOnceRadius = 2000;
 
 struct Ring {
     double cx, cy, radius, half;  // pixels; the pen reaches half a width and a margin from the circle
@@ -317,7 +380,9 @@ Reach FrameReach(const void* figure, int row) {
 struct Figure {
     bool direct = true;     // may be painted straight onto the surface
     bool once = false;      // the painter covers no pixel of it twice
+    bool onceWhole = false;  // ... as long as none of it is cut off by the surface's edges
     bool inside = false;    // it lies wholly within its bounds (none of a box's mitred spikes)
+    bool byteMask = false;  // a one-pixel curve: its mask takes a byte a pixel (see ByteMaskOver)
     ReachOf reach = nullptr;  // where in a row it may lie; null: anywhere in the bounds
     const void* shape = nullptr;
     int mirror = kNoMirror;   // rows y and mirror - y alike (see ApplyMask)
@@ -325,7 +390,8 @@ struct Figure {
 
 // Paints a figure (given the ink to paint with) within bounds ∩ target, the
 // pen colour combined by the mode, each covered pixel once. A mode that is
-// idempotent, or a figure the painter covers once (`once`), is left to the
+// idempotent, or a figure the painter covers once (`once`, or `onceWhole`
+// when it lies wholly on the surface), is left to the
 // toolkit's own raster operation on the surface;
 // any other goes through a coverage mask, since a raster op straight onto the
 // image would hit joints and corners twice. Both are clipped to the figure's
@@ -334,12 +400,29 @@ template <class Paint>
 QRect Masked(QImage& target, QRect bounds, Color c, int mode, Paint&& paint, Figure figure = {}) {
     const QRect r = bounds & target.rect();
     if (r.isEmpty() || mode == 11) return QRect();
-    if (figure.direct && (figure.once || Idempotent(mode))) {
+    if (figure.direct && (figure.once || (figure.onceWhole && r == bounds) || Idempotent(mode))) {
         QPainter p(&target);
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setCompositionMode(CompositionOf(mode));
-        if (!figure.inside || r != bounds) p.setClipRect(r);  // a clip costs the painter its fast paths
+        // A figure within its bounds is cut by the surface's own edges alone: no
+        // clip, which costs the painter its fast paths.
+        if (!figure.inside) p.setClipRect(r);
         paint(p, ToQColor(c));
+        return r;
+    }
+    const QRgb pen = ToRgb(c);
+    if (figure.byteMask) {
+        QImage mask = ByteMaskOver(r);
+        {
+            QPainter p(&mask);
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.translate(-r.left(), -r.top());
+            paint(p, QColor(Qt::white));
+        }
+        WithMode(mode, [&](auto m) {
+            ApplyMask<m()>(target, r, mask.bits(), mask.bytesPerLine(), pen, figure.reach, figure.shape,
+                           figure.mirror);
+        });
         return r;
     }
     QImage& mask = MaskFor(target.size());
@@ -349,7 +432,11 @@ QRect Masked(QImage& target, QRect bounds, Color c, int mode, Paint&& paint, Fig
         if (!figure.inside || r != bounds) p.setClipRect(r);
         paint(p, QColor(Qt::white));
     }
-    WithMode(mode, [&](auto m) { ApplyMask<m()>(target, r, mask, ToRgb(c), figure.reach, figure.shape, figure.mirror); });
+    const qsizetype maskStride = mask.bytesPerLine() / 4;
+    QRgb* corner = reinterpret_cast<QRgb*>(mask.bits()) + r.top() * maskStride + r.left();
+    WithMode(mode, [&](auto m) {
+        ApplyMask<m()>(target, r, corner, maskStride, pen, figure.reach, figure.shape, figure.mirror);
+    });
     return r;
 }
 
@@ -727,7 +814,11 @@ QRect Canvas::circle(double x, double y, double radius, Color c) {
     // painter's curve strays from the true circle by a small fraction of the
     // radius, which on a huge ring is many pixels: the margin grows with it.
     // A solid one-pixel ring is walked once round by the painter, no pixel
-    // twice, so any mode may go straight onto the surface.
+    // twice, so any mode may go straight onto the surface. So is a patterned
+    // one while no edge cuts it, but for radii 1 and 4, where the last dash
+    // ends on the first (found by counting the painter's hits on every radius
+    // up to kOnceRadius). A cut restarts the pattern where the ring comes
+    // back in, and a dash may then meet one already painted.
     const Ring ring{cx, cy, r, width / 2.0 + 1.5 + r * kCurveStray};
     return Masked(
         image_, outer.toAlignedRect(), c, drawMode,
@@ -735,7 +826,9 @@ QRect Canvas::circle(double x, double y, double radius, Color c) {
             SetPen(p, ink, width, style, Qt::RoundJoin);
             p.drawEllipse(QPointF(cx, cy), r, r);
         },
-        {.once = width == 1 && style == Qt::SolidLine, .inside = true, .reach = &RingReach, .shape = &ring,
+        {.once = width == 1 && style == Qt::SolidLine,
+         .onceWhole = width == 1 && r != 1 && r != 4 && r <= kOnceRadius,
+         .inside = true, .byteMask = width == 1, .reach = &RingReach, .shape = &ring,
          .mirror = MirrorRow(cy)});
 }
 
