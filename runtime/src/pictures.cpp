@@ -2,9 +2,12 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QImageReader>
+#include <QResource>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
+#include "decoded_picture.h"
 #include "impl.h"
 
 namespace forms::detail {
@@ -12,16 +15,41 @@ namespace forms::detail {
 QString ToQString(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 std::string FromQString(const QString& s) { return s.toUtf8().toStdString(); }
 
+namespace {
+
+// The picture as decoded when the program was built, or a null image when the
+// program holds no such decoded copy.
+QImage DecodedPicture(const std::string& name) {
+    const QResource resource(":/decoded/" + ToQString(name));
+    if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression) return {};
+    const uchar* data = resource.data();
+    decoded::Header h{};
+    if (!decoded::Read(data, static_cast<std::size_t>(resource.size()), h)) return {};
+    const uchar* pixels = data + sizeof h;
+    // The image reads the program's own read-only copy in place; a change
+    // to it copies first. Pixels off a word boundary are copied at once.
+    const QImage inPlace(pixels, static_cast<int>(h.width), static_cast<int>(h.height),
+                         static_cast<qsizetype>(h.width) * 4, QImage::Format_ARGB32);
+    if (reinterpret_cast<std::uintptr_t>(pixels) % alignof(std::uint32_t) == 0) return inPlace;
+    return inPlace.copy();
+}
+
+}  // namespace
+
 forms::Picture LoadPicture(const std::string& name) {
-    const QString path = ":/pictures/" + ToQString(name);
-    if (!QFile::exists(path)) throw std::runtime_error("picture \"" + name + "\" is not part of the program");
-    QImageReader reader(path);
-    QImage image = reader.read();
-    if (image.isNull())
-        throw std::runtime_error("picture \"" + name + "\" cannot be read: " + FromQString(reader.errorString()));
+    QImage image = DecodedPicture(name);
+    if (image.isNull()) {
+        const QString path = ":/pictures/" + ToQString(name);
+        if (!QFile::exists(path)) throw std::runtime_error("picture \"" + name + "\" is not part of the program");
+        QImageReader reader(path);
+        image = reader.read();
+        if (image.isNull())
+            throw std::runtime_error("picture \"" + name + "\" cannot be read: " + FromQString(reader.errorString()));
+        image.convertTo(QImage::Format_ARGB32);
+    }
     auto data = std::make_shared<PictureData>();
     data->name = name;
-    data->image = image.convertToFormat(QImage::Format_ARGB32);
+    data->image = std::move(image);
     return forms::Picture(std::move(data));
 }
 
