@@ -7,6 +7,7 @@
 #include <QImage>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <random>
 
@@ -41,7 +42,7 @@ TEST(CanvasRings, HugeArcsAcrossTheSurfaceMatchTheReference) {
             for (const int style : {0, 1}) {
                 c.drawMode = modes[n % 3];
                 c.drawStyle = style;
-                const Color color = Color((n * 0x2F4B1D + 0x5A3CF0) & 0xFFFFFF);
+                const Color color = Color((std::uint32_t(n) * 0x2F4B1Du + 0x5A3CF0u) & 0xFFFFFF);
                 // The arc passes near the surface's middle, a little off it.
                 const double away = radius + (n % 5) * 20 - 40;
                 const double x = 150 - away * std::cos(angle), y = 100 - away * std::sin(angle);
