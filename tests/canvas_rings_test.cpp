@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "canvas.h"
 #include "canvas_reference.h"
@@ -100,6 +101,44 @@ TEST(CanvasRings, PatternedRingsOfEveryRadiusMatchTheReference) {
                     << c.drawMode;
                 ++n;
             }
+}
+
+// Surfaces of many sizes drawn into in turn, more than the masks kept
+// between figures, and one resized between rings: each cut patterned ring
+// must still be clipped at its own surface's edges.
+TEST(CanvasRings, CutRingsOnSurfacesOfManySizesInTurnMatchTheReference) {
+    const QSize sizes[] = {{120, 90}, {97, 141}, {200, 64}, {33, 33}, {150, 150}, {61, 203}};
+    std::vector<Canvas> canvases;
+    std::vector<QImage> wants;
+    for (const QSize size : sizes) {
+        canvases.emplace_back(size, 0x3C5A78);
+        wants.push_back(canvases.back().image());
+    }
+    std::mt19937 rng(5);
+    const auto upTo = [&](int n) { return int(rng() % unsigned(n)); };
+    const int modes[] = {7, 10, 2, 6, 14, 5, 8};
+    for (int i = 0; i < 600; ++i) {
+        const size_t k = size_t(upTo(int(canvases.size())));
+        Canvas& c = canvases[k];
+        QImage& want = wants[k];
+        if (i == 300) {
+            c.resize(QSize(111, 77));
+            want = c.image();
+        }
+        c.drawMode = modes[upTo(7)];
+        c.drawStyle = 1 + upTo(4);
+        const int w = c.pixelSize().width(), h = c.pixelSize().height();
+        const double radius = 2 + upTo(120);
+        // Centred near an edge, so the ring crosses it.
+        const double x = upTo(2) ? upTo(w) : (upTo(2) ? -upTo(20) : w + upTo(20));
+        const double y = upTo(2) ? upTo(h) : (upTo(2) ? -upTo(20) : h + upTo(20));
+        const Color color = Color(rng() & 0xFFFFFF);
+        reference::Circle(want, c, x * T, y * T, radius * T, color);
+        c.circle(x * T, y * T, radius * T, color);
+        ASSERT_TRUE(SameImage(c.image(), want)) << "ring " << i << " on surface " << k << " at " << x << ","
+                                                << y << " radius " << radius << " style " << c.drawStyle
+                                                << " mode " << c.drawMode;
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <type_traits>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -197,20 +198,44 @@ QImage& MaskFor(QSize size) {
 }
 
 // A one-pixel curve's coverage mask: a byte a pixel, which the painter draws
-// such curves into about as fast, over only the part r of the surface the
-// curve may touch, r's top-left at its origin; its bytes are kept between
-// figures, so it stays in the cache beside the surface, and the curve's few
-// pixels are found a chunk at a time. Each row is padded to whole chunks,
-// past the image's own width (a wider image would clip the painter
-// differently from the surface's edges).
+// such curves into about as fast. It is the surface's size, so the painter
+// clips a curve at the same edges as on the surface (a clip rectangle, or a
+// device of another size, may restart a dash pattern elsewhere); all clear
+// except while a figure is being drawn. Each row is padded past the image's
+// width so the curve's few pixels can be found a whole chunk at a time
+// anywhere in the row. A painter stays open on it: one per figure costs
+// about as much as the reading back. Masks of a few sizes are kept, for
+// programs that draw into several surfaces in turn.
 constexpr int kChunk = 32;
 
-QImage ByteMaskOver(QRect r) {
-    static std::vector<uchar> bytes;
-    const qsizetype stride = (r.width() + kChunk - 1) / kChunk * kChunk;
-    const size_t need = size_t(stride) * size_t(r.height());
-    if (bytes.size() < need) bytes.resize(need, 0);
-    return QImage(bytes.data(), r.width(), r.height(), stride, QImage::Format_Alpha8);
+struct ByteMask {
+    QSize size;
+    qsizetype stride = 0;
+    std::vector<uchar> bytes;
+    QImage image;
+    QPainter painter;
+};
+
+ByteMask& ByteMaskFor(QSize size) {
+    constexpr size_t kKept = 4;
+    // Never freed: a painter must not outlive the toolkit at exit.
+    static auto& masks = *new std::vector<std::unique_ptr<ByteMask>>;
+    for (size_t i = 0; i < masks.size(); ++i) {
+        if (masks[i]->size != size) continue;
+        if (i != 0) std::rotate(masks.begin(), masks.begin() + i, masks.begin() + i + 1);
+        return *masks.front();
+    }
+    if (masks.size() == kKept) masks.pop_back();
+    auto mask = std::make_unique<ByteMask>();
+    mask->size = size;
+    mask->stride = (size.width() + 2 * kChunk - 1) / kChunk * kChunk;
+    mask->bytes.assign(size_t(mask->stride) * size_t(size.height()), 0);
+    mask->image = QImage(mask->bytes.data(), size.width(), size.height(), mask->stride,
+                         QImage::Format_Alpha8);
+    mask->painter.begin(&mask->image);
+    mask->painter.setRenderHint(QPainter::Antialiasing, false);
+    masks.insert(masks.begin(), std::move(mask));
+    return *masks.front();
 }
 
 // Where in a row a figure may lie: columns [from, to), apart from those in
@@ -382,7 +407,8 @@ struct Figure {
     bool once = false;      // the painter covers no pixel of it twice
     bool onceWhole = false;  // ... as long as none of it is cut off by the surface's edges
     bool inside = false;    // it lies wholly within its bounds (none of a box's mitred spikes)
-    bool byteMask = false;  // a one-pixel curve: its mask takes a byte a pixel (see ByteMaskOver)
+    bool byteMask = false;  // a one-pixel curve: its mask takes a byte a pixel (see ByteMaskFor);
+                            // its paint may set no more than pen and brush
     ReachOf reach = nullptr;  // where in a row it may lie; null: anywhere in the bounds
     const void* shape = nullptr;
     int mirror = kNoMirror;   // rows y and mirror - y alike (see ApplyMask)
@@ -412,16 +438,11 @@ QRect Masked(QImage& target, QRect bounds, Color c, int mode, Paint&& paint, Fig
     }
     const QRgb pen = ToRgb(c);
     if (figure.byteMask) {
-        QImage mask = ByteMaskOver(r);
-        {
-            QPainter p(&mask);
-            p.setRenderHint(QPainter::Antialiasing, false);
-            p.translate(-r.left(), -r.top());
-            paint(p, QColor(Qt::white));
-        }
+        ByteMask& mask = ByteMaskFor(target.size());
+        paint(mask.painter, QColor(Qt::white));
+        uchar* corner = mask.bytes.data() + r.top() * mask.stride + r.left();
         WithMode(mode, [&](auto m) {
-            ApplyMask<m()>(target, r, mask.bits(), mask.bytesPerLine(), pen, figure.reach, figure.shape,
-                           figure.mirror);
+            ApplyMask<m()>(target, r, corner, mask.stride, pen, figure.reach, figure.shape, figure.mirror);
         });
         return r;
     }
