@@ -43,7 +43,7 @@ TEST(CanvasRings, HugeArcsAcrossTheSurfaceMatchTheReference) {
             for (const int style : {0, 1}) {
                 c.drawMode = modes[n % 3];
                 c.drawStyle = style;
-                const Color color = Color((std::uint32_t(n) * 0x2F4B1Du + 0x5A3CF0u) & 0xFFFFFF);
+                const Color color = Color((n * 0x2F4B1D + 0x5A3CF0) & 0xFFFFFF);
                 // The arc passes near the surface's middle, a little off it.
                 const double away = radius + (n % 5) * 20 - 40;
                 const double x = 150 - away * std::cos(angle), y = 100 - away * std::sin(angle);
@@ -91,7 +91,7 @@ TEST(CanvasRings, PatternedRingsOfEveryRadiusMatchTheReference) {
             for (const bool cut : {false, true}) {
                 c.drawMode = modes[n % 7];
                 c.drawStyle = style;
-                const Color color = Color((n * 0x2F4B1D + 0x5A3CF0) & 0xFFFFFF);
+                const Color color = Color((std::uint32_t(n) * 0x2F4B1Du + 0x5A3CF0u) & 0xFFFFFF);
                 // Whole: centred with room to spare; cut: over the left or the bottom edge.
                 const double x = cut && n % 2 ? 3 + n % 5 : 210, y = cut && n % 2 == 0 ? 416 - n % 5 : 210;
                 reference::Circle(want, c, x * T, y * T, radius * T, color);
