@@ -251,7 +251,7 @@ using ReachOf = Reach (*)(const void* figure, int row);
 // 32 bits a pixel: no branch on the mask, so the compiler may run it several
 // pixels at a time.
 template <int M>
-void ApplyMaskSpan(QRgb* line, QRgb* m, int from, int to, int, QRgb pen) {
+void ApplyMaskSpan(QRgb* line, QRgb* m, int from, int to, QRgb pen) {
     for (int x = from; x < to; ++x) {
         const QRgb keep = m[x] ? ~0u : 0u;
         line[x] = (Rop<M>(pen, line[x]) & keep) | (line[x] & ~keep);
@@ -259,11 +259,11 @@ void ApplyMaskSpan(QRgb* line, QRgb* m, int from, int to, int, QRgb pen) {
     }
 }
 
-// A byte a pixel: for the chunks that hold [from, to) of the row's width
-// columns. The mask is clear outside the figure, so whole chunks may be
-// read; only the covered pixels of the surface are touched.
+// A byte a pixel: for the chunks that hold [from, to). The mask is clear
+// outside the figure and its rows are padded, so whole chunks may be read;
+// only the covered pixels of the surface are touched.
 template <int M>
-void ApplyMaskSpan(QRgb* line, uchar* m, int from, int to, int, QRgb pen) {
+void ApplyMaskSpan(QRgb* line, uchar* m, int from, int to, QRgb pen) {
     constexpr int kWords = kChunk / 8;
     for (int x = from / kChunk * kChunk; x < to; x += kChunk) {
         std::uint64_t words[kWords], any = 0;
@@ -308,16 +308,15 @@ void ApplyMask(QImage& target, QRect r, Px* maskRows, qsizetype maskStride, QRgb
         QRgb* line = rows + y * stride + left;
         const int from = std::max(reach.from, left) - left, to = std::min(reach.to, right) - left;
         if (reach.holeFrom < reach.holeTo) {
-            ApplyMaskSpan<M>(line, m, from, std::min(to, reach.holeFrom - left), width, pen);
-            ApplyMaskSpan<M>(line, m, std::max(from, reach.holeTo - left), to, width, pen);
+            ApplyMaskSpan<M>(line, m, from, std::min(to, reach.holeFrom - left), pen);
+            ApplyMaskSpan<M>(line, m, std::max(from, reach.holeTo - left), to, pen);
         } else {
-            ApplyMaskSpan<M>(line, m, from, to, width, pen);
+            ApplyMaskSpan<M>(line, m, from, to, pen);
         }
     };
     if (!reachOf || (sizeof(Px) == 1 && width <= kReadWhole)) {
         for (int y = top; y <= bottom; ++y)
-            ApplyMaskSpan<M>(rows + y * stride + left, maskRows + (y - top) * maskStride, 0, width, width,
-                             pen);
+            ApplyMaskSpan<M>(rows + y * stride + left, maskRows + (y - top) * maskStride, 0, width, pen);
         return;
     }
     for (int y = top; y <= bottom; ++y) {
