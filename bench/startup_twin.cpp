@@ -15,9 +15,9 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
+
+#include "decoded_picture.h"
 
 namespace {
 
@@ -34,18 +34,16 @@ QString Unescaped(const QString& field) {
     return out;
 }
 
-// Pixels as twin_describe keeps them: width, height, premultiplied ARGB rows.
+// Pixels as twin_describe keeps them, in the layout of the programs' decoded
+// pictures (decoded_picture.h).
 QImage ReadPixels(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return QImage();
     const QByteArray bytes = file.readAll();
-    std::int32_t size[2] = {0, 0};
-    if (bytes.size() < qsizetype(sizeof size)) return QImage();
-    std::memcpy(size, bytes.constData(), sizeof size);
-    if (size[0] <= 0 || size[1] <= 0 || bytes.size() != qsizetype(sizeof size) + qsizetype(size[0]) * size[1] * 4)
-        return QImage();
-    return QImage(reinterpret_cast<const uchar*>(bytes.constData()) + sizeof size, size[0], size[1], size[0] * 4,
-                  QImage::Format_ARGB32_Premultiplied)
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    forms::detail::decoded::Header h{};
+    if (!forms::detail::decoded::Read(data, std::size_t(bytes.size()), h)) return QImage();
+    return QImage(data + sizeof h, int(h.width), int(h.height), qsizetype(h.width) * 4, QImage::Format_ARGB32)
         .copy();
 }
 

@@ -2,9 +2,9 @@
 // shown: the window's size and caption, and each widget the runtime made of
 // the form table with its place, text, font and colours. What the runtime
 // paints itself (the drawing surfaces, pictures, shapes) is kept as a
-// picture, its pixels as they are in memory (the programs' pictures are
-// decoded when they are built, so the twin decodes none either), or as a
-// fill when it is all one colour.
+// picture in the layout of the programs' decoded pictures (they are decoded
+// when built, so the twin decodes none either), or as a fill when it is all
+// one colour.
 // startup_twin builds the same window from bare toolkit widgets, so start-up
 // and memory can be set beside the toolkit doing the same work.
 //
@@ -30,9 +30,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <fstream>
 
+#include "decoded_picture.h"
 #include "storm.h"
 
 namespace {
@@ -147,13 +149,16 @@ private:
              << w->autoFillBackground();
     }
 
-    // Width and height as two 32-bit numbers, then the rows of premultiplied ARGB.
+    // In the layout the programs' decoded pictures have (decoded_picture.h).
     std::string picture(const QImage& image) {
         const std::string name = program_ + "." + std::to_string(++pictures_) + ".pixels";
-        const QImage pixels = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage pixels = image.convertToFormat(QImage::Format_ARGB32);
         std::ofstream file((dir_ + "/" + QString::fromStdString(name)).toStdString(), std::ios::binary);
-        const std::int32_t size[2] = {pixels.width(), pixels.height()};
-        file.write(reinterpret_cast<const char*>(size), sizeof size);
+        forms::detail::decoded::Header h{};
+        std::memcpy(h.magic, forms::detail::decoded::kMagic, sizeof h.magic);
+        h.width = static_cast<std::uint32_t>(pixels.width());
+        h.height = static_cast<std::uint32_t>(pixels.height());
+        file.write(reinterpret_cast<const char*>(&h), sizeof h);
         for (int y = 0; y < pixels.height(); ++y)
             file.write(reinterpret_cast<const char*>(pixels.constScanLine(y)), pixels.width() * 4);
         return name;
