@@ -18,7 +18,26 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace forms::detail {
+
+// Where a figure is painted: an image, through the painter kept open on it
+// or, with none kept, a painter for the figure alone.
+struct Target {
+    QImage& image;
+    KeptPainter* kept = nullptr;
+
+    template <class Paint>
+    void paint(Paint&& paint) const {
+        if (kept) return paint(kept->open(image));
+        QPainter p(&image);
+        paint(p);
+    }
+};
+
 
 QColor ToQColor(Color c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
@@ -115,6 +134,7 @@ void RopSpan(QRgb* line, int count, QRgb pen) {
 }
 
 // Applies the pen colour under the mode to every pixel of r (already clipped).
+
 void RopRect(QImage& target, QRect r, QRgb pen, int mode) {
     WithMode(mode, [&](auto m) {
         for (int y = r.top(); y <= r.bottom(); ++y)
@@ -137,8 +157,8 @@ void MakeOpaque(QImage& target, QRect r) {
     }
 }
 
-QRect FillRectOp(QImage& target, QRect r, Color c, int mode) {
-    r &= target.rect();
+QRect FillRectOp(const Target& target, QRect r, Color c, int mode) {
+    r &= target.image.rect();
     if (r.isEmpty() || mode == 11) return QRect();
     const QRgb pen = ToRgb(c);
     // A large box that ignores the surface is the toolkit's own wide fill.
@@ -146,12 +166,13 @@ QRect FillRectOp(QImage& target, QRect r, Color c, int mode) {
     const bool ignoresSurface = WithMode(mode, [](auto m) { return kIgnoresSurface<m()>; });
     if (r.width() * r.height() >= kLarge && ignoresSurface) {
         const QRgb value = WithMode(mode, [&](auto m) { return Rop<m()>(pen, 0); });
-        QPainter p(&target);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.fillRect(r, QColor::fromRgb(value));
+        target.paint([&](QPainter& p) {
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.fillRect(r, QColor::fromRgb(value));
+        });
         return r;
     }
-    RopRect(target, r, pen, mode);
+    RopRect(target.image, r, pen, mode);
     return r;
 }
 
@@ -264,6 +285,26 @@ void ApplyMaskSpan(QRgb* line, QRgb* m, int from, int to, QRgb pen) {
 // only the covered pixels of the surface are touched.
 template <int M>
 void ApplyMaskSpan(QRgb* line, uchar* m, int from, int to, QRgb pen) {
+#if defined(__SSE2__)
+    // A chunk is two vectors, and comparing them with zero gives a bit a
+    // pixel: most chunks of a ring's bounds are clear, found so in a few
+    // instructions.
+    static_assert(kChunk == 32);
+    const __m128i zero = _mm_setzero_si128();
+    for (int x = from / kChunk * kChunk; x < to; x += kChunk) {
+        auto* half = reinterpret_cast<__m128i*>(m + x);
+        const unsigned clear = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(half), zero))) |
+                               unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(half + 1), zero))) << 16;
+        if (clear == 0xFFFFFFFFu) continue;
+        QRgb* px = line + x;
+        for (unsigned covered = ~clear; covered; covered &= covered - 1) {
+            const int i = __builtin_ctz(covered);
+            px[i] = Rop<M>(pen, px[i]);
+        }
+        _mm_storeu_si128(half, zero);
+        _mm_storeu_si128(half + 1, zero);
+    }
+#else
     constexpr int kWords = kChunk / 8;
     for (int x = from / kChunk * kChunk; x < to; x += kChunk) {
         std::uint64_t words[kWords], any = 0;
@@ -284,6 +325,7 @@ void ApplyMaskSpan(QRgb* line, uchar* m, int from, int to, QRgb pen) {
         }
         std::memset(m + x, 0, sizeof words);
     }
+#endif
 }
 
 // Rows y and mirror - y of a figure symmetric about a row boundary share a
@@ -422,17 +464,19 @@ struct Figure {
 // image would hit joints and corners twice. Both are clipped to the figure's
 // bounds on the surface, so what is painted does not depend on the route.
 template <class Paint>
-QRect Masked(QImage& target, QRect bounds, Color c, int mode, Paint&& paint, Figure figure = {}) {
+QRect Masked(const Target& surface, QRect bounds, Color c, int mode, Paint&& paint, Figure figure = {}) {
+    QImage& target = surface.image;
     const QRect r = bounds & target.rect();
     if (r.isEmpty() || mode == 11) return QRect();
     if (figure.direct && (figure.once || (figure.onceWhole && r == bounds) || Idempotent(mode))) {
-        QPainter p(&target);
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.setCompositionMode(CompositionOf(mode));
-        // A figure within its bounds is cut by the surface's own edges alone: no
-        // clip, which costs the painter its fast paths.
-        if (!figure.inside) p.setClipRect(r);
-        paint(p, ToQColor(c));
+        surface.paint([&](QPainter& p) {
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.setCompositionMode(CompositionOf(mode));
+            // A figure within its bounds is cut by the surface's own edges alone: no
+            // clip, which costs the painter its fast paths.
+            if (!figure.inside) p.setClipRect(r);
+            paint(p, ToQColor(c));
+        });
         return r;
     }
     const QRgb pen = ToRgb(c);
@@ -584,18 +628,18 @@ QRect ThinLine(QImage& target, QPoint a, QPoint b, Color c, int drawStyle, int m
 }
 
 // A line between two positions in (fractional) pixels.
-QRect DrawLinePx(QImage& target, QPointF a, QPointF b, Color c, int width, int drawStyle,
+QRect DrawLinePx(const Target& target, QPointF a, QPointF b, Color c, int width, int drawStyle,
                  int mode) {
     width = std::max(width, 1);
     const Qt::PenStyle style = StyleOf(drawStyle, width);
     if (style == Qt::NoPen) return QRect();
     const double margin = width + 2;
-    const QRectF box = QRectF(target.rect()).adjusted(-margin, -margin, margin, margin);
+    const QRectF box = QRectF(target.image.rect()).adjusted(-margin, -margin, margin, margin);
     auto far = [](QPointF p) { return std::abs(p.x()) > kFar / 2 || std::abs(p.y()) > kFar / 2; };
     if ((far(a) || far(b)) && !ClipSegment(a, b, box)) return QRect();
     const QPoint pa(PixelOf(a.x()), PixelOf(a.y()));
     const QPoint pb(PixelOf(b.x()), PixelOf(b.y()));
-    if (width == 1) return ThinLine(target, pa, pb, c, drawStyle, mode);
+    if (width == 1) return ThinLine(target.image, pa, pb, c, drawStyle, mode);
     const int grow = width / 2 + 2;
     const QRect bounds = Spanning(pa, pb).adjusted(-grow, -grow, grow, grow);
     // Only columns near the segment need reading back from the mask.
@@ -610,7 +654,7 @@ QRect DrawLinePx(QImage& target, QPointF a, QPointF b, Color c, int width, int d
 }
 
 // A square dot `width` pixels across on the given pixel.
-QRect Dot(QImage& target, QPoint at, Color c, int width, int mode) {
+QRect Dot(const Target& target, QPoint at, Color c, int width, int mode) {
     width = std::max(width, 1);
     const QPoint corner = at - QPoint(width / 2, width / 2);
     return FillRectOp(target, QRect(corner, QSize(width, width)), c, mode);
@@ -634,7 +678,40 @@ void Canvas::resize(QSize pixels) {
     for (int y = 0; y < kept.height(); ++y)
         std::copy_n(reinterpret_cast<const QRgb*>(image_.constScanLine(y)), kept.width(),
                     reinterpret_cast<QRgb*>(grown.scanLine(y)));
+    painter_.close();
     image_ = std::move(grown);
+}
+
+Target Canvas::surface() { return Target{image_, &painter_}; }
+
+QPainter& KeptPainter::open(QImage& image) {
+    if (!painter_.isActive()) {
+        painter_.begin(&image);
+        fresh_ = painter_.renderHints();
+    }
+    painter_.setRenderHints(~fresh_, false);
+    painter_.setRenderHints(fresh_, true);
+    painter_.setClipping(false);
+    painter_.resetTransform();
+    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter_.setPen(QPen());
+    painter_.setBrush(Qt::NoBrush);
+    return painter_;
+}
+
+KeptPainter& KeptPainter::operator=(const KeptPainter&) {
+    close();
+    return *this;
+}
+
+KeptPainter& KeptPainter::operator=(KeptPainter&& other) noexcept {
+    close();
+    other.close();
+    return *this;
+}
+
+void KeptPainter::close() {
+    if (painter_.isActive()) painter_.end();
 }
 
 void Canvas::setBackColor(Color c) {
@@ -743,10 +820,7 @@ double Canvas::fromTwipsHeight(double twips) const {
 QRect Canvas::cls() {
     image_.fill(ToRgb(back_));
     if (!picture_.isNull()) {
-        QPainter p(&image_);
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        p.drawImage(QPoint(0, 0), picture_);
-        p.end();
+        surface().paint([&](QPainter& p) { p.drawImage(QPoint(0, 0), picture_); });
         MakeOpaque(image_, picture_.rect());  // the fill alone is opaque
     }
     currentX = scaleLeft();
@@ -758,7 +832,7 @@ QRect Canvas::pset(double x, double y, Color c) {
     if (!Finite({x, y})) return QRect();
     currentX = x;
     currentY = y;
-    return Dot(image_, QPoint(PixelOf(toPixelX(x)), PixelOf(toPixelY(y))), c, drawWidth,
+    return Dot(surface(), QPoint(PixelOf(toPixelX(x)), PixelOf(toPixelY(y))), c, drawWidth,
                drawMode);
 }
 
@@ -769,13 +843,13 @@ QRect Canvas::line(double x1, double y1, double x2, double y2, Color c, BoxKind 
     const QPointF a(toPixelX(x1), toPixelY(y1)), b(toPixelX(x2), toPixelY(y2));
     switch (kind) {
         case BoxKind::None:
-            return DrawLinePx(image_, a, b, c, drawWidth, drawStyle, drawMode);
+            return DrawLinePx(surface(), a, b, c, drawWidth, drawStyle, drawMode);
         case BoxKind::Filled: {
             const int l = EdgeOf(a.x()), r = EdgeOf(b.x());
             const int t = EdgeOf(a.y()), bt = EdgeOf(b.y());
             const QRect box(QPoint(std::min(l, r), std::min(t, bt)),
                             QPoint(std::max(l, r) - 1, std::max(t, bt) - 1));
-            return FillRectOp(image_, box, c, drawMode);
+            return FillRectOp(surface(), box, c, drawMode);
         }
         case BoxKind::Box: {
             const int width = std::max(drawWidth, 1);
@@ -787,7 +861,7 @@ QRect Canvas::line(double x1, double y1, double x2, double y2, Color c, BoxKind 
             // Only the outline, with a margin, need be read back from the mask.
             const Frame frame{corners, width / 2 + 3};
             return Masked(
-                image_, corners.adjusted(-grow, -grow, grow, grow), c, drawMode,
+                surface(), corners.adjusted(-grow, -grow, grow, grow), c, drawMode,
                 [&](QPainter& p, QColor ink) {
                     SetPen(p, ink, width, style, Qt::MiterJoin);
                     const QPoint pts[4] = {corners.topLeft(), corners.topRight(), corners.bottomRight(),
@@ -811,7 +885,7 @@ QRect Canvas::circle(double x, double y, double radius, Color c) {
     const double rpx = std::abs(toTwipsWidth(radius)) / kTwipsPerPixel;
     const double r = std::floor(std::min(rpx, kFar) + 0.5);
     const int width = std::max(drawWidth, 1);
-    if (r == 0) return Dot(image_, QPoint(int(cx), int(cy)), c, width, drawMode);
+    if (r == 0) return Dot(surface(), QPoint(int(cx), int(cy)), c, width, drawMode);
     const Qt::PenStyle style = StyleOf(drawStyle, width);
     if (style == Qt::NoPen) return QRect();
 
@@ -841,7 +915,7 @@ QRect Canvas::circle(double x, double y, double radius, Color c) {
     // back in, and a dash may then meet one already painted.
     const Ring ring{cx, cy, r, width / 2.0 + 1.5 + r * kCurveStray};
     return Masked(
-        image_, outer.toAlignedRect(), c, drawMode,
+        surface(), outer.toAlignedRect(), c, drawMode,
         [&](QPainter& p, QColor ink) {
             SetPen(p, ink, width, style, Qt::RoundJoin);
             p.drawEllipse(QPointF(cx, cy), r, r);
@@ -864,12 +938,12 @@ QRect Canvas::print(const std::string& text, const QFont& font, Color fore) {
             exactFont_.setStyleStrategy(QFont::NoAntialias);
         }
         {
-            QPainter p(&image_);
-            p.setRenderHint(QPainter::TextAntialiasing, false);
-            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            p.setFont(exactFont_);
-            p.setPen(ToQColor(fore));
-            p.drawText(QPoint(at.x(), at.y() + fm.ascent()), s);
+            surface().paint([&](QPainter& p) {
+                p.setRenderHint(QPainter::TextAntialiasing, false);
+                p.setFont(exactFont_);
+                p.setPen(ToQColor(fore));
+                p.drawText(QPoint(at.x(), at.y() + fm.ascent()), s);
+            });
         }
         // Room for overhangs of italics and wide glyphs on either side.
         // No opacity pass: an opaque pen blended over an opaque surface stays
@@ -897,7 +971,7 @@ void Canvas::down(int lineHeight) {
 // ---- graphical controls ----
 
 void PaintLine(QImage& target, QPoint from, QPoint to, Color color, int width, int drawMode) {
-    DrawLinePx(target, QPointF(from), QPointF(to), color, width, 0, drawMode);
+    DrawLinePx(Target{target}, QPointF(from), QPointF(to), color, width, 0, drawMode);
 }
 
 namespace {
@@ -937,7 +1011,7 @@ void PaintShape(QImage& target, QRect pixels, const ShapeLook& look) {
 
     auto fill = [&](const QPainterPath& path, Color c, const QPainterPath* hole) {
         Masked(
-            target, r, c, look.drawMode,
+            Target{target}, r, c, look.drawMode,
             [&](QPainter& p, QColor ink) {
                 p.setPen(Qt::NoPen);
                 p.fillPath(path, ink);

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPainter>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -22,9 +23,36 @@ Color FromQColor(QColor c);
 
 enum class BoxKind { None, Box, Filled };
 
+struct Target;
+
+// A painter kept open on an image: opening one costs about as much as
+// drawing a small figure. Each use starts in a new painter's state, but for
+// the font, which text sets for itself. A copy starts closed; moving one
+// away closes it first, while its image is still there.
+class KeptPainter {
+public:
+    KeptPainter() = default;
+    KeptPainter(const KeptPainter&) {}
+    KeptPainter(KeptPainter&& other) noexcept { other.close(); }
+    KeptPainter& operator=(const KeptPainter&);
+    KeptPainter& operator=(KeptPainter&& other) noexcept;
+
+    QPainter& open(QImage& image);
+    void close();  // before the image is replaced or goes
+
+private:
+    QPainter painter_;
+    QPainter::RenderHints fresh_;
+};
+
 class Canvas {
 public:
     Canvas(QSize pixels, Color back);
+    ~Canvas() { painter_.close(); }
+    Canvas(const Canvas&) = default;
+    Canvas(Canvas&&) = default;
+    Canvas& operator=(const Canvas&) = default;
+    Canvas& operator=(Canvas&&) = default;
 
     const QImage& image() const { return image_; }
     QSize pixelSize() const { return image_.size(); }
@@ -79,9 +107,11 @@ public:
     QRect newLine(const QFont& font);
 
 private:
+    Target surface();
     void enterUserScale();
     void down(int lineHeight);  // to the start of the next line
 
+    KeptPainter painter_;  // first: closed before image_ is moved, replaced or gone
     QImage image_;
     QImage picture_;
     QFont printFont_, exactFont_;  // the last font printed with, and it unsmoothed
