@@ -689,13 +689,14 @@ QPainter& KeptPainter::open(QImage& image) {
         painter_.begin(&image);
         fresh_ = painter_.renderHints();
     }
-    painter_.setRenderHints(~fresh_, false);
-    painter_.setRenderHints(fresh_, true);
+    // Each change costs the painter a state update, so only what differs.
+    if (painter_.renderHints() != fresh_) {
+        painter_.setRenderHints(~fresh_, false);
+        painter_.setRenderHints(fresh_, true);
+    }
+    if (painter_.transform().type() != QTransform::TxNone) painter_.resetTransform();
     painter_.setClipping(false);
-    painter_.resetTransform();
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter_.setPen(QPen());
-    painter_.setBrush(Qt::NoBrush);
     return painter_;
 }
 

@@ -26,9 +26,10 @@ enum class BoxKind { None, Box, Filled };
 struct Target;
 
 // A painter kept open on an image: opening one costs about as much as
-// drawing a small figure. Each use starts in a new painter's state, but for
-// the font, which text sets for itself. A copy starts closed; moving one
-// away closes it first, while its image is still there.
+// drawing a small figure. Each use starts with a new painter's hints,
+// transform, clip and mode; pen, brush and font are set by each figure for
+// itself. A copy starts closed; moving one away closes it first, while its
+// image is still there.
 class KeptPainter {
 public:
     KeptPainter() = default;
