@@ -529,6 +529,76 @@ TEST(CanvasShapes, LineControlCoversBothEnds) {
     EXPECT_EQ(CountPixels(img, qRgb(0, 0, 0)), 24);
 }
 
+// A surface keeps a painter open between figures. Its copies, moves and
+// resizes must each keep their own pixels, and every figure must land.
+TEST(CanvasKeptPainter, CopiesMovesAndResizesKeepTheirOwnDrawing) {
+    QFont font;
+    font.setPixelSize(12);
+    // Figures that go through the kept painter (a solid ring, a wide fill,
+    // a wide line, text) and one that does not (a dashed XOR ring, cut).
+    const auto draw = [&](Canvas& c, int k) {
+        c.drawMode = 13;
+        c.drawWidth = 1;
+        c.drawStyle = 0;
+        c.circle(Tw(30 + k), Tw(30), 20 * T, 0x2040C0 + k);
+        c.line(Tw(5), Tw(40 + k), Tw(70), Tw(75), 0x10A030, BoxKind::Filled);
+        c.drawWidth = 5;
+        c.line(Tw(0), Tw(k), Tw(110), Tw(70 - k), 0xC03070, BoxKind::None);
+        c.currentX = Tw(10 + k);
+        c.currentY = Tw(50);
+        c.print("Ag", font, 0x000000);
+        c.drawWidth = 1;
+        c.drawStyle = 1;
+        c.drawMode = 7;
+        c.circle(Tw(115), Tw(40), (30 + k) * T, 0xFFFFFF);
+    };
+    Canvas a(QSize(120, 80), 0xF0F0F0);
+    draw(a, 0);
+    Canvas copy = a;  // while a's painter is open
+    const QImage copied = copy.image().copy();
+    draw(a, 1);
+    EXPECT_EQ(copy.image(), copied) << "drawing on the original changed its copy";
+    draw(copy, 1);
+    EXPECT_EQ(copy.image(), a.image());
+
+    Canvas moved = std::move(a);
+    draw(moved, 2);
+    draw(copy, 2);
+    EXPECT_EQ(moved.image(), copy.image());
+
+    Canvas assigned(QSize(10, 10), 0);
+    draw(assigned, 0);
+    assigned = moved;  // over an open painter
+    draw(assigned, 3);
+    draw(moved, 3);
+    draw(copy, 3);
+    EXPECT_EQ(assigned.image(), moved.image());
+    assigned = std::move(copy);
+    draw(assigned, 4);
+    draw(moved, 4);
+    EXPECT_EQ(assigned.image(), moved.image());
+
+    moved.resize(QSize(150, 90));
+    assigned.resize(QSize(150, 90));
+    draw(moved, 5);
+    draw(assigned, 5);
+    EXPECT_EQ(moved.image(), assigned.image());
+    moved.drawMode = 13;
+    moved.line(Tw(100), Tw(60), 150 * T, 90 * T, 0x123456, BoxKind::Filled);
+    EXPECT_EQ(moved.image().pixel(149, 89), Rgb(0x123456)) << "a fill missed the grown part";
+
+    // The same figures on a surface that never kept a painter across them.
+    Canvas fresh(QSize(150, 90), 0xF0F0F0);
+    Canvas step(QSize(150, 90), 0xF0F0F0);
+    for (int k = 0; k < 3; ++k) {
+        draw(fresh, k);
+        Canvas once = step;  // starts closed
+        draw(once, k);
+        step = std::move(once);
+    }
+    EXPECT_EQ(fresh.image(), step.image());
+}
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
