@@ -141,6 +141,45 @@ TEST(CanvasRings, CutRingsOnSurfacesOfManySizesInTurnMatchTheReference) {
     }
 }
 
+// Patterned rings that leave the surface near one of their diagonal points,
+// where the painter's steps turn, from well inside to well outside: those
+// sent straight to the surface must match the reference as the masked ones do.
+TEST(CanvasRings, RingsLeavingNearTheirDiagonalsMatchTheReference) {
+    const int radii[] = {2, 3, 5, 6, 8, 11, 15, 20, 27, 36, 48, 64, 85, 113, 150, 200, 260, 340};
+    const int modes[] = {7, 10, 2, 6, 14, 5, 8};
+    Canvas c(QSize(240, 180), 0x3C5A78);
+    QImage want = c.image();
+    const int w = 240, h = 180;
+    int n = 0;
+    for (const int radius : radii) {
+        const double d = radius / std::sqrt(2.0);
+        // About the length of one of the painter's steps on this ring.
+        const double step = std::sqrt(2.12 * radius) + 1;
+        for (int edge = 0; edge < 4; ++edge)
+            for (int k = -10; k <= 10; ++k) {
+                c.drawMode = modes[n % 7];
+                c.drawStyle = 1 + n % 4;
+                // The diagonal point lies k quarter steps beyond the edge (negative: inside).
+                const double beyond = k * step / 4;
+                const double along = 20 + (n * 37) % 140;
+                double x = 0, y = 0;
+                switch (edge) {
+                    case 0: x = std::round(-beyond + d), y = along; break;         // left
+                    case 1: x = std::round(w - 1 + beyond - d), y = along; break;  // right
+                    case 2: x = along, y = std::round(-beyond + d); break;         // top
+                    default: x = along, y = std::round(h - 1 + beyond - d); break; // bottom
+                }
+                const Color color = Color((std::uint32_t(n) * 0x2F4B1Du + 0x5A3CF0u) & 0xFFFFFF);
+                reference::Circle(want, c, x * T, y * T, radius * T, color);
+                c.circle(x * T, y * T, radius * T, color);
+                ASSERT_TRUE(SameImage(c.image(), want))
+                    << "radius " << radius << " edge " << edge << " at " << x << "," << y << " style "
+                    << c.drawStyle << " mode " << c.drawMode;
+                ++n;
+            }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -383,6 +383,32 @@ constexpr double kCurveStray = 1e-3;
 // no pixel hit twice when whole on the surface (see Canvas::circle).
 constexpr double kOnceRadius = 2000;
 
+// Whether a patterned one-pixel ring, cut by the surface's edges, may have a
+// pixel the painter hits twice. The painter cuts a curve at a box a pixel
+// beyond the surface's edges (two on the right and bottom), walks it in
+// straight steps, and restarts the pattern where it comes back in. A pixel
+// is hit twice only where the ring leaves the box on the step after its steps
+// turn from mostly across to mostly down or back, which they do near the
+// ring's four diagonal points; so a ring is safe when each of those lies
+// more than a step from the box's edges, inside or out. Counted on over a
+// million cut rings of every pattern, radius and surface size: the pixels hit
+// twice all lay within about half a step of such an edge.
+bool CutDashesMayMeet(double cx, double cy, double r, QSize surface) {
+    // The painter makes its steps flat to about a third of a pixel, so a step
+    // is shorter than sqrt(2.12 r) pixels, and than a quarter's chord; with room to spare.
+    const double step = std::min(r * std::sqrt(2.0), 1.2 * std::sqrt(2.12 * r)) + 1;
+    const double reach = step + 1;
+    const double left = -1, top = -1, right = surface.width() + 1, bottom = surface.height() + 1;
+    const double d = r / std::sqrt(2.0);
+    for (const double qx : {cx - d, cx + d})
+        for (const double qy : {cy - d, cy + d}) {
+            // Beyond the box's nearest edge (negative: inside, by its distance).
+            const double beyond = std::max({left - qx, qx - right, top - qy, qy - bottom});
+            if (std::abs(beyond) <= reach) return true;
+        }
+    return false;
+}
+
 struct Ring {
     double cx, cy, radius, half;  // pixels; the pen reaches half a width and a margin from the circle
 };
@@ -913,16 +939,19 @@ QRect Canvas::circle(double x, double y, double radius, Color c) {
     // one while no edge cuts it, but for radii 1 and 4, where the last dash
     // ends on the first (found by counting the painter's hits on every radius
     // up to kOnceRadius). A cut restarts the pattern where the ring comes
-    // back in, and a dash may then meet one already painted.
+    // back in, and a dash may then meet one already painted, but only near
+    // the ring's diagonal points (see CutDashesMayMeet).
     const Ring ring{cx, cy, r, width / 2.0 + 1.5 + r * kCurveStray};
+    const bool patternedOnce = width == 1 && r != 1 && r != 4 && r <= kOnceRadius;
     return Masked(
         surface(), outer.toAlignedRect(), c, drawMode,
         [&](QPainter& p, QColor ink) {
             SetPen(p, ink, width, style, Qt::RoundJoin);
             p.drawEllipse(QPointF(cx, cy), r, r);
         },
-        {.once = width == 1 && style == Qt::SolidLine,
-         .onceWhole = width == 1 && r != 1 && r != 4 && r <= kOnceRadius,
+        {.once = width == 1 && (style == Qt::SolidLine ||
+                                (patternedOnce && !CutDashesMayMeet(cx, cy, r, image_.size()))),
+         .onceWhole = patternedOnce,
          .inside = true, .byteMask = width == 1, .reach = &RingReach, .shape = &ring,
          .mirror = MirrorRow(cy)});
 }
