@@ -383,28 +383,31 @@ constexpr double kCurveStray = 1e-3;
 // no pixel hit twice when whole on the surface (see Canvas::circle).
 constexpr double kOnceRadius = 2000;
 
-// Whether a patterned one-pixel ring, cut by the surface's edges, may have a
+// Whether a patterned one-pixel ring, cut by the surface's edges, may show a
 // pixel the painter hits twice. The painter cuts a curve at a box a pixel
 // beyond the surface's edges (two on the right and bottom), walks it in
 // straight steps, and restarts the pattern where it comes back in. A pixel
 // is hit twice only where the ring leaves the box on the step after its steps
-// turn from mostly across to mostly down or back, which they do near the
-// ring's four diagonal points; so a ring is safe when each of those lies
-// more than a step from the box's edges, inside or out. Counted on over a
-// million cut rings of every pattern, radius and surface size: the pixels hit
-// twice all lay within about half a step of such an edge.
+// turn from mostly across to mostly down or back, at one of the ring's four
+// diagonal points, and the pixel hit twice is that point's own. So a ring is
+// safe when each diagonal point on the surface lies more than a step inside
+// the box's edges. Counted on about a million cut rings of every pattern,
+// radius and surface size: every pixel hit twice was a diagonal point's,
+// within 0.57 of this step bound of the box's edge.
 bool CutDashesMayMeet(double cx, double cy, double r, QSize surface) {
     // The painter makes its steps flat to about a third of a pixel, so a step
-    // is shorter than sqrt(2.12 r) pixels, and than a quarter's chord; with room to spare.
+    // is shorter than sqrt(2.12 r) pixels, and than a quarter's chord; with
+    // room to spare.
     const double step = std::min(r * std::sqrt(2.0), 1.2 * std::sqrt(2.12 * r)) + 1;
     const double reach = step + 1;
-    const double left = -1, top = -1, right = surface.width() + 1, bottom = surface.height() + 1;
+    const double w = surface.width(), h = surface.height();
     const double d = r / std::sqrt(2.0);
     for (const double qx : {cx - d, cx + d})
         for (const double qy : {cy - d, cy + d}) {
-            // Beyond the box's nearest edge (negative: inside, by its distance).
-            const double beyond = std::max({left - qx, qx - right, top - qy, qy - bottom});
-            if (std::abs(beyond) <= reach) return true;
+            // Off the surface, with a pixel's margin in case the pixel is a neighbour's.
+            if (qx < -1 || qx >= w + 1 || qy < -1 || qy >= h + 1) continue;
+            const double inside = std::min({qx + 1, w + 1 - qx, qy + 1, h + 1 - qy});
+            if (inside <= reach) return true;
         }
     return false;
 }
