@@ -384,16 +384,16 @@ constexpr double kCurveStray = 1e-3;
 constexpr double kOnceRadius = 2000;
 
 // Whether a patterned one-pixel ring, cut by the surface's edges, may show a
-// pixel the painter hits twice. The painter cuts a curve at a box a pixel
-// beyond the surface's edges (two on the right and bottom), walks it in
-// straight steps, and restarts the pattern where it comes back in. A pixel
-// is hit twice only where the ring leaves the box on the step after its steps
-// turn from mostly across to mostly down or back, at one of the ring's four
-// diagonal points, and the pixel hit twice is that point's own. So a ring is
-// safe when each diagonal point on the surface lies more than a step inside
-// the box's edges. Counted on about a million cut rings of every pattern,
-// radius and surface size: every pixel hit twice was a diagonal point's,
-// within 0.57 of this step bound of the box's edge.
+// pixel the painter hits twice. The painter cuts a curve at a box one pixel
+// beyond the surface on every side, walks it in straight steps, and restarts
+// the pattern where it comes back in. A pixel is hit twice only where the ring
+// leaves the box on the step after its steps turn from mostly across to mostly
+// down or back, at one of the ring's four diagonal points, and the pixel hit
+// twice is that point's own. So a ring is safe when each diagonal point on the
+// surface lies more than a step inside the box's edges. Counted on about a
+// million cut rings of every pattern, radius and surface size: every pixel hit
+// twice was a diagonal point's, within 0.57 of this step bound of the box's
+// edge.
 bool CutDashesMayMeet(double cx, double cy, double r, QSize surface) {
     // The painter makes its steps flat to about a third of a pixel, so a step
     // is shorter than sqrt(2.12 r) pixels, and than a quarter's chord; with
