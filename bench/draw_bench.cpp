@@ -240,7 +240,7 @@ Rates Measure(DrawingSurface& s, ImageWidget& bare, bool shown, const Case& k, c
         DrawBare(bare.image, k, figures[i], font);
     }
     // Alternate in rounds, so a noisy machine slows both sides alike.
-    constexpr int kRounds = 4;
+    constexpr int kRounds = 16;
     double runtime = 0, bareTime = 0;
     const int per = k.count / kRounds;
     for (int round = 0; round < kRounds; ++round) {
