@@ -30,7 +30,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <fstream>
 
@@ -154,10 +153,8 @@ private:
         const std::string name = program_ + "." + std::to_string(++pictures_) + ".pixels";
         const QImage pixels = image.convertToFormat(QImage::Format_ARGB32);
         std::ofstream file((dir_ + "/" + QString::fromStdString(name)).toStdString(), std::ios::binary);
-        forms::detail::decoded::Header h{};
-        std::memcpy(h.magic, forms::detail::decoded::kMagic, sizeof h.magic);
-        h.width = static_cast<std::uint32_t>(pixels.width());
-        h.height = static_cast<std::uint32_t>(pixels.height());
+        const auto h = forms::detail::decoded::HeaderOf(static_cast<std::uint32_t>(pixels.width()),
+                                                        static_cast<std::uint32_t>(pixels.height()));
         file.write(reinterpret_cast<const char*>(&h), sizeof h);
         for (int y = 0; y < pixels.height(); ++y)
             file.write(reinterpret_cast<const char*>(pixels.constScanLine(y)), pixels.width() * 4);

@@ -38,7 +38,6 @@ struct Target {
     }
 };
 
-
 QColor ToQColor(Color c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 Color FromQColor(QColor c) { return Color(c.red() | (c.green() << 8) | (c.blue() << 16)); }
@@ -134,7 +133,6 @@ void RopSpan(QRgb* line, int count, QRgb pen) {
 }
 
 // Applies the pen colour under the mode to every pixel of r (already clipped).
-
 void RopRect(QImage& target, QRect r, QRgb pen, int mode) {
     WithMode(mode, [&](auto m) {
         for (int y = r.top(); y <= r.bottom(); ++y)
@@ -970,14 +968,12 @@ QRect Canvas::print(const std::string& text, const QFont& font, Color fore) {
             exactFont_ = font;
             exactFont_.setStyleStrategy(QFont::NoAntialias);
         }
-        {
-            surface().paint([&](QPainter& p) {
-                p.setRenderHint(QPainter::TextAntialiasing, false);
-                p.setFont(exactFont_);
-                p.setPen(ToQColor(fore));
-                p.drawText(QPoint(at.x(), at.y() + fm.ascent()), s);
-            });
-        }
+        surface().paint([&](QPainter& p) {
+            p.setRenderHint(QPainter::TextAntialiasing, false);
+            p.setFont(exactFont_);
+            p.setPen(ToQColor(fore));
+            p.drawText(QPoint(at.x(), at.y() + fm.ascent()), s);
+        });
         // Room for overhangs of italics and wide glyphs on either side.
         // No opacity pass: an opaque pen blended over an opaque surface stays
         // opaque, and reading back rows the glyph blit has just streamed out

@@ -16,6 +16,14 @@ struct Header {
 };
 static_assert(sizeof(Header) == 16);
 
+inline Header HeaderOf(std::uint32_t width, std::uint32_t height) {
+    Header h{};
+    std::memcpy(h.magic, kMagic, sizeof h.magic);
+    h.width = width;
+    h.height = height;
+    return h;
+}
+
 // The header of `size` bytes at `data` when they hold a whole decoded picture.
 inline bool Read(const unsigned char* data, std::size_t size, Header& h) {
     if (!data || size < sizeof(Header)) return false;

@@ -31,10 +31,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "picdecode: warning: %s cannot be read (%s); it is left to the program to read\n",
                      argv[1], reader.errorString().toLocal8Bit().constData());
     } else {
-        forms::detail::decoded::Header h{};
-        std::memcpy(h.magic, forms::detail::decoded::kMagic, sizeof h.magic);
-        h.width = static_cast<std::uint32_t>(image.width());
-        h.height = static_cast<std::uint32_t>(image.height());
+        const auto h = forms::detail::decoded::HeaderOf(static_cast<std::uint32_t>(image.width()),
+                                                        static_cast<std::uint32_t>(image.height()));
         written = std::fwrite(&h, sizeof h, 1, out) == 1;
         const std::size_t row = static_cast<std::size_t>(image.width()) * 4;
         for (int y = 0; written && y < image.height(); ++y)
