@@ -67,13 +67,22 @@ int SaveSnapshot(const QString& file) {
     return saved ? 0 : 1;
 }
 
-// Reports the handler when it is over, however it ends.
+// How long message boxes have stood open in all: a handler's time leaves it out.
+Monitor::Clock::duration boxesOpen{};
+
+// Reports the handler as it starts, and again when it is over, however it ends.
 struct Reported {
     Monitor& monitor;
     const std::string& handler;
     int index;
     Monitor::Clock::time_point began = Monitor::Clock::now();
-    ~Reported() { monitor.Event(handler, index, began, Monitor::Clock::now()); }
+    Monitor::Clock::duration boxesBefore = boxesOpen;
+    Reported(Monitor& m, const std::string& h, int i) : monitor(m), handler(h), index(i) {
+        monitor.Begin(handler, index, began);
+    }
+    ~Reported() {
+        monitor.End(handler, index, began, Monitor::Clock::now() - began - (boxesOpen - boxesBefore));
+    }
 };
 
 }  // namespace
@@ -150,8 +159,10 @@ int ShowMessage(const std::string& text, int style, const std::string& title) {
     QMessageBox box(icon, detail::ToQString(title), detail::ToQString(text), QMessageBox::Ok, parent);
     box.setWindowModality(Qt::ApplicationModal);
     ++rt.modalDepth;
+    const auto opened = detail::Monitor::Clock::now();
     if (rt.onMessageBox) rt.onMessageBox(box);
     box.exec();
+    detail::boxesOpen += detail::Monitor::Clock::now() - opened;
     --rt.modalDepth;
     return 1;
 }

@@ -73,7 +73,7 @@ Driver::Driver() {
     // Every message box is read and answered with a real Enter key.
     rt.onMessageBox = [this](QMessageBox& box) {
         messages_.push_back({FromQString(box.text()), FromQString(box.windowTitle()), iconName(box.icon())});
-        QTimer::singleShot(0, &box, [&box] { QTest::keyClick(&box, Qt::Key_Return); });
+        QTimer::singleShot(answerAfterMs_, &box, [&box] { QTest::keyClick(&box, Qt::Key_Return); });
     };
     rt.onError = [this](const std::string& e) { errors_.push_back(e); };
 }

@@ -1,10 +1,11 @@
 #include "monitor.h"
 
-#include <QTimer>
 #include <cerrno>
-#include <cstdlib>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -18,8 +19,8 @@ namespace forms::detail {
 namespace {
 // Reports are gathered and sent in small batches: a 1 ms timer would cost a
 // system call per tick otherwise. The launcher still sees them within this.
-constexpr int kSendAfterMs = 20;
-constexpr std::size_t kSendAtBytes = 16 * 1024;
+constexpr auto kSendEvery = std::chrono::milliseconds(20);
+// A launcher far behind loses reports rather than the program its memory.
 constexpr std::size_t kHoldAtMostBytes = 4 * 1024 * 1024;
 
 // Tabs and line ends would break a report into fields or lines.
@@ -29,6 +30,14 @@ std::string OneField(const std::string& s) {
         if (c == '\t' || c == '\n' || c == '\r') c = ' ';
     return out;
 }
+
+// The monitor a crash reports through, and what ran before our handler.
+std::atomic<Monitor*> crashMonitor{nullptr};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction previous[std::size(kCrashSignals)];
+bool crashHandlersHeld = false;
+// A stack overflow, the commonest crash of all, leaves no stack to report on.
+alignas(16) char crashStack[64 * 1024];
 }  // namespace
 
 std::unique_ptr<Monitor> Monitor::Connect(const std::string& program) {
@@ -42,49 +51,111 @@ std::unique_ptr<Monitor> Monitor::ConnectTo(const std::string& name, const std::
     address.sun_family = AF_UNIX;
     if (name.empty() || name.size() >= sizeof address.sun_path) return nullptr;
     std::memcpy(address.sun_path, name.data(), name.size());
-    const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Non-blocking from the start: a listener whose queue is full answers
+    // EAGAIN at once instead of holding the program before its window.
+    const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (s < 0) return nullptr;
     if (::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         ::close(s);
-        return nullptr;  // nobody listens: the program runs on, unwatched
+        return nullptr;  // nobody listens, or not now: the program runs on, unwatched
     }
-    // A launcher that stops reading must never hold the program up.
-    ::fcntl(s, F_SETFL, ::fcntl(s, F_GETFL) | O_NONBLOCK);
     std::unique_ptr<Monitor> m(new Monitor(s));
-    m->append("forms-monitor 1\t" + std::to_string(::getpid()) + "\t" + OneField(program) + "\n");
+    m->append("forms-monitor 2\t" + std::to_string(::getpid()) + "\t" + OneField(program) + "\n");
     return m;
 }
 
-Monitor::Monitor(int socket) : socket_(socket), sendSoon_(new QTimer) {
-    sendSoon_->setSingleShot(true);
-    sendSoon_->setInterval(kSendAfterMs);
-    QObject::connect(sendSoon_.get(), &QTimer::timeout, [this] {
-        if (sendSome() && !buffer_.empty()) sendSoon_->start();  // the rest when the socket takes it
-    });
+Monitor::Monitor(int socket) : socket_(socket) {
+    thread_ = std::thread([this] { send(); });
+    holdCrashHandlers();
 }
 
 Monitor::~Monitor() {
-    if (socket_ >= 0) ::close(socket_);
+    Monitor* self = this;
+    crashMonitor.compare_exchange_strong(self, nullptr);
+    Flush();
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+    ::close(socket_);
 }
 
-bool Monitor::sendSome() {
-    while (socket_ >= 0 && !buffer_.empty()) {
-        const ssize_t sent = ::send(socket_, buffer_.data(), buffer_.size(), MSG_NOSIGNAL);
-        if (sent > 0) {
-            buffer_.erase(0, static_cast<std::size_t>(sent));
-        } else if (sent < 0 && errno == EINTR) {
-            continue;
-        } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // A launcher far behind loses reports rather than the program its memory.
-            if (buffer_.size() > kHoldAtMostBytes) buffer_.clear();
-            return true;
-        } else {
-            ::close(socket_);  // the launcher went away
-            socket_ = -1;
-            buffer_.clear();
+void Monitor::holdCrashHandlers() {
+    crashMonitor = this;
+    if (crashHandlersHeld) return;
+    crashHandlersHeld = true;
+    stack_t existing{};
+    if (::sigaltstack(nullptr, &existing) == 0 && (existing.ss_flags & SS_DISABLE)) {
+        stack_t own{};
+        own.ss_sp = crashStack;
+        own.ss_size = sizeof crashStack;
+        ::sigaltstack(&own, nullptr);
+    }
+    struct sigaction action{};
+    action.sa_handler = &Monitor::OnCrash;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_ONSTACK | SA_RESETHAND;
+    for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) ::sigaction(kCrashSignals[i], &action, &previous[i]);
+}
+
+// The program dies: let the sending thread get out what is buffered (the
+// handler that was running has been reported as started), then die as the
+// program would have, through whatever handled the signal before.
+void Monitor::OnCrash(int signal) {
+    const int saved = errno;
+    if (Monitor* m = crashMonitor.load()) {
+        for (int i = 0; i < 50 && m->unsent_.load() > 0 && !m->gone_.load(); ++i) {
+            timespec pause{0, 5'000'000};
+            ::nanosleep(&pause, nullptr);
         }
     }
-    return socket_ >= 0;
+    for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
+        if (kCrashSignals[i] == signal) ::sigaction(signal, &previous[i], nullptr);
+    errno = saved;
+    ::raise(signal);
+}
+
+void Monitor::send() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait_for(lock, kSendEvery, [this] { return stopping_ || flushing_; });
+        if (stopping_) return;
+        if (sending_.empty()) sending_.swap(buffer_);
+        lock.unlock();
+        const bool ok = sendPending();
+        lock.lock();
+        unsent_ = buffer_.size() + sending_.size();
+        if (!ok) {
+            gone_ = true;
+            buffer_.clear();
+            unsent_ = 0;
+        }
+        if (gone_ || sending_.empty()) flushing_ = false;
+    }
+}
+
+bool Monitor::sendPending() {
+    std::size_t sent = 0;
+    while (sent < sending_.size() && !gone_) {
+        const ssize_t n = ::send(socket_, sending_.data() + sent, sending_.size() - sent, MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // The rest when the socket takes it; a line is never cut, since
+            // the rest goes before anything newer.
+            pollfd ready{socket_, POLLOUT, 0};
+            if (::poll(&ready, 1, 20) <= 0) break;
+        } else {
+            sending_.clear();
+            return false;  // the launcher went away
+        }
+    }
+    sending_.erase(0, sent);
+    return true;
 }
 
 double Monitor::msSinceStart(Clock::time_point t) const {
@@ -92,23 +163,29 @@ double Monitor::msSinceStart(Clock::time_point t) const {
 }
 
 void Monitor::append(const std::string& line) {
-    if (socket_ < 0) return;  // the launcher went away
+    if (gone_) return;
+    std::lock_guard lock(mutex_);
+    // Whole lines only: a line either goes into the buffer or is dropped.
+    if (buffer_.size() + line.size() > kHoldAtMostBytes) {
+        ++dropped_;
+        return;
+    }
     buffer_ += line;
-    if (buffer_.size() >= kSendAtBytes) sendSome();
-    if (!buffer_.empty() && !sendSoon_->isActive()) sendSoon_->start();
+    unsent_ += line.size();
 }
 
-void Monitor::Event(const std::string& handler, int index, Clock::time_point began, Clock::time_point ended) {
+std::string Monitor::eventLine(char kind, const std::string& handler, int index, Clock::time_point began) const {
     const std::size_t cut = handler.rfind('_');
-    const std::string control = cut == std::string::npos ? handler : handler.substr(0, cut);
-    const std::string event = cut == std::string::npos ? std::string() : handler.substr(cut + 1);
-    char numbers[64];
-    std::snprintf(numbers, sizeof numbers, "%.3f", msSinceStart(began));
-    const long long micros = std::chrono::duration_cast<std::chrono::microseconds>(ended - began).count();
+    const std::string_view name(handler);
+    const std::string_view control = cut == std::string::npos ? name : name.substr(0, cut);
+    const std::string_view event = cut == std::string::npos ? std::string_view() : name.substr(cut + 1);
+    char ms[32];
+    std::snprintf(ms, sizeof ms, "%.3f", msSinceStart(began));
     std::string line;
-    line.reserve(64 + handler.size() * 2);
-    line += "E\t";
-    line += numbers;
+    line.reserve(48 + handler.size() * 2);
+    line += kind;
+    line += '\t';
+    line += ms;
     line += '\t';
     line += control;
     line += '\t';
@@ -117,29 +194,36 @@ void Monitor::Event(const std::string& handler, int index, Clock::time_point beg
     line += event;
     line += '\t';
     line += handler;
-    line += '\t';
-    line += std::to_string(micros);
-    line += '\n';
-    append(line);
+    return line;
+}
+
+void Monitor::Begin(const std::string& handler, int index, Clock::time_point began) {
+    if (gone_) return;
+    append(eventLine('B', handler, index, began) + '\n');
+}
+
+void Monitor::End(const std::string& handler, int index, Clock::time_point began, Clock::duration ran) {
+    if (gone_) return;
+    const long long micros = std::chrono::duration_cast<std::chrono::microseconds>(ran).count();
+    append(eventLine('E', handler, index, began) + '\t' + std::to_string(micros < 0 ? 0 : micros) + '\n');
 }
 
 void Monitor::Error(const std::string& handler, const std::string& what) {
     char ms[32];
     std::snprintf(ms, sizeof ms, "%.3f", msSinceStart(Clock::now()));
     append(std::string("X\t") + ms + "\t" + OneField(handler) + "\t" + OneField(what) + "\n");
-    // An error box comes next and holds the program: show the error first.
-    Flush();
 }
 
 void Monitor::Flush() {
-    sendSoon_->stop();
-    // Waits at most a second in all for the launcher to take the rest.
-    const auto until = Clock::now() + std::chrono::seconds(1);
-    while (sendSome() && !buffer_.empty() && Clock::now() < until) {
-        pollfd ready{socket_, POLLOUT, 0};
-        ::poll(&ready, 1, 50);
+    {
+        std::lock_guard lock(mutex_);
+        flushing_ = true;
     }
-    buffer_.clear();
+    wake_.notify_one();
+    // A second at most in all for the launcher to take the rest.
+    const auto until = Clock::now() + std::chrono::seconds(1);
+    while (unsent_.load() > 0 && !gone_.load() && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 }  // namespace forms::detail

@@ -1,46 +1,72 @@
 // Reports of the events a program raises, for a launcher that watches it.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
-
-class QTimer;
+#include <thread>
 
 namespace forms::detail {
 
 // One line per report, UTF-8, fields separated by tabs:
-//   forms-monitor 1 <tab> pid <tab> program            first line, once
-//   E <tab> ms <tab> control <tab> index <tab> event <tab> handler <tab> µs
+//   forms-monitor 2 <tab> pid <tab> program            first line, once
+//   B <tab> ms <tab> control <tab> index <tab> event <tab> handler        a handler starts
+//   E <tab> ms <tab> control <tab> index <tab> event <tab> handler <tab> µs  it returned
 //   X <tab> ms <tab> handler <tab> message            an error the runtime reported
-// ms is the time since the program started (three decimals); index is empty
-// outside a control array; µs is how long the handler ran.
+// ms is the time since the program started (three decimals) at which the
+// handler started; index is empty outside a control array; µs is how long the
+// handler ran, less the time its message boxes stood open. A handler that
+// starts inside another one's is nested in it: its B and E come between the
+// other's.
+//
+// The lines are sent by a thread of their own, so that a handler that runs
+// for seconds, loops or crashes has still been reported as started; the
+// program's own thread only adds lines to a buffer and never waits.
 class Monitor {
 public:
     // The monitor named by FORMS_MONITOR, or none when the variable is unset
     // or nobody listens there.
     static std::unique_ptr<Monitor> Connect(const std::string& program);
-    // The monitor listening under name, or none.
+    // The monitor listening under name, or none. Never waits: a listener whose
+    // queue is full counts as none.
     static std::unique_ptr<Monitor> ConnectTo(const std::string& name, const std::string& program);
     ~Monitor();
 
     using Clock = std::chrono::steady_clock;
-    void Event(const std::string& handler, int index, Clock::time_point began, Clock::time_point ended);
+    void Begin(const std::string& handler, int index, Clock::time_point began);
+    void End(const std::string& handler, int index, Clock::time_point began, Clock::duration ran);
     void Error(const std::string& handler, const std::string& what);
-    // Sends what is buffered and waits briefly for it to leave.
+    // Waits briefly (a second at most) for what is buffered to leave.
     void Flush();
+
+    // Lines dropped whole because the launcher took nothing for too long.
+    long long Dropped() const { return dropped_; }
 
 private:
     explicit Monitor(int socket);
     void append(const std::string& line);
-    // Writes what the socket takes now; false once the launcher has gone.
-    bool sendSome();
+    void send();           // the sending thread
+    bool sendPending();    // writes what the socket takes now; false once it failed
     double msSinceStart(Clock::time_point t) const;
+    std::string eventLine(char kind, const std::string& handler, int index, Clock::time_point began) const;
+    static void OnCrash(int signal);
+    void holdCrashHandlers();
 
     int socket_ = -1;
-    std::unique_ptr<QTimer> sendSoon_;
-    std::string buffer_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::string buffer_;   // lines not yet taken by the thread
+    std::string sending_;  // taken, partly sent: the rest of it goes first
+    std::atomic<std::size_t> unsent_{0};
+    std::atomic<bool> gone_{false};  // the launcher went away
+    bool stopping_ = false;
+    bool flushing_ = false;
+    long long dropped_ = 0;
     Clock::time_point start_ = Clock::now();
+    std::thread thread_;
 };
 
 }  // namespace forms::detail

@@ -4,10 +4,18 @@
 #include <forms/testing.h>
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
+#include <cstring>
 #include <stdexcept>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace forms;
 using forms::testing::Driver;
@@ -20,6 +28,7 @@ const FormTable kProbe = {
     row::CommandButton{.Name = "cmdKey", .Index = 0, .Caption = "0", .Left = 120, .Top = 720, .Width = 600, .Height = 450},
     row::CommandButton{.Name = "cmdKey", .Index = 3, .Caption = "3", .Left = 840, .Top = 720, .Width = 600, .Height = 450},
     row::CommandButton{.Name = "cmdFail", .Caption = "Fail", .Left = 120, .Top = 1320, .Width = 1200, .Height = 450},
+    row::CheckBox{.Name = "chkNest", .Caption = "Nest", .Left = 120, .Top = 1920, .Width = 1200, .Height = 450},
 };
 
 class Probe : public Form {
@@ -29,16 +38,24 @@ public:
         Handle(cmdGo.Click, &Probe::cmdGo_Click);
         Handle(cmdKey.Click, &Probe::cmdKey_Click);
         Handle(cmdFail.Click, &Probe::cmdFail_Click);
+        Handle(chkNest.Click, &Probe::chkNest_Click);
     }
     int keys = 0;
+    bool nestAndAsk = false;
 
 private:
     CommandButton& cmdGo = Get<CommandButton>("cmdGo");
     ControlArray<CommandButton>& cmdKey = Array<CommandButton>("cmdKey");
     CommandButton& cmdFail = Get<CommandButton>("cmdFail");
+    CheckBox& chkNest = Get<CheckBox>("chkNest");
 
     void Form_Load() {}
-    void cmdGo_Click() {}
+    void cmdGo_Click() {
+        if (!nestAndAsk) return;
+        chkNest.Value = 1;  // raises its Click inside this handler
+        ShowMessage("wait", 0, "Probe");
+    }
+    void chkNest_Click() {}
     void cmdKey_Click(std::int16_t Index) { keys += Index; }
     void cmdFail_Click() { throw std::runtime_error("no\tsuch\nthing"); }
 };
@@ -68,7 +85,7 @@ struct Listener {
     }
 };
 
-TEST(Monitor, EachEventIsOneLineWithControlIndexEventHandlerAndTimes) {
+TEST(Monitor, EachEventIsALineAsItStartsAndOneWhenItReturns) {
     Listener listener;
     Driver d;
     ASSERT_TRUE(d.Watch(listener.name()));
@@ -76,11 +93,11 @@ TEST(Monitor, EachEventIsOneLineWithControlIndexEventHandlerAndTimes) {
     ASSERT_TRUE(d.Click("cmdGo"));
     ASSERT_TRUE(d.Click("cmdKey", 3));
     EXPECT_EQ(probe.keys, 3);
-    ASSERT_TRUE(listener.waitForLines(4));
+    ASSERT_TRUE(listener.waitForLines(7));
 
     const auto lines = listener.lines();
     ASSERT_EQ(lines[0].size(), 3);
-    EXPECT_EQ(lines[0][0], "forms-monitor 1");
+    EXPECT_EQ(lines[0][0], "forms-monitor 2");
     EXPECT_EQ(lines[0][1].toLongLong(), QCoreApplication::applicationPid());
     EXPECT_EQ(lines[0][2], "test");
 
@@ -97,38 +114,62 @@ TEST(Monitor, EachEventIsOneLineWithControlIndexEventHandlerAndTimes) {
     double before = -1;
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(expected[i].handler);
-        const auto& f = lines[i + 1];
-        ASSERT_EQ(f.size(), 7);
-        EXPECT_EQ(f[0], "E");
+        const auto& begin = lines[1 + 2 * i];
+        const auto& end = lines[2 + 2 * i];
+        ASSERT_EQ(begin.size(), 6);
+        ASSERT_EQ(end.size(), 7);
+        EXPECT_EQ(begin[0], "B");
+        EXPECT_EQ(end[0], "E");
         bool ok = false;
-        const double ms = f[1].toDouble(&ok);
+        const double ms = begin[1].toDouble(&ok);
         EXPECT_TRUE(ok);
         EXPECT_GE(ms, before);
         before = ms;
-        EXPECT_EQ(f[2], expected[i].control);
-        EXPECT_EQ(f[3], expected[i].index);
-        EXPECT_EQ(f[4], expected[i].event);
-        EXPECT_EQ(f[5], expected[i].handler);
-        f[6].toLongLong(&ok);
-        EXPECT_TRUE(ok) << f[6].constData();
+        for (int f = 1; f < 6; ++f) EXPECT_EQ(begin[f], end[f]) << "the end names the same start";
+        EXPECT_EQ(begin[2], expected[i].control);
+        EXPECT_EQ(begin[3], expected[i].index);
+        EXPECT_EQ(begin[4], expected[i].event);
+        EXPECT_EQ(begin[5], expected[i].handler);
+        end[6].toLongLong(&ok);
+        EXPECT_TRUE(ok) << end[6].constData();
     }
 }
 
-TEST(Monitor, AnErrorIsReportedOnOneLineBeforeItsBoxShows) {
+TEST(Monitor, AnErrorIsReportedOnOneLineInsideItsHandler) {
     Listener listener;
     Driver d;
     ASSERT_TRUE(d.Watch(listener.name()));
     d.Open(std::make_unique<Probe>());
     ASSERT_TRUE(d.Click("cmdFail"));
     ASSERT_EQ(d.Errors().size(), 1u);
-    ASSERT_TRUE(listener.waitForLines(4));
+    ASSERT_TRUE(listener.waitForLines(6));
     const auto lines = listener.lines();
-    const auto& error = lines[2];
+    EXPECT_EQ(lines[3][0], "B");
+    const auto& error = lines[4];
     ASSERT_EQ(error.size(), 4);
     EXPECT_EQ(error[0], "X");
     EXPECT_EQ(error[2], "cmdFail_Click");
     EXPECT_EQ(error[3], "no such thing");
-    EXPECT_EQ(lines[3][5], "cmdFail_Click");
+    EXPECT_EQ(lines[5][0], "E");
+    EXPECT_EQ(lines[5][5], "cmdFail_Click");
+}
+
+// A handler's time is its own: the time its message box stood open, and the
+// handlers nested in it, are told apart.
+TEST(Monitor, ANestedHandlerComesInsideItsOwnerAndABoxsTimeIsLeftOut) {
+    Listener listener;
+    Driver d;
+    ASSERT_TRUE(d.Watch(listener.name()));
+    auto& probe = static_cast<Probe&>(d.Open(std::make_unique<Probe>()));
+    d.AnswerMessagesAfter(300);
+    probe.nestAndAsk = true;
+    ASSERT_TRUE(d.Click("cmdGo"));
+    ASSERT_TRUE(listener.waitForLines(7));
+    const auto lines = listener.lines();
+    QList<QByteArray> order;
+    for (int i = 3; i < 7; ++i) order.append(lines[i][0] + " " + lines[i][5]);
+    EXPECT_EQ(order, (QList<QByteArray>{"B cmdGo_Click", "B chkNest_Click", "E chkNest_Click", "E cmdGo_Click"}));
+    EXPECT_LT(lines[6][6].toLongLong(), 250'000) << "the box stood open 300 ms";
 }
 
 TEST(Monitor, NobodyListeningLeavesTheProgramAsItIs) {
@@ -151,6 +192,73 @@ TEST(Monitor, AListenerThatGoesAwayIsNoConcernOfTheProgram) {
     QTest::qWait(50);
     ASSERT_TRUE(d.Click("cmdKey", 3));
     EXPECT_EQ(probe.keys, 153);
+}
+
+// A listener that never takes what it is sent, or cannot take a connection
+// at all, or has gone: a program neither waits for it nor is held by it.
+class BadListener {
+public:
+    enum Kind { FullQueue, NeverAccepts, Closed };
+    explicit BadListener(Kind kind) {
+        path_ = dir_.filePath(QStringLiteral("monitor.sock")).toStdString();
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path_.c_str(), sizeof address.sun_path - 1);
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(fd_, 0);
+        if (kind == FullQueue) {
+            // Connections nobody accepts, until the queue takes no more.
+            for (int i = 0; i < 64; ++i) {
+                const int c = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+                if (::connect(c, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+                    ::close(c);
+                    break;
+                }
+                waiting_.push_back(c);
+            }
+        }
+        if (kind == Closed) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~BadListener() {
+        for (int c : waiting_) ::close(c);
+        if (fd_ >= 0) ::close(fd_);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    QTemporaryDir dir_;
+    std::string path_;
+    int fd_ = -1;
+    std::vector<int> waiting_;
+};
+
+TEST(Monitor, AListenerThatCannotTakeTheProgramNeverHoldsItUp) {
+    for (const auto kind : {BadListener::FullQueue, BadListener::NeverAccepts, BadListener::Closed}) {
+        SCOPED_TRACE(kind);
+        BadListener listener(kind);
+        // The real program: it shows its window, saves it and ends.
+        QTemporaryDir out;
+        QProcess hello;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("FORMS_MONITOR"), QString::fromStdString(listener.path()));
+        env.insert(QStringLiteral("FORMS_SNAPSHOT"), out.filePath(QStringLiteral("hello.png")));
+        hello.setProcessEnvironment(env);
+        hello.start(QStringLiteral(FORMS_HELLO), {});
+        // A program that waited on the listener would never get here; the
+        // limit is far above a start-up's time on a loaded machine.
+        ASSERT_TRUE(hello.waitForFinished(30000)) << "the program hangs";
+        EXPECT_EQ(hello.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(hello.exitCode(), 0);
+        EXPECT_TRUE(QFile::exists(out.filePath(QStringLiteral("hello.png"))));
+    }
+    // And the runtime says at once that nobody takes it.
+    BadListener full(BadListener::FullQueue);
+    Driver d;
+    EXPECT_FALSE(d.Watch(full.path()));
 }
 
 }  // namespace

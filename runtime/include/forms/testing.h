@@ -78,6 +78,8 @@ public:
     void SetClock(DateTime fixed);
     void SetClock(ClockSource source);
     void SetRandomState(std::uint64_t state);
+    // Message boxes are answered (OK) this long after they open; at once by default.
+    void AnswerMessagesAfter(int milliseconds) { answerAfterMs_ = milliseconds; }
 
     // ---- what happened ----
     const std::vector<MessageShown>& Messages() const { return messages_; }
@@ -110,6 +112,7 @@ public:
 private:
     std::unique_ptr<Form> form_;
     std::vector<MessageShown> messages_;
+    int answerAfterMs_ = 0;
     std::vector<std::string> errors_;
     std::unique_ptr<detail::Monitor> monitor_;
 };
