@@ -112,15 +112,15 @@ int Listen() {
     launcher::EventMonitor monitor;
     monitor.resize(440, 600);
     monitor.show();
-    long events = 0;
-    monitor.onEvent = [&](const QString&, const QString&) { ++events; };
+    // The bench that started this listener is the program it watches.
+    monitor.expectProcess(::getppid());
     std::printf("%s\n", qPrintable(monitor.serverName()));
     std::fflush(stdout);
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
         char buf[64];
         if (::read(STDIN_FILENO, buf, sizeof buf) <= 0 || buf[0] == 'q') {
-            std::printf("%ld\n", events);
+            std::printf("%lld\n", static_cast<long long>(monitor.model()->taken()));
             std::fflush(stdout);
             QCoreApplication::quit();
         }
@@ -170,7 +170,7 @@ void Compare(testing::Driver& d, const char* name, const char* item, int numbers
     const long shown = listener.Shown();
     std::printf("1 ms ticks, %s, traced against untraced | %.0f ticks/s | %.0f ticks/s | %.2f\n", name, traced,
                 program, traced / program);
-    std::printf("%s traced: the monitor showed %ld events\n", name, shown);
+    std::printf("%s traced: the monitor took in %ld reports\n", name, shown);
     std::fflush(stdout);
 }
 

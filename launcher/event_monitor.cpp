@@ -1,113 +1,73 @@
 #include "event_monitor.h"
 
+#include "monitor_server.h"
+
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QPushButton>
-#include <QRandomGenerator>
-#include <QRegularExpression>
+#include <QScrollBar>
 #include <QSpinBox>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace launcher {
 
 namespace {
 
-enum Column { Time, Control, EventName, Handler, Duration, Count, Rate, Columns };
-constexpr int KeyRole = Qt::UserRole;
-constexpr int ProgramRole = Qt::UserRole + 1;
-// An event that comes again within this is frequent: it joins the row before.
-constexpr double kFoldWithinMs = 1000;
+// New rows are shown this often at most: a repaint or two of the table a
+// second would do for the eye; this keeps a click's row prompt.
+constexpr int kFlushEveryMs = 200;
+// A connection that closed inside a handler waits this long for its
+// process's end, which tells whether it died there.
+constexpr int kCloseWaitMs = 3000;
 
-bool isName(const QString& s) {
-    static const QRegularExpression name(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,63}$"));
-    return name.match(s).hasMatch();
-}
+// Enter and Space on a row choose it, as a click does.
+class ChooseKeys : public QObject {
+public:
+    ChooseKeys(QTreeView* view, std::function<void(const QModelIndex&)> choose)
+        : QObject(view), view_(view), choose_(std::move(choose)) {}
 
-std::optional<double> number(const QByteArray& field) {
-    bool ok = false;
-    const double v = field.toDouble(&ok);
-    if (!ok || !(v >= 0) || v > 1e12)
-        return std::nullopt;
-    return v;
-}
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Space)
+            return false;
+        choose_(view_->currentIndex());
+        return true;
+    }
 
-QString seconds(double ms) {
-    return QString::number(ms / 1000.0, 'f', 3);
-}
-
-QString duration(qint64 micros) {
-    if (micros < 1000)
-        return QStringLiteral("%1 µs").arg(micros);
-    return QStringLiteral("%1 ms").arg(micros / 1000.0, 0, 'f', 1);
-}
+private:
+    QTreeView* view_;
+    std::function<void(const QModelIndex&)> choose_;
+};
 
 } // namespace
 
-std::optional<Report> parseReport(const QByteArray& line) {
-    if (line.size() > kMaxReportBytes)
-        return std::nullopt;
-    const QList<QByteArray> f = line.split('\t');
-    Report r;
-    if (f.size() == 3 && f[0] == "forms-monitor 1") {
-        bool ok = false;
-        r.kind = Report::Greeting;
-        r.pid = f[1].toLongLong(&ok);
-        r.message = QString::fromUtf8(f[2]);
-        if (!ok || r.pid <= 0 || r.message.isEmpty())
-            return std::nullopt;
-        return r;
-    }
-    if (f.size() == 7 && f[0] == "E") {
-        const auto ms = number(f[1]);
-        const auto micros = number(f[6]);
-        r.control = QString::fromUtf8(f[2]);
-        r.event = QString::fromUtf8(f[4]);
-        r.handler = QString::fromUtf8(f[5]);
-        if (!ms || !micros || !isName(r.control) || !isName(r.event) || !isName(r.handler))
-            return std::nullopt;
-        if (!f[3].isEmpty()) {
-            bool ok = false;
-            r.index = f[3].toInt(&ok);
-            if (!ok || r.index < 0 || r.index > 32767)
-                return std::nullopt;
-        }
-        r.ms = *ms;
-        r.micros = qint64(*micros);
-        return r;
-    }
-    if (f.size() == 4 && f[0] == "X") {
-        const auto ms = number(f[1]);
-        r.kind = Report::Error;
-        r.handler = QString::fromUtf8(f[2]);
-        r.message = QString::fromUtf8(f[3]);
-        if (!ms || !isName(r.handler))
-            return std::nullopt;
-        r.ms = *ms;
-        return r;
-    }
-    return std::nullopt;
-}
-
-EventMonitor::EventMonitor(QWidget* parent)
-    : QWidget(parent), server_(new QLocalServer(this)), rows_(new QTreeWidget(this)),
-      clear_(new QPushButton(QStringLiteral("清除"), this)),
+EventMonitor::EventMonitor(QWidget* parent, const QString& socketFolder)
+    : QWidget(parent), server_(new MonitorServer(this, socketFolder)), model_(new EventModel(this)),
+      view_(new QTreeView(this)), clear_(new QPushButton(QStringLiteral("清除"), this)),
       pause_(new QCheckBox(QStringLiteral("暂停"), this)), limit_(new QSpinBox(this)),
-      droppedLabel_(new QLabel(this)) {
-    rows_->setObjectName(QStringLiteral("monitor"));
-    rows_->setColumnCount(Columns);
-    rows_->setHeaderLabels({QStringLiteral("时间 (秒)"), QStringLiteral("控件"), QStringLiteral("事件"),
-                            QStringLiteral("处理程序"), QStringLiteral("用时"), QStringLiteral("次数"),
-                            QStringLiteral("每秒")});
-    rows_->setRootIsDecorated(false);
-    rows_->setUniformRowHeights(true);
-    rows_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    rows_->setToolTip(QStringLiteral("点一行，跳到它的处理程序"));
+      droppedLabel_(new QLabel(this)), problem_(new QLabel(this)) {
+    view_->setObjectName(QStringLiteral("monitor"));
+    view_->setModel(model_);
+    view_->setUniformRowHeights(true);
+    view_->setRootIsDecorated(false);
+    view_->setItemsExpandable(false);
+    view_->setIndentation(16);
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setToolTip(QStringLiteral("点一行（或按回车、空格），跳到它的处理程序"));
+    QHeaderView* header = view_->header();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setStretchLastSection(false);
+    model_->setFont(view_->font());
+    const QFontMetrics metrics(view_->font());
+    for (int col = 0; col < EventModel::Columns; ++col)
+        header->resizeSection(col, metrics.horizontalAdvance(model_->headerData(col, Qt::Horizontal).toString()) + 24);
 
     limit_->setObjectName(QStringLiteral("rowLimit"));
     limit_->setRange(10, 10000);
@@ -117,6 +77,9 @@ EventMonitor::EventMonitor(QWidget* parent)
     clear_->setObjectName(QStringLiteral("clear"));
     pause_->setObjectName(QStringLiteral("pause"));
     droppedLabel_->setObjectName(QStringLiteral("dropped"));
+    problem_->setObjectName(QStringLiteral("monitorProblem"));
+    problem_->setWordWrap(true);
+    problem_->setStyleSheet(QStringLiteral("color: #b71c1c"));
 
     auto* title = new QLabel(QStringLiteral("事件"), this);
     QFont bold = title->font();
@@ -132,186 +95,165 @@ EventMonitor::EventMonitor(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(tools);
-    layout->addWidget(rows_, 1);
+    layout->addWidget(problem_);
+    layout->addWidget(view_, 1);
 
-    connect(clear_, &QPushButton::clicked, this, &EventMonitor::clearRows);
-    connect(limit_, &QSpinBox::valueChanged, this, &EventMonitor::trim);
-    connect(rows_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
-        const QString handler = item->text(Handler);
-        if (!handler.isEmpty() && onRowChosen)
-            onRowChosen(handler, item->data(0, ProgramRole).toString());
-    });
+    if (server_->listening()) {
+        problem_->hide();
+    } else {
+        problem_->setText(QStringLiteral("事件监视不可用（%1）。程序照常启动，只是不报告事件。").arg(server_->error()));
+    }
 
-    // Only this user may connect; the name is this launcher's own.
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    const QString name = QStringLiteral("forms-monitor-%1-%2")
-                             .arg(QCoreApplication::applicationPid())
-                             .arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
-    server_->listen(name);
-    connect(server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* s = server_->nextPendingConnection()) {
-            connections_.insert(s, {});
-            connect(s, &QLocalSocket::readyRead, this, [this, s] { receive(s, s->readAll()); });
-            connect(s, &QLocalSocket::disconnected, this, [this, s] {
-                receive(s, s->readAll());
-                connections_.remove(s);
-                s->deleteLater();
-            });
-        }
+    connect(clear_, &QPushButton::clicked, this, [this] {
+        model_->clear();
+        dropped_ = 0;
+        updateDropped();
+        const QFontMetrics m(view_->font());
+        for (int col = 0; col < EventModel::Columns; ++col)
+            view_->header()->resizeSection(
+                col, m.horizontalAdvance(model_->headerData(col, Qt::Horizontal).toString()) + 24);
     });
+    connect(limit_, &QSpinBox::valueChanged, this, [this](int rows) { model_->setRowLimit(rows); });
+    connect(pause_, &QCheckBox::toggled, this, [this](bool paused) { model_->setPaused(paused); });
+    connect(view_, &QTreeView::clicked, this, &EventMonitor::choose);
+    view_->installEventFilter(new ChooseKeys(view_, [this](const QModelIndex& i) { choose(i); }));
+    connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this](int value) { follow_ = value >= view_->verticalScrollBar()->maximum(); });
+
+    model_->onShown = [this](const QString& handler, const QString& program) {
+        if (onEvent)
+            onEvent(handler, program);
+    };
+    server_->onReport = [this](quint64 connection, qint64 pid, const Report& r) { take(connection, pid, r); };
+    server_->onBadLine = [this] {
+        ++dropped_;
+        updateDropped();
+    };
+    server_->onClosed = [this](quint64 connection) {
+        const auto it = connections_.constFind(connection);
+        if (it == connections_.cend())
+            return;
+        // Closed inside a handler: whether it died there is told by its end.
+        const qint64 pid = it->pid;
+        const auto finish = [this, connection] {
+            const auto c = connections_.constFind(connection);
+            if (c == connections_.cend())
+                return;
+            model_->closed({connection, c->program}, QString());
+            connections_.remove(connection);
+        };
+        if (crashes_.contains(pid))
+            return; // processEnded finishes it
+        QTimer::singleShot(kCloseWaitMs, this, finish);
+    };
+
+    flush_.setInterval(kFlushEveryMs);
+    connect(&flush_, &QTimer::timeout, this, &EventMonitor::flushNow);
+    flush_.start();
     updateDropped();
 }
 
 EventMonitor::~EventMonitor() {
-    // The sockets say they disconnect while the widget goes; nothing may answer then.
-    for (QLocalSocket* s : connections_.keys())
-        s->disconnect(this);
-    server_->disconnect(this);
-    server_->close();
+    // Nothing is read or shown on the way out, however much is queued.
+    flush_.stop();
+    server_->onReport = nullptr;
+    server_->onClosed = nullptr;
+    model_->onShown = nullptr;
 }
 
 QString EventMonitor::serverName() const {
-    return server_->fullServerName();
+    return server_->path();
 }
 
-void EventMonitor::receive(QLocalSocket* from, const QByteArray& bytes) {
-    Connection& c = connections_[from];
-    qsizetype start = 0;
-    while (start < bytes.size()) {
-        const qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0) {
-            if (!c.skipping) {
-                c.pending += bytes.mid(start);
-                if (c.pending.size() > kMaxReportBytes) {
-                    // Not a report, however it ends: drop it without keeping it.
-                    c.pending.clear();
-                    c.skipping = true;
-                    ++dropped_;
-                    updateDropped();
-                }
-            }
-            return;
-        }
-        if (c.skipping) {
-            c.skipping = false;
-        } else {
-            c.pending += bytes.mid(start, end - start);
-            take(c, from, c.pending);
-        }
-        c.pending.clear();
-        start = end + 1;
+bool EventMonitor::listening() const {
+    return server_->listening();
+}
+
+void EventMonitor::expectProcess(qint64 pid) {
+    server_->expect(pid);
+}
+
+void EventMonitor::take(quint64 connection, qint64 pid, const Report& r) {
+    if (r.kind == Report::Greeting) {
+        connections_.insert(connection, {pid, r.message});
+        return;
+    }
+    const EventModel::Source from{connection, connections_.value(connection).program};
+    switch (r.kind) {
+    case Report::Begin:
+        model_->begin(from, r);
+        break;
+    case Report::Event:
+        model_->end(from, r);
+        break;
+    case Report::Error:
+        model_->error(from, r);
+        break;
+    case Report::Greeting:
+        break;
     }
 }
 
-void EventMonitor::take(Connection& c, QLocalSocket* from, const QByteArray& line) {
-    const std::optional<Report> r = parseReport(line);
-    if (!r) {
-        ++dropped_;
-        updateDropped();
-        return;
-    }
-    if (r->kind == Report::Greeting) {
-        c.program = r->message;
-        return;
-    }
-    if (pause_->isChecked())
-        return;
-    present(c, from, *r);
-}
-
-void EventMonitor::present(const Connection& c, QLocalSocket* from, const Report& r) {
-    if (r.kind == Report::Error) {
-        QTreeWidgetItem* item = appendRow({seconds(r.ms), QString(), QStringLiteral("错误"), r.handler,
-                                           QString(), QString(), QString()});
-        item->setText(Control, r.message);
-        item->setFirstColumnSpanned(false);
-        for (int col = 0; col < Columns; ++col)
-            item->setForeground(col, QColor(0xb7, 0x1c, 0x1c));
-        item->setToolTip(Control, r.message);
-        item->setData(0, ProgramRole, c.program);
-        trim();
-        return;
-    }
-    const QString control = r.index >= 0 ? QStringLiteral("%1(%2)").arg(r.control).arg(r.index) : r.control;
-    const QString key = QStringLiteral("%1|%2|%3")
-                            .arg(quintptr(from), 0, 16)
-                            .arg(control, r.event);
-    auto fold = folds_.find(key);
-    if (fold != folds_.end() && r.ms - fold->lastMs < kFoldWithinMs) {
-        Fold& f = *fold;
-        ++f.count;
-        ++f.windowCount;
-        f.lastMs = r.ms;
-        const double span = r.ms - f.windowStartMs;
-        // The rate of the last second or so; the first one as soon as it means something.
-        if (span >= 1000 || (f.item->text(Rate).isEmpty() && span >= 200)) {
-            f.item->setText(Rate, QString::number(qRound64(f.windowCount * 1000.0 / span)));
-            if (span >= 1000) {
-                f.windowStartMs = r.ms;
-                f.windowCount = 0;
-            }
+void EventMonitor::processEnded(qint64 pid, const QString& note, const QString& crash) {
+    crashes_.insert(pid, crash);
+    server_->drain(pid);
+    for (auto it = connections_.begin(); it != connections_.end();) {
+        if (it->pid != pid) {
+            ++it;
+            continue;
         }
-        f.item->setText(Time, seconds(r.ms));
-        f.item->setText(Duration, duration(r.micros));
-        f.item->setText(Count, QString::number(f.count));
-        // The newest row goes to the bottom.
-        const int at = rows_->indexOfTopLevelItem(f.item);
-        if (at != rows_->topLevelItemCount() - 1) {
-            rows_->takeTopLevelItem(at);
-            rows_->addTopLevelItem(f.item);
-        }
-    } else {
-        QTreeWidgetItem* item = appendRow({seconds(r.ms), control, r.event, r.handler, duration(r.micros),
-                                           QStringLiteral("1"), QString()});
-        item->setData(0, KeyRole, key);
-        item->setData(0, ProgramRole, c.program);
-        folds_.insert(key, {item, 1, r.ms, r.ms, 0});
-        trim();
-        fold = folds_.find(key);
+        const QString program = it->program;
+        model_->closed({it.key(), program}, crash, [this, program](const QString& handler) {
+            return handlerLine ? handlerLine(program, handler) : -1;
+        });
+        it = connections_.erase(it);
     }
-    // Read by screen readers as one line.
-    QTreeWidgetItem* item = fold->item;
-    item->setData(Handler, Qt::AccessibleDescriptionRole,
-                  QStringLiteral("%1 %2 %3 次 每秒 %4")
-                      .arg(item->text(Control), item->text(EventName), item->text(Count), item->text(Rate)));
-    if (rows_->topLevelItemCount() > 0)
-        rows_->scrollToItem(rows_->topLevelItem(rows_->topLevelItemCount() - 1));
-    if (onEvent)
-        onEvent(r.handler, c.program);
-}
-
-QTreeWidgetItem* EventMonitor::appendRow(const QStringList& columns) {
-    auto* item = new QTreeWidgetItem(columns);
-    for (int col : {Duration, Count, Rate})
-        item->setTextAlignment(col, Qt::AlignRight | Qt::AlignVCenter);
-    rows_->addTopLevelItem(item);
-    return item;
+    crashes_.remove(pid);
+    model_->note(note);
+    flushNow();
 }
 
 void EventMonitor::addNote(const QString& text) {
-    QTreeWidgetItem* item = appendRow({text});
-    item->setFirstColumnSpanned(true);
-    item->setForeground(0, QColor(0x55, 0x55, 0x55));
-    trim();
-    rows_->scrollToItem(item);
+    model_->note(text);
+    flushNow();
 }
 
-void EventMonitor::trim() {
-    while (rows_->topLevelItemCount() > limit_->value()) {
-        QTreeWidgetItem* oldest = rows_->takeTopLevelItem(0);
-        const QString key = oldest->data(0, KeyRole).toString();
-        auto it = folds_.find(key);
-        if (it != folds_.end() && it->item == oldest)
-            folds_.erase(it);
-        delete oldest;
+void EventMonitor::flushNow() {
+    const int before = model_->rowCount();
+    if (!model_->flush())
+        return;
+    // Notes read across the row.
+    for (int row = before; row < model_->rowCount(); ++row)
+        if (model_->index(row, 0).data(EventModel::KindRole).toInt() == EventModel::NoteRow)
+            view_->setFirstColumnSpanned(row, QModelIndex(), true);
+    // A row inside another shows under it: the parent opens as its children come.
+    for (const QModelIndex& parent : model_->newParents())
+        view_->expand(parent);
+    fitColumns();
+    if (follow_)
+        view_->scrollToBottom();
+}
+
+void EventMonitor::fitColumns() {
+    // Only what is new is measured: a column grows to fit it, never shrinks.
+    QHeaderView* header = view_->header();
+    const std::vector<int>& widths = model_->newWidths();
+    for (int col = 0; col < EventModel::Columns; ++col) {
+        int needed = widths[std::size_t(col)];
+        if (needed == 0)
+            continue;
+        needed += 16 + (col == 0 ? 2 * view_->indentation() : 0);
+        if (needed > header->sectionSize(col))
+            header->resizeSection(col, needed);
     }
 }
 
-void EventMonitor::clearRows() {
-    folds_.clear();
-    rows_->clear();
-    dropped_ = 0;
-    updateDropped();
+void EventMonitor::choose(const QModelIndex& index) {
+    if (!index.isValid())
+        return;
+    const QString handler = index.data(EventModel::HandlerRole).toString();
+    if (!handler.isEmpty() && onRowChosen)
+        onRowChosen(handler, index.data(EventModel::ProgramRole).toString());
 }
 
 void EventMonitor::updateDropped() {

@@ -1,54 +1,42 @@
 #pragma once
 
-#include <QByteArray>
+#include "event_model.h"
+#include "report.h"
+
 #include <QHash>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
-#include <optional>
 
 class QCheckBox;
 class QLabel;
-class QLocalServer;
-class QLocalSocket;
 class QPushButton;
 class QSpinBox;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 
 namespace launcher {
 
-// One line a program sends (see the runtime's monitor for the format).
-struct Report {
-    enum Kind { Greeting, Event, Error } kind = Event;
-    double ms = 0;        // since the program started
-    QString control;
-    int index = -1;       // -1 outside a control array
-    QString event;
-    QString handler;
-    qint64 micros = 0;    // how long the handler ran
-    QString message;      // an error's text; a greeting's program name
-    qint64 pid = 0;       // a greeting's process id
-};
-
-// Longer lines are not reports; they are dropped unread.
-inline constexpr qsizetype kMaxReportBytes = 1024;
-
-// The report in one line (without its line end), or nothing if malformed.
-std::optional<Report> parseReport(const QByteArray& line);
+class MonitorServer;
 
 // The events of the programs started from the launcher, live: newest at the
-// bottom, frequent ones folded into one row with a count and a rate.
+// bottom, frequent ones folded into one row with a count and a rate, those
+// raised inside another's handler under it.
 class EventMonitor : public QWidget {
 public:
-    explicit EventMonitor(QWidget* parent = nullptr);
+    // Listens in the user's runtime folder, or, with a folder given, there.
+    explicit EventMonitor(QWidget* parent = nullptr, const QString& socketFolder = QString());
     ~EventMonitor() override;
 
-    // What a program is told to connect to (FORMS_MONITOR).
+    // What a program is told to connect to (FORMS_MONITOR); empty when the
+    // monitor could not listen, and then the window says why.
     QString serverName() const;
+    bool listening() const;
 
-    QTreeWidget* rows() const { return rows_; }
+    QTreeView* view() const { return view_; }
+    EventModel* model() const { return model_; }
+    MonitorServer* server() const { return server_; }
     QPushButton* clearButton() const { return clear_; }
     QCheckBox* pauseBox() const { return pause_; }
     QSpinBox* rowLimit() const { return limit_; }
@@ -56,46 +44,47 @@ public:
 
     // A line between the reports: a program started or ended.
     void addNote(const QString& text);
+    // A process the launcher started: its reports are taken.
+    void expectProcess(qint64 pid);
+    // The process has ended: what it sent is shown, then, if it died of a
+    // signal (`crash`, in words) inside a handler, an error row, then `note`.
+    void processEnded(qint64 pid, const QString& note, const QString& crash = QString());
 
-    // Called with each event's handler and the program it came from
-    // (its executable's name), unless paused.
+    // Shows now what was taken in (otherwise a few times a second).
+    void flushNow();
+
+    // Called with each handler that ran and the program it came from (its
+    // executable's name), once a batch, unless paused.
     std::function<void(const QString& handler, const QString& program)> onEvent;
-    // Called when a row is clicked.
+    // Called when a row is chosen (clicked, or Enter or Space on it).
     std::function<void(const QString& handler, const QString& program)> onRowChosen;
-
-    // Takes bytes as they come from one connection.
-    void receive(QLocalSocket* from, const QByteArray& bytes);
+    // The line (from 0) of a program's handler in its source, or -1.
+    std::function<int(const QString& program, const QString& handler)> handlerLine;
 
 private:
     struct Connection {
-        QByteArray pending;
-        bool skipping = false; // inside an oversized line: drop up to its end
+        qint64 pid = 0;
         QString program;
     };
-    struct Fold {
-        QTreeWidgetItem* item;
-        qint64 count;
-        double lastMs;
-        double windowStartMs;
-        qint64 windowCount;
-    };
 
-    void take(Connection& c, QLocalSocket* from, const QByteArray& line);
-    void present(const Connection& c, QLocalSocket* from, const Report& r);
-    QTreeWidgetItem* appendRow(const QStringList& columns);
-    void trim();
-    void clearRows();
+    void take(quint64 connection, qint64 pid, const Report& r);
+    void fitColumns();
     void updateDropped();
+    void choose(const QModelIndex& index);
 
-    QLocalServer* server_;
-    QTreeWidget* rows_;
+    MonitorServer* server_;
+    EventModel* model_;
+    QTreeView* view_;
     QPushButton* clear_;
     QCheckBox* pause_;
     QSpinBox* limit_;
     QLabel* droppedLabel_;
-    QHash<QLocalSocket*, Connection> connections_;
-    QHash<QString, Fold> folds_;
+    QLabel* problem_;
+    QTimer flush_;
+    QHash<quint64, Connection> connections_;
+    QHash<qint64, QString> crashes_;
     qint64 dropped_ = 0;
+    bool follow_ = true;
 };
 
 } // namespace launcher

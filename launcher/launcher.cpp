@@ -1,6 +1,7 @@
 #include "launcher.h"
 
 #include "event_monitor.h"
+#include "process_status.h"
 #include "source_pane.h"
 
 #include <QCheckBox>
@@ -122,7 +123,9 @@ LauncherWindow::LauncherWindow(QString dir, QWidget* parent)
 
     start_->setObjectName(QStringLiteral("start"));
     status_->setObjectName(QStringLiteral("status"));
-    status_->setWordWrap(true);
+    // One line that never wraps: the whole of it is in its tooltip.
+    status_->setWordWrap(false);
+    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     follow_->setObjectName(QStringLiteral("follow"));
     follow_->setChecked(true);
 
@@ -159,6 +162,7 @@ LauncherWindow::LauncherWindow(QString dir, QWidget* parent)
             [this] { startItem(list_->currentItem()); });
     connect(list_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         start_->setEnabled(item && !item->data(0, PathRole).toString().isEmpty());
+        showState();
         const auto index = item ? item->data(0, EntryRole) : QVariant();
         source_->showProgram(index.isValid() ? &catalogue[index.toUInt()] : nullptr);
     });
@@ -183,6 +187,23 @@ LauncherWindow::LauncherWindow(QString dir, QWidget* parent)
         }
         source_->jumpTo(handler);
     };
+
+    // A crash names the handler's line in the program's source.
+    monitor_->handlerLine = [](const QString& program, const QString& handler) {
+        for (const CatalogueEntry& e : catalogue) {
+            if (program != QString::fromUtf8(e.executable))
+                continue;
+            QFile f(QString::fromUtf8(e.source));
+            if (!f.open(QIODevice::ReadOnly))
+                return -1;
+            for (const HandlerSpan& s : findHandlers(QString::fromUtf8(f.readAll())))
+                if (s.name == handler)
+                    return s.firstLine;
+        }
+        return -1;
+    };
+    watchStops_.setInterval(500);
+    connect(&watchStops_, &QTimer::timeout, this, &LauncherWindow::checkStops);
 
     // Programs appear while others build; wait for the burst of writes to
     // settle before re-reading.
@@ -247,34 +268,81 @@ bool LauncherWindow::startItem(QTreeWidgetItem* item) {
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     process->setStandardInputFile(QProcess::nullDevice());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("FORMS_MONITOR"), monitor_->serverName());
+    // Without a monitor the program runs as if started alone.
+    if (monitor_->listening())
+        env.insert(QStringLiteral("FORMS_MONITOR"), monitor_->serverName());
+    else
+        env.remove(QStringLiteral("FORMS_MONITOR"));
     process->setProcessEnvironment(env);
     process->start();
     if (!process->waitForStarted(5000)) {
-        status_->setText(QStringLiteral("无法启动 %1").arg(name));
+        setState(name, QStringLiteral("无法启动 %1").arg(name));
         delete process;
         return false;
     }
-    running_.append(process);
-    status_->setText(QStringLiteral("%1 正在运行").arg(name));
+    const qint64 pid = process->processId();
+    monitor_->expectProcess(pid);
+    running_.append({process, name, pid, false});
+    setState(name, QStringLiteral("%1 正在运行").arg(name));
     monitor_->addNote(QStringLiteral("—— %1 启动 ——").arg(name));
-    connect(process, &QProcess::finished, this, [this, process, name](int code, QProcess::ExitStatus how) {
-        const QString ended = how == QProcess::NormalExit
-                                  ? QStringLiteral("%1 已结束，退出状态 %2").arg(name).arg(code)
-                                  : QStringLiteral("%1 异常结束").arg(name);
-        status_->setText(ended);
-        monitor_->addNote(QStringLiteral("—— %1 ——").arg(ended));
-        running_.removeOne(process);
+    if (!watchStops_.isActive())
+        watchStops_.start();
+    connect(process, &QProcess::finished, this, [this, process, name, pid](int code, QProcess::ExitStatus how) {
+        // For a crash the toolkit gives the signal as the code.
+        const bool bySignal = how == QProcess::CrashExit;
+        const QString ended = endText(name, code, bySignal);
+        // What the program sent before it ended comes first, then its end.
+        monitor_->processEnded(pid, QStringLiteral("—— %1 ——").arg(ended), bySignal ? signalText(code) : QString());
+        setState(name, ended);
+        running_.erase(std::remove_if(running_.begin(), running_.end(),
+                                      [&](const Started& s) { return s.process == process; }),
+                       running_.end());
         process->deleteLater();
     });
     return true;
 }
 
+QList<qint64> LauncherWindow::runningPids() const {
+    QList<qint64> pids;
+    for (const Started& s : running_)
+        pids.append(s.pid);
+    return pids;
+}
+
+void LauncherWindow::setState(const QString& program, const QString& text) {
+    states_.insert(program, text);
+    showState();
+}
+
+void LauncherWindow::showState() {
+    // The line speaks of the program chosen in the list.
+    const QTreeWidgetItem* item = list_->currentItem();
+    const QString text = item ? states_.value(item->text(0)) : QString();
+    status_->setText(text);
+    status_->setToolTip(text);
+}
+
+void LauncherWindow::checkStops() {
+    if (running_.isEmpty()) {
+        watchStops_.stop();
+        return;
+    }
+    for (Started& s : running_) {
+        const bool stopped = isStopped(s.pid);
+        if (stopped == s.stopped)
+            continue;
+        s.stopped = stopped;
+        const QString text = stopped ? QStringLiteral("%1 暂停中").arg(s.name) : QStringLiteral("%1 正在运行").arg(s.name);
+        setState(s.name, text);
+        monitor_->addNote(QStringLiteral("—— %1 ——").arg(stopped ? text : QStringLiteral("%1 继续运行").arg(s.name)));
+    }
+}
+
 LauncherWindow::~LauncherWindow() {
-    for (QProcess* p : running_) {
-        p->disconnect(this);
-        p->setParent(nullptr);
-        leftRunning().append(p);
+    for (const Started& s : running_) {
+        s.process->disconnect(this);
+        s.process->setParent(nullptr);
+        leftRunning().append(s.process);
     }
 }
 

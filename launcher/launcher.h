@@ -2,6 +2,7 @@
 
 #include "catalogue.h"
 
+#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QString>
@@ -51,6 +52,9 @@ public:
     QCheckBox* followBox() const { return follow_; }
     QLabel* statusLine() const { return status_; }
 
+    // The processes started from here that are still running.
+    QList<qint64> runningPids() const;
+
     // Re-reads the directory; keeps the current program selected.
     void refresh();
     bool startItem(QTreeWidgetItem* item);
@@ -59,6 +63,16 @@ protected:
     bool event(QEvent* e) override;
 
 private:
+    struct Started {
+        QProcess* process;
+        QString name;
+        qint64 pid;
+        bool stopped;
+    };
+    void setState(const QString& program, const QString& text);
+    void showState();
+    void checkStops();
+
     QString dir_;
     QTreeWidget* list_;
     QPushButton* start_;
@@ -67,7 +81,9 @@ private:
     SourcePane* source_;
     EventMonitor* monitor_;
     QCheckBox* follow_;
-    QList<QProcess*> running_;
+    QList<Started> running_;
+    QHash<QString, QString> states_; // each program's last state, in words
+    QTimer watchStops_;
     QTimer settle_;
     QStringList shownPaths_;
     bool shown_ = false;

@@ -1,6 +1,10 @@
 // The launcher as a studio: a program's source beside the list, and the
 // events of the programs it started, as they come.
+#include "event_model.h"
 #include "event_monitor.h"
+#include "monitor_server.h"
+#include "process_status.h"
+#include "report.h"
 #include "launcher.h"
 #include "source_pane.h"
 
@@ -9,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -22,9 +27,20 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cstdio>
+#include <vector>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <string_view>
 
 namespace {
@@ -61,17 +77,34 @@ class StudioTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(tmp.isValid());
+        // A runtime folder of its own: tests running side by side never meet.
+        const QString run = QDir(tmp.path()).filePath(QStringLiteral("run"));
+        ASSERT_TRUE(QDir().mkpath(run));
+        ASSERT_TRUE(QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(run));
         // Stand-ins that end at once: only the catalogue's names matter here.
-        for (const char* name : {"Hello", "Lumidrome"}) {
-            QFile f(QDir(tmp.path()).filePath(QString::fromUtf8(name)));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write("#!/bin/sh\nexit 0\n");
-            f.close();
-            ASSERT_TRUE(f.setPermissions(f.permissions() | QFile::ExeOwner));
-        }
+        for (const char* name : {"Hello", "Lumidrome"})
+            standIn(QString::fromUtf8(name), QStringLiteral("exit 0"));
         window = std::make_unique<launcher::LauncherWindow>(tmp.path());
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void TearDown() override {
+        window.reset();
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
+
+    // The program `name` in the launcher's folder: a shell script.
+    void standIn(const QString& name, const QString& script) {
+        QFile f(QDir(tmp.path()).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(("#!/bin/sh\n" + script + "\n").toUtf8());
+        f.close();
+        ASSERT_TRUE(f.setPermissions(f.permissions() | QFile::ExeOwner));
+    }
+    // A stand-in that reports as a program does (tests/monitor_client.cpp).
+    void reportingStandIn(const QString& name, const QString& arguments) {
+        standIn(name, QStringLiteral("exec '%1' greet %2 %3").arg(QStringLiteral(FORMS_MONITOR_CLIENT), name, arguments));
     }
 
     void choose(const QString& name) {
@@ -81,13 +114,24 @@ protected:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
         ASSERT_EQ(list->currentItem(), found.first());
     }
+    bool start(const QString& name) {
+        // As a learner does: choose it, then start it.
+        const auto found = window->programList()->findItems(name, Qt::MatchExactly, 0);
+        if (found.isEmpty())
+            return false;
+        window->programList()->setCurrentItem(found.first());
+        return window->startItem(found.first());
+    }
 
-    // A program's side of the channel, as the runtime writes it.
-    std::unique_ptr<QLocalSocket> connectAs(const QByteArray& program) {
+    // A program's side of the channel, as the runtime writes it. The test
+    // process stands for a program the launcher started.
+    std::unique_ptr<QLocalSocket> connectAs(const QByteArray& program, bool trusted = true) {
+        if (trusted)
+            window->monitor()->expectProcess(QCoreApplication::applicationPid());
         auto s = std::make_unique<QLocalSocket>();
         s->connectToServer(window->monitor()->serverName());
         EXPECT_TRUE(s->waitForConnected(5000));
-        s->write("forms-monitor 1\t4242\t" + program + "\n");
+        s->write("forms-monitor 2\t" + QByteArray::number(QCoreApplication::applicationPid()) + "\t" + program + "\n");
         return s;
     }
 
@@ -96,17 +140,34 @@ protected:
         ASSERT_TRUE(s.waitForBytesWritten(5000));
     }
 
-    QTreeWidget* rows() const { return window->monitor()->rows(); }
-    // Rows of events, without the notes of programs starting and ending.
-    QList<QTreeWidgetItem*> eventRows() const {
-        QList<QTreeWidgetItem*> out;
-        for (int i = 0; i < rows()->topLevelItemCount(); ++i)
-            if (!rows()->topLevelItem(i)->text(3).isEmpty())
-                out.append(rows()->topLevelItem(i));
+    QAbstractItemModel* model() const { return window->monitor()->model(); }
+    QTreeView* view() const { return window->monitor()->view(); }
+    static QString cell(const QModelIndex& row, int column) { return row.siblingAtColumn(column).data().toString(); }
+    // Top-level rows of events and errors, without the notes of programs starting and ending.
+    QList<QModelIndex> eventRows() const {
+        QList<QModelIndex> out;
+        for (int i = 0; i < model()->rowCount(); ++i)
+            if (!cell(model()->index(i, 0), 3).isEmpty())
+                out.append(model()->index(i, 0));
+        return out;
+    }
+    QStringList notes() const {
+        QStringList out;
+        for (int i = 0; i < model()->rowCount(); ++i)
+            if (cell(model()->index(i, 0), 3).isEmpty())
+                out.append(cell(model()->index(i, 0), 0));
         return out;
     }
     bool waitForEventRows(int n) {
         return QTest::qWaitFor([&] { return eventRows().size() >= n; }, 5000);
+    }
+    void clickRow(const QModelIndex& row) {
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, view()->visualRect(row).center());
+    }
+    ::testing::AssertionResult waitForState(const QString& text, int ms = 10000) {
+        if (QTest::qWaitFor([&] { return window->statusLine()->text() == text; }, ms))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the status line says " << window->statusLine()->text().toStdString();
     }
 
     QTemporaryDir tmp;
@@ -272,24 +333,23 @@ TEST_F(StudioTest, TheMonitorFoldsTicksIntoOneCountedRow) {
     ticks += "E\t602.000\tNumber\t7\tClick\tNumber_Click\t10\n";
     send(*program, ticks);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return eventRows().size() == 3 && eventRows()[1]->text(5) == QStringLiteral("501"); }, 5000));
+        [&] { return eventRows().size() == 3 && cell(eventRows()[0], 5) == QStringLiteral("501"); }, 5000));
 
-    const QList<QTreeWidgetItem*> shown = eventRows();
-    // Newest at the bottom: the ticks went on after the click.
-    EXPECT_EQ(shown[0]->text(3), QStringLiteral("cmdStartStop_Click"));
-    EXPECT_EQ(shown[0]->text(5), QStringLiteral("1"));
-    EXPECT_EQ(shown[1]->text(1), QStringLiteral("Timer1"));
-    EXPECT_EQ(shown[1]->text(2), QStringLiteral("Timer"));
-    EXPECT_EQ(shown[1]->text(3), QStringLiteral("Timer1_Timer"));
-    EXPECT_EQ(shown[1]->text(0), QStringLiteral("0.601"));
-    EXPECT_EQ(shown[1]->text(6), QStringLiteral("1000")) << "a tick each millisecond";
-    EXPECT_EQ(shown[2]->text(1), QStringLiteral("Number(7)"));
-    EXPECT_EQ(rows()->topLevelItem(rows()->topLevelItemCount() - 1), shown[2]);
+    const QList<QModelIndex> shown = eventRows();
+    // A folded row counts on where it stands; what came between is below it.
+    EXPECT_EQ(cell(shown[0], 1), QStringLiteral("Timer1"));
+    EXPECT_EQ(cell(shown[0], 2), QStringLiteral("Timer"));
+    EXPECT_EQ(cell(shown[0], 3), QStringLiteral("Timer1_Timer"));
+    EXPECT_EQ(cell(shown[0], 0), QStringLiteral("0.601"));
+    EXPECT_EQ(cell(shown[0], 6), QStringLiteral("1000")) << "a tick each millisecond";
+    EXPECT_EQ(cell(shown[1], 3), QStringLiteral("cmdStartStop_Click"));
+    EXPECT_EQ(cell(shown[1], 5), QStringLiteral("1"));
+    EXPECT_EQ(cell(shown[2], 1), QStringLiteral("Number(7)"));
 
     // After a pause of more than a second the ticks start a row of their own.
     send(*program, "E\t2000.000\tTimer1\t\tTimer\tTimer1_Timer\t35\n");
     ASSERT_TRUE(waitForEventRows(4));
-    EXPECT_EQ(eventRows()[3]->text(5), QStringLiteral("1"));
+    EXPECT_EQ(cell(eventRows()[3], 5), QStringLiteral("1"));
 }
 
 TEST_F(StudioTest, MalformedAndOversizedReportsAreDroppedAndTheRestShown) {
@@ -299,19 +359,29 @@ TEST_F(StudioTest, MalformedAndOversizedReportsAreDroppedAndTheRestShown) {
         "E\t1.0\tCommand1\t\tClick\tCommand1_Click\t5\textra",     // a field over
         "E\tsoon\tCommand1\t\tClick\tCommand1_Click\t5",           // time not a number
         "E\t-4\tCommand1\t\tClick\tCommand1_Click\t5",             // time before the start
+        "E\t-0\tCommand1\t\tClick\tCommand1_Click\t5",             // a signed zero
+        "E\t 5\tCommand1\t\tClick\tCommand1_Click\t5",             // blanks around a number
+        "E\t5 \tCommand1\t\tClick\tCommand1_Click\t5",
+        "E\t1e-320\tCommand1\t\tClick\tCommand1_Click\t5",         // a subnormal
+        "E\t05.0\tCommand1\t\tClick\tCommand1_Click\t5",           // a leading zero
+        "E\t1.0\tCommand1\t\tClick\tCommand1_Click\t 5",
+        "E\t1.0\tCommand1\t\tClick\tCommand1_Click\t-0",
         "E\t1.0\tCommand 1\t\tClick\tCommand1_Click\t5",           // not a name
         "E\t1.0\tCommand1\tseven\tClick\tCommand1_Click\t5",       // index not a number
         "E\t1.0\tCommand1\t99999\tClick\tCommand1_Click\t5",       // index out of range
         "E\t1.0\tCommand1\t\tClick\t\t5",                          // no handler
+        "B\t1.0\tCommand1\t\tClick\tCommand1_Click\t5",            // a start with a time
         "Q\t1.0\tCommand1\t\tClick\tCommand1_Click\t5",            // unknown kind
         "X\t1.0\tCommand1_Click",                                  // an error without its text
+        "forms-monitor 2\t4242\tHello",                            // a second greeting
         "\x01\x02\xff\xfe garbage",
         "",
         "E\t1.0\tCommand1\t\tClick\t" + QByteArray(5000, 'A') + "\t5", // oversized
     };
     for (const QByteArray& line : bad) {
         SCOPED_TRACE(line.left(60).constData());
-        EXPECT_FALSE(launcher::parseReport(line).has_value());
+        const auto r = launcher::parseReport(line);
+        EXPECT_TRUE(!r.has_value() || r->kind == launcher::Report::Greeting);
     }
     QByteArray all;
     for (const QByteArray& line : bad)
@@ -321,10 +391,40 @@ TEST_F(StudioTest, MalformedAndOversizedReportsAreDroppedAndTheRestShown) {
     send(*program, QByteArray(3000, 'C'));
     send(*program, "tail\t5\nE\t2.5\tCommand1\t\tClick\tCommand1_Click\t5\n");
     ASSERT_TRUE(waitForEventRows(1));
-    QTest::qWait(50);
+    QTest::qWait(300);
     ASSERT_EQ(eventRows().size(), 1);
-    EXPECT_EQ(eventRows()[0]->text(3), QStringLiteral("Command1_Click"));
+    EXPECT_EQ(cell(eventRows()[0], 3), QStringLiteral("Command1_Click"));
     EXPECT_EQ(window->monitor()->dropped(), qint64(std::size(bad)) + 1);
+}
+
+TEST(Reports, NumbersAndTextsTakeOnlyTheirGrammar) {
+    const struct {
+        const char* field;
+        std::optional<double> ms;
+    } times[] = {
+        {"0", 0.0}, {"12", 12.0}, {"12.5", 12.5}, {"12.345", 12.345}, {"999999999999.999", 999999999999.999},
+        {"12.3456", std::nullopt}, {"1e3", std::nullopt}, {"+1", std::nullopt}, {"1.", std::nullopt},
+        {".5", std::nullopt}, {"0x10", std::nullopt}, {"1000000000000", std::nullopt}, {"inf", std::nullopt},
+        {"nan", std::nullopt},
+    };
+    for (const auto& t : times) {
+        SCOPED_TRACE(t.field);
+        const auto r = launcher::parseReport(QByteArray("E\t") + t.field + "\tCommand1\t\tClick\tCommand1_Click\t5");
+        ASSERT_EQ(r.has_value(), t.ms.has_value());
+        if (r) {
+            EXPECT_DOUBLE_EQ(r->ms, *t.ms);
+        }
+    }
+    // What a program says is shown as it is, but nothing in it can reverse
+    // or hide the row: direction and control characters become visible.
+    const auto error = launcher::parseReport(QByteArray("X\t1\tCommand1_Click\tab\u202Ecd\u2066e\x07") + "f");
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->message, QStringLiteral("ab<U+202E>cd<U+2066>e<U+0007>f"));
+    const auto greeting = launcher::parseReport("forms-monitor 2\t77\tHe\u200Fllo");
+    ASSERT_TRUE(greeting.has_value());
+    EXPECT_EQ(greeting->message, QStringLiteral("He<U+200F>llo"));
+    EXPECT_EQ(greeting->pid, 77);
+    EXPECT_FALSE(launcher::parseReport("forms-monitor 1\t77\tHello").has_value()) << "an older greeting";
 }
 
 TEST_F(StudioTest, TheRunningHandlerGlowsAndAMonitorRowLeadsToIt) {
@@ -343,17 +443,22 @@ TEST_F(StudioTest, TheRunningHandlerGlowsAndAMonitorRowLeadsToIt) {
 
     pane->text()->moveCursor(QTextCursor::Start);
     ASSERT_EQ(pane->cursorLine(), 0);
-    QTreeWidgetItem* row = eventRows()[0];
-    QTest::mouseClick(rows()->viewport(), Qt::LeftButton, {}, rows()->visualItemRect(row).center());
+    clickRow(eventRows()[0]);
     EXPECT_EQ(pane->cursorLine(), handlerLine);
+    // Enter and Space on a row do what a click does.
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        pane->text()->moveCursor(QTextCursor::Start);
+        view()->setCurrentIndex(eventRows()[0]);
+        QTest::keyClick(view(), key);
+        EXPECT_EQ(pane->cursorLine(), handlerLine) << key;
+    }
 
     // A row of a program not shown brings its source.
     auto other = connectAs("Lumidrome");
     send(*other, "E\t5.0\tTimer1\t\tTimer\tTimer1_Timer\t5\n");
     ASSERT_TRUE(waitForEventRows(2));
     EXPECT_EQ(pane->program(), &entryNamed("Hello")) << "an event alone does not change the source shown";
-    QTreeWidgetItem* tick = eventRows()[1];
-    QTest::mouseClick(rows()->viewport(), Qt::LeftButton, {}, rows()->visualItemRect(tick).center());
+    clickRow(eventRows()[1]);
     EXPECT_EQ(pane->program(), &entryNamed("Lumidrome"));
     EXPECT_EQ(pane->cursorLine(), lineOf(sourceOf(entryNamed("Lumidrome")), QStringLiteral("void Timer1_Timer(")));
     choose(QStringLiteral("Hello"));
@@ -371,65 +476,345 @@ TEST_F(StudioTest, ClearPauseAndTheRowLimitKeepTheMonitorShort) {
     launcher::EventMonitor* monitor = window->monitor();
     monitor->rowLimit()->setValue(10);
     auto program = connectAs("Hello");
-    QByteArray clicks;
     // Clicks two seconds apart: none folds into another.
-    for (int i = 0; i < 15; ++i)
-        clicks += "E\t" + QByteArray::number(i * 2000) + "\tCommand1\t\tClick\tCommand1_Click\t5\n";
-    send(*program, clicks);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return eventRows().size() == 10 && eventRows()[9]->text(0) == "28.000"; }, 5000));
-    EXPECT_EQ(rows()->topLevelItemCount(), 10);
-    EXPECT_EQ(eventRows()[0]->text(0), QStringLiteral("10.000")) << "the oldest went";
+    for (int i = 0; i < 15; ++i) {
+        send(*program, "E\t" + QByteArray::number(i * 2000) + "\tCommand1\t\tClick\tCommand1_Click\t5\n");
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !eventRows().isEmpty() && cell(eventRows().last(), 0) == QString::number(i * 2, 'f', 3); },
+            5000));
+    }
+    EXPECT_EQ(model()->rowCount(), 10);
+    EXPECT_EQ(cell(eventRows()[0], 0), QStringLiteral("10.000")) << "the oldest went";
 
     monitor->pauseBox()->setChecked(true);
     send(*program, "E\t40000\tCommand1\t\tClick\tCommand1_Click\t5\n");
-    QTest::qWait(100);
-    EXPECT_EQ(eventRows()[9]->text(0), QStringLiteral("28.000"));
+    QTest::qWait(400);
+    EXPECT_EQ(cell(eventRows()[9], 0), QStringLiteral("28.000"));
 
     QTest::mouseClick(monitor->clearButton(), Qt::LeftButton);
-    EXPECT_EQ(rows()->topLevelItemCount(), 0);
+    EXPECT_EQ(model()->rowCount(), 0);
     monitor->pauseBox()->setChecked(false);
     send(*program, "E\t42000\tCommand1\t\tClick\tCommand1_Click\t5\n");
     ASSERT_TRUE(waitForEventRows(1));
-    EXPECT_EQ(eventRows()[0]->text(0), QStringLiteral("42.000"));
+    EXPECT_EQ(cell(eventRows()[0], 0), QStringLiteral("42.000"));
 }
 
 TEST_F(StudioTest, AStartedProgramIsToldWhereToReportAndItsEndIsShown) {
     // A stand-in that writes what it was told, then ends with status 3.
     const QString marker = QDir(tmp.path()).filePath(QStringLiteral("told"));
-    QFile f(QDir(tmp.path()).filePath(QStringLiteral("Hello")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(QStringLiteral("#!/bin/sh\nprintf %s \"$FORMS_MONITOR\" > '%1'\nexit 3\n").arg(marker).toUtf8());
-    f.close();
+    standIn(QStringLiteral("Hello"), QStringLiteral("printf %s \"$FORMS_MONITOR\" > '%1'\nexit 3").arg(marker));
     choose(QStringLiteral("Hello"));
     ASSERT_TRUE(window->startItem(window->programList()->currentItem()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->statusLine()->text().contains(QStringLiteral("已结束")); }, 5000));
-    EXPECT_EQ(window->statusLine()->text(), QStringLiteral("Hello 已结束，退出状态 3"));
+    ASSERT_TRUE(waitForState(QStringLiteral("Hello 已结束，退出状态 3")));
     QFile told(marker);
     ASSERT_TRUE(told.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(told.readAll()), window->monitor()->serverName());
+    // The socket is the user's own, in the runtime folder.
+    EXPECT_TRUE(window->monitor()->serverName().startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/forms-studio/"));
 }
 
 TEST_F(StudioTest, AnErrorTheProgramReportsShowsAsARowOfItsOwn) {
     auto program = connectAs("Hello");
     send(*program, "X\t12.5\tCommand1_Click\tDivision by zero\n");
     ASSERT_TRUE(waitForEventRows(1));
-    QTreeWidgetItem* row = eventRows()[0];
-    EXPECT_EQ(row->text(0), QStringLiteral("0.013"));
-    EXPECT_EQ(row->text(1), QStringLiteral("Division by zero"));
-    EXPECT_EQ(row->text(2), QStringLiteral("错误"));
-    EXPECT_EQ(row->text(3), QStringLiteral("Command1_Click"));
+    const QModelIndex row = eventRows()[0];
+    EXPECT_EQ(cell(row, 0), QStringLiteral("0.013"));
+    EXPECT_EQ(cell(row, 1), QString()) << "the message has a column of its own";
+    EXPECT_EQ(cell(row, 2), QStringLiteral("错误"));
+    EXPECT_EQ(cell(row, 3), QStringLiteral("Command1_Click"));
+    EXPECT_EQ(cell(row, launcher::EventModel::Message), QStringLiteral("Division by zero"));
 }
 
 TEST_F(StudioTest, ProgramsKeepRunningWhenTheLauncherCloses) {
     const QString marker = QDir(tmp.path()).filePath(QStringLiteral("still-ran"));
-    QFile f(QDir(tmp.path()).filePath(QStringLiteral("Hello")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(QStringLiteral("#!/bin/sh\nsleep 0.5\ntouch '%1'\n").arg(marker).toUtf8());
-    f.close();
+    standIn(QStringLiteral("Hello"), QStringLiteral("sleep 0.5\ntouch '%1'").arg(marker));
     choose(QStringLiteral("Hello"));
     ASSERT_TRUE(window->startItem(window->programList()->currentItem()));
     window.reset();
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker); }, 10000));
+}
+
+// More new rows at once than the table keeps: the newest are shown, and one
+// line says how many came before them.
+TEST_F(StudioTest, AFloodOfNewRowsIsSummarisedInOneLine) {
+    window->monitor()->rowLimit()->setValue(10);
+    auto program = connectAs("Hello");
+    QByteArray clicks;
+    for (int i = 0; i < 25; ++i)
+        clicks += "E\t" + QByteArray::number(i * 2000) + "\tCommand1\t\tClick\tCommand1_Click\t5\n";
+    send(*program, clicks);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !eventRows().isEmpty() && cell(eventRows().last(), 0) == "48.000"; }, 5000));
+    EXPECT_EQ(model()->rowCount(), 10);
+    EXPECT_EQ(notes(), QStringList{QStringLiteral("…… 来得太快，略去了 16 行 ……")});
+    EXPECT_EQ(cell(eventRows().first(), 0), QStringLiteral("32.000"));
+}
+
+// An event raised while another's handler runs is listed under it, in the
+// order they ran; a handler that has not returned says it is running.
+TEST_F(StudioTest, NestedEventsShowInsideTheHandlerThatRaisedThem) {
+    auto program = connectAs("Labelfit");
+    send(*program,
+         "B\t10.000\tcmdCycle\t\tClick\tcmdCycle_Click\n"
+         "B\t10.100\tchkAutoSize\t\tClick\tchkAutoSize_Click\n"
+         "E\t10.100\tchkAutoSize\t\tClick\tchkAutoSize_Click\t30\n"
+         "E\t10.000\tcmdCycle\t\tClick\tcmdCycle_Click\t900\n"
+         "B\t5000.000\tcmdCycle\t\tClick\tcmdCycle_Click\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return eventRows().size() == 2; }, 5000));
+    const QModelIndex outer = eventRows()[0];
+    EXPECT_EQ(cell(outer, 3), QStringLiteral("cmdCycle_Click"));
+    EXPECT_EQ(cell(outer, 4), QStringLiteral("900 µs"));
+    ASSERT_EQ(model()->rowCount(outer), 1);
+    const QModelIndex inner = model()->index(0, 0, outer);
+    EXPECT_EQ(cell(inner, 3), QStringLiteral("chkAutoSize_Click"));
+    EXPECT_EQ(cell(inner, 4), QStringLiteral("30 µs")) << "its own time";
+    EXPECT_TRUE(view()->isExpanded(outer));
+    // Still running: it says so, and for how long.
+    EXPECT_TRUE(cell(eventRows()[1], 4).startsWith(QStringLiteral("运行中"))) << cell(eventRows()[1], 4).toStdString();
+}
+
+// Reports of a connection from a process the launcher did not start, or
+// without a greeting first, show nothing.
+TEST_F(StudioTest, OnlyProgramsTheLauncherStartedAreHeard) {
+    launcher::EventMonitor* monitor = window->monitor();
+    auto stranger = connectAs("Hello", false);
+    send(*stranger, "E\t1.0\tCommand1\t\tClick\tCommand1_Click\t5\nX\t2.0\tCommand1_Click\tfake\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor->server()->refused() >= 1; }, 5000));
+    monitor->expectProcess(QCoreApplication::applicationPid());
+    QLocalSocket headless;
+    headless.connectToServer(monitor->serverName());
+    ASSERT_TRUE(headless.waitForConnected(5000));
+    send(headless, "E\t3.0\tCommand1\t\tClick\tCommand1_Click\t5\n");
+    // A greeting with another pid than its own.
+    QLocalSocket impostor;
+    impostor.connectToServer(monitor->serverName());
+    ASSERT_TRUE(impostor.waitForConnected(5000));
+    send(impostor, "forms-monitor 2\t1\tHello\nE\t4.0\tCommand1\t\tClick\tCommand1_Click\t5\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor->server()->refused() >= 3; }, 5000));
+    QTest::qWait(300);
+    monitor->flushNow();
+    EXPECT_TRUE(eventRows().isEmpty());
+    EXPECT_EQ(monitor->dropped(), 0) << "refused, not read";
+
+    // Two programs of the same name, one after the other, keep their own rows.
+    reportingStandIn(QStringLiteral("Hello"), QStringLiteral("folds 3"));
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_TRUE(start(QStringLiteral("Hello")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return eventRows().size() == run + 1; }, 10000));
+        ASSERT_TRUE(waitForState(QStringLiteral("Hello 已结束，退出状态 0")));
+    }
+    QTest::qWait(300);
+    ASSERT_EQ(eventRows().size(), 2);
+    for (const QModelIndex& row : eventRows())
+        EXPECT_EQ(cell(row, 5), QStringLiteral("3"));
+}
+
+// However fast a program reports right before it ends, its end note comes
+// after all of its rows.
+TEST_F(StudioTest, AProgramsEndNoteComesAfterItsLastRow) {
+    window->monitor()->rowLimit()->setValue(10000);
+    reportingStandIn(QStringLiteral("Hello"), QStringLiteral("reports 200"));
+    for (int run = 0; run < 10; ++run) {
+        ASSERT_TRUE(start(QStringLiteral("Hello")));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return notes().size() == 2 * (run + 1) && notes().last().contains(QStringLiteral("已结束")); }, 10000));
+        ASSERT_EQ(eventRows().size(), 200 * (run + 1));
+        const int last = model()->rowCount() - 1;
+        EXPECT_TRUE(cell(model()->index(last, 0), 0).contains(QStringLiteral("已结束")));
+        EXPECT_TRUE(cell(model()->index(last - 1, 0), 3) == QStringLiteral("Command1_Click"));
+    }
+}
+
+// A program ended by a signal is named with the signal in words; one that
+// died inside a handler gets an error row that names the handler and its line.
+TEST_F(StudioTest, SignalsAreNamedAndACrashNamesItsHandler) {
+    choose(QStringLiteral("Hello"));
+    const struct {
+        const char* signal;
+        QString state;
+    } cases[] = {
+        {"SEGV", QStringLiteral("Hello 异常结束：段错误 (SIGSEGV，信号 11)")},
+        {"FPE", QStringLiteral("Hello 异常结束：浮点运算错误 (SIGFPE，信号 8)")},
+        {"KILL", QStringLiteral("Hello 异常结束：被终止 (SIGKILL，信号 9)")},
+    };
+    const int line = lineOf(sourceOf(entryNamed("Hello")), QStringLiteral("void Command1_Click("));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        window->monitor()->clearButton()->click();
+        reportingStandIn(QStringLiteral("Hello"),
+                         QStringLiteral("begin Command1_Click sleep 200 signal %1").arg(QString::fromLatin1(c.signal)));
+        ASSERT_TRUE(start(QStringLiteral("Hello")));
+        ASSERT_TRUE(waitForState(c.state)) << window->statusLine()->text().toStdString();
+        const QList<QModelIndex> rows = eventRows();
+        ASSERT_EQ(rows.size(), 2);
+        EXPECT_EQ(cell(rows[0], 4), QStringLiteral("未返回"));
+        EXPECT_EQ(cell(rows[1], 2), QStringLiteral("错误"));
+        EXPECT_EQ(cell(rows[1], 3), QStringLiteral("Command1_Click"));
+        const QString message = cell(rows[1], launcher::EventModel::Message);
+        EXPECT_TRUE(message.contains(launcher::signalText(QString::fromLatin1(c.signal) == "SEGV"  ? SIGSEGV
+                                                          : QString::fromLatin1(c.signal) == "FPE" ? SIGFPE
+                                                                                                  : SIGKILL)));
+        EXPECT_TRUE(message.contains(QStringLiteral("第 %1 行").arg(line + 1))) << message.toStdString();
+        EXPECT_EQ(notes().last(), QStringLiteral("—— %1 ——").arg(c.state));
+    }
+
+    // Stopped and continued: the line says so while it is stopped.
+    reportingStandIn(QStringLiteral("Hello"), QStringLiteral("sleep 200 signal STOP sleep 100"));
+    ASSERT_TRUE(start(QStringLiteral("Hello")));
+    ASSERT_TRUE(waitForState(QStringLiteral("Hello 暂停中")));
+    const auto pids = window->runningPids();
+    ASSERT_EQ(pids.size(), 1);
+    ::kill(pid_t(pids.first()), SIGCONT);
+    ASSERT_TRUE(waitForState(QStringLiteral("Hello 已结束，退出状态 0")));
+}
+
+// Out of descriptors and flooded with connections, the monitor keeps
+// listening and hears the next program.
+TEST_F(StudioTest, AFloodOfConnectionsLeavesTheMonitorListening) {
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = 256;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    // The flood comes from a program whose own limit is the usual one.
+    standIn(QStringLiteral("Hello"), QStringLiteral("ulimit -n 4096\nexec '%1' greet Hello flood 1000 sleep 500")
+                                         .arg(QStringLiteral(FORMS_MONITOR_CLIENT)));
+    ASSERT_TRUE(start(QStringLiteral("Hello")));
+    ASSERT_TRUE(waitForState(QStringLiteral("Hello 已结束，退出状态 0")));
+    EXPECT_GE(window->monitor()->server()->refused(), 1000 - launcher::MonitorServer::kMaxConnections);
+
+    // With no descriptor to spare, a connection waits in the queue.
+    auto program = connectAs("Lumidrome");
+    send(*program, "E\t5.0\tTimer1\t\tTimer\tTimer1_Timer\t5\n");
+    std::vector<int> taken;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+        taken.push_back(fd);
+    QTest::qWait(300);
+    EXPECT_TRUE(eventRows().isEmpty());
+    for (int fd : taken)
+        ::close(fd);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    ASSERT_TRUE(waitForEventRows(1)) << "taken once a descriptor is free";
+
+    reportingStandIn(QStringLiteral("Hello"), QStringLiteral("folds 2"));
+    ASSERT_TRUE(start(QStringLiteral("Hello")));
+    ASSERT_TRUE(waitForEventRows(2));
+    EXPECT_TRUE(window->monitor()->listening());
+}
+
+TEST(MonitorSocket, AStaleSocketIsReplacedAndAnUnusableFolderIsSaid) {
+    QTemporaryDir run;
+    ASSERT_TRUE(run.isValid());
+    // A socket left by a killed launcher: bound, never removed.
+    const QByteArray stale = QFile::encodeName(QDir(run.path()).filePath(QStringLiteral("monitor-999999.sock")));
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, stale.constData(), sizeof address.sun_path - 1);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+    }
+    ASSERT_TRUE(QFileInfo::exists(QFile::decodeName(stale)));
+    {
+        launcher::EventMonitor monitor(nullptr, run.path());
+        EXPECT_TRUE(monitor.listening());
+        EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(stale))) << "the stale socket was removed";
+        EXPECT_TRUE(QFileInfo::exists(monitor.serverName()));
+        const QString path = monitor.serverName();
+        // A second launcher beside it leaves the first one's socket alone.
+        launcher::EventMonitor second(nullptr, run.path());
+        EXPECT_TRUE(QFileInfo::exists(path));
+    }
+    EXPECT_TRUE(QDir(run.path()).entryList(QDir::System | QDir::Files).isEmpty()) << "removed when the monitor goes";
+
+    // No folder to listen in: the window says so, and programs get no monitor.
+    launcher::EventMonitor nowhere(nullptr, run.path() + QStringLiteral("/") + QString(120, u'x'));
+    EXPECT_FALSE(nowhere.listening());
+    EXPECT_TRUE(nowhere.serverName().isEmpty());
+    const QLabel* problem = nowhere.findChild<QLabel*>(QStringLiteral("monitorProblem"));
+    ASSERT_NE(problem, nullptr);
+    EXPECT_FALSE(problem->isHidden());
+    EXPECT_TRUE(problem->text().contains(QStringLiteral("不可用")));
+}
+
+TEST(MonitorSocket, TheRuntimeFolderIsPrivateWhereverItIs) {
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    // Unset, or not private: a 0700 folder of the user's own under the temporary folder.
+    for (const char* runtime : {"", "/nonexistent-runtime", "/tmp"}) {
+        SCOPED_TRACE(runtime);
+        qputenv("XDG_RUNTIME_DIR", runtime);
+        qputenv("TMPDIR", QFile::encodeName(base.path()));
+        const QString folder = launcher::MonitorServer::runtimeFolder();
+        EXPECT_EQ(folder, base.path() + QStringLiteral("/forms-studio-%1").arg(::getuid()));
+        EXPECT_EQ(QFileInfo(folder).permissions() & 0x0077, 0) << "nobody else may enter";
+    }
+    // An unusable temporary folder falls back to /tmp, never to /.
+    qputenv("TMPDIR", "/nonexistent-tmp");
+    EXPECT_EQ(launcher::MonitorServer::runtimeFolder(), QStringLiteral("/tmp/forms-studio-%1").arg(::getuid()));
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    qputenv("TMPDIR", savedTmp);
+    if (savedTmp.isEmpty())
+        qunsetenv("TMPDIR");
+}
+
+// Taking a report in costs the same with 10 rows as with 10,000: nothing
+// but what is new is measured, moved or laid out.
+TEST(MonitorLoad, AReportCostsTheSameAtTenRowsAsAtTenThousand) {
+    QTemporaryDir run;
+    ASSERT_TRUE(run.isValid());
+    constexpr int kChunk = 1000;
+    constexpr int kChunks = 10;
+    // The quickest of a few runs, so that a burst on a shared machine does not count.
+    double firstNew = 1e9, lastNew = 1e9, lastFold = 1e9;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        launcher::EventMonitor monitor(nullptr, run.path());
+        monitor.resize(700, 500);
+        monitor.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&monitor));
+        monitor.rowLimit()->setValue(10000);
+        monitor.expectProcess(QCoreApplication::applicationPid());
+        QLocalSocket program;
+        program.connectToServer(monitor.serverName());
+        ASSERT_TRUE(program.waitForConnected(5000));
+        program.write("forms-monitor 2\t" + QByteArray::number(QCoreApplication::applicationPid()) + "\tHello\n");
+        qint64 sent = 0;
+        // Each chunk: its reports written, taken in, shown and painted.
+        auto feed = [&](bool fold, int chunk) {
+            QByteArray bytes;
+            for (int i = 0; i < kChunk; ++i) {
+                const qint64 n = chunk * kChunk + i;
+                // Two seconds apart, a row each; or a millisecond apart, one row for all.
+                const double ms = fold ? 30'000'000.0 + n : n * 2000.0;
+                bytes += "E\t" + QByteArray::number(ms, 'f', 3) + "\tCommand1\t\tClick\tCommand1_Click\t5\n";
+            }
+            QElapsedTimer timer;
+            timer.start();
+            program.write(bytes);
+            program.flush();
+            sent += kChunk;
+            while (monitor.model()->taken() < sent)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            monitor.flushNow();
+            QCoreApplication::processEvents();
+            return double(timer.nsecsElapsed()) / kChunk;
+        };
+        std::vector<double> newRows, folds;
+        for (int c = 0; c < kChunks; ++c)
+            newRows.push_back(feed(false, c));
+        for (int c = 0; c < kChunks; ++c)
+            folds.push_back(feed(true, kChunks + c));
+        ASSERT_EQ(monitor.model()->rowCount(), kChunks * kChunk) << "the oldest row went for the folded one";
+        firstNew = std::min(firstNew, newRows.front());
+        lastNew = std::min(lastNew, newRows.back());
+        lastFold = std::min(lastFold, folds.back());
+    }
+    std::printf("per report: %.1f us at the start, %.1f us at %d rows, %.1f us folding at %d rows\n", firstNew / 1000,
+                lastNew / 1000, kChunks * kChunk, lastFold / 1000, kChunks * kChunk);
+    EXPECT_LE(lastNew, 2 * firstNew);
+    EXPECT_LE(lastFold, 2 * firstNew);
 }
 
 } // namespace

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "report.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class QSocketNotifier;
+
+namespace launcher {
+
+// The local socket the programs report to. It takes reports only from
+// processes this launcher started (the peer's pid, from the kernel, against
+// the ones it was told of), and only after their greeting; everything else is
+// refused. A connection is known by a number that is never reused.
+class MonitorServer : public QObject {
+public:
+    // Listens in the user's runtime folder, or, with a folder given, there.
+    explicit MonitorServer(QObject* parent = nullptr, const QString& folder = QString());
+    ~MonitorServer() override;
+
+    bool listening() const { return listenFd_ >= 0; }
+    // The socket's path, for FORMS_MONITOR; empty when not listening.
+    QString path() const { return path_; }
+    // Why it does not listen, in words for the window.
+    QString error() const { return error_; }
+
+    // A process this launcher started: its connections are taken.
+    void expect(qint64 pid);
+    // The process has ended: whatever it sent is read now, to its end, and
+    // its connections close. Nothing of it comes after this returns.
+    void drain(qint64 pid);
+
+    // Called with each report of a trusted connection, in the order sent.
+    std::function<void(quint64 connection, qint64 pid, const Report& report)> onReport;
+    // A trusted connection has closed.
+    std::function<void(quint64 connection)> onClosed;
+    // A line of a trusted connection that is not a report.
+    std::function<void()> onBadLine;
+
+    qint64 refused() const { return refused_; }
+    int connections() const { return int(connections_.size()); }
+
+    // At most this many connections are kept; more are refused.
+    static constexpr int kMaxConnections = 64;
+    // A folder with a socket in it of a launcher that is gone: such sockets
+    // are removed. The socket files look like monitor-<pid>.sock.
+    static void removeStaleSockets(const QString& folder);
+    // The user's runtime folder for the studio, made private; empty when none can be had.
+    static QString runtimeFolder();
+
+private:
+    struct Connection {
+        int fd = -1;
+        quint64 id = 0;
+        qint64 pid = 0;
+        QSocketNotifier* notifier = nullptr;
+        QByteArray pending;
+        bool skipping = false; // inside an oversized line: drop up to its end
+        bool greeted = false;
+        bool held = false;     // from a child not yet expected: not read for now
+        qint64 heldSince = 0;
+    };
+
+    void listenIn(const QString& folder);
+    void acceptAll();
+    void take(int fd);
+    // Reads what is there, up to `budget` bytes; false once it closed.
+    bool readFrom(Connection& c, qint64 budget);
+    bool takeLine(Connection& c, const QByteArray& line);
+    void close(quint64 id);
+    void release(Connection& c);
+    void checkHeld();
+
+    int listenFd_ = -1;
+    QString path_;
+    QString error_;
+    QSocketNotifier* listenNotifier_ = nullptr;
+    QTimer retry_;   // accept again after running out of descriptors
+    QTimer held_;    // gives up on connections no started process owns
+    QHash<quint64, std::shared_ptr<Connection>> connections_;
+    QSet<qint64> expected_;
+    quint64 nextId_ = 1;
+    qint64 refused_ = 0;
+};
+
+} // namespace launcher
