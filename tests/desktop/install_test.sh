@@ -47,11 +47,20 @@ hello="${hello:1:-1}"
 [[ $(png_size "$scratch/hello.png") == 312x213 ]] || fail "$hello showed a $(png_size "$scratch/hello.png") window"
 
 # The installed launcher lists the installed programs, each from the prefix.
-"$prefix/bin/launcher" --list >"$scratch/list" || fail "launcher --list ended with status $?"
+# --list and --help open no window, so they need no display.
+headless() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@"; }
+headless "$prefix/bin/launcher" --list >"$scratch/list" 2>"$scratch/list.err" ||
+    fail "launcher --list ended with status $?: $(cat "$scratch/list.err")"
+[[ ! -s $scratch/list.err ]] || fail "launcher --list says: $(cat "$scratch/list.err")"
 listed="$(wc -l <"$scratch/list")"
 ((listed == programs)) || fail "the installed launcher lists $listed programs: $(cat "$scratch/list")"
 while read -r path; do
     [[ $path == "$prefix/bin/"* && -x $path ]] || fail "the installed launcher lists $path"
 done <"$scratch/list"
 grep -qx "$prefix/bin/Hello" "$scratch/list" || fail "the installed launcher does not list Hello"
+headless "$prefix/bin/launcher" --help >"$scratch/help" || fail "launcher --help ended with status $?"
+grep -q '^usage: launcher \[--list | --help\]$' "$scratch/help" || fail "launcher --help: $(cat "$scratch/help")"
+for option in --list --help; do
+    grep -q "^  $option  [a-z]" "$scratch/help" || fail "launcher --help does not explain $option: $(cat "$scratch/help")"
+done
 echo "ok: $programs programs and the launcher installed in $prefix"
