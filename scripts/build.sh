@@ -31,7 +31,7 @@ if ((${#records[@]} == 0)) || ! cmake --build "$build" --target launcher >/dev/n
     echo "build: the build failed (see above)" >&2
     exit 1
 fi
-echo "build: ${#records[@]} program(s) did not build; the studio lists them as not built:" >&2
+echo "build: ${#records[@]} program(s) did not build; the studio opens all the same and lists them as not built:" >&2
 for record in "${records[@]}"; do
     name="${record##*/}"
     printf '  %s: %s\n' "${name%.failed}" "$(head -n 1 "$record")" >&2
