@@ -1,10 +1,10 @@
 # Run at install time, when the prefix is known: writes the desktop entries
 # with the installed executables' paths and installs them. Set by the caller:
-# FORMS_ENTRIES_DIR (the templates), FORMS_ENTRY_IDS, FORMS_BINDIR, FORMS_DATADIR.
+# FORMS_ENTRIES_DIR (the templates), FORMS_ENTRY_IDS, FORMS_PROGRAMDIR, FORMS_DATADIR.
 
 # An Exec path is quoted; inside the quotes these four take a backslash, and
 # every backslash is doubled once more by the file's own escaping.
-set(dir "${CMAKE_INSTALL_PREFIX}/${FORMS_BINDIR}")
+set(dir "${CMAKE_INSTALL_PREFIX}/${FORMS_PROGRAMDIR}")
 string(REPLACE "\\" "\\\\\\\\" dir "${dir}")
 foreach(c "\"" "`" "$")
   string(REPLACE "${c}" "\\\\${c}" dir "${dir}")

@@ -16,6 +16,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QPainter>
+#include <QPalette>
 #include <QProcess>
 #include <QPushButton>
 #include <QSplitter>
@@ -56,9 +57,19 @@ QList<BuiltProgram> builtPrograms(const QString& dir) {
     QList<BuiltProgram> found;
     const QDir d(dir);
     for (const CatalogueEntry& e : catalogue) {
-        const QFileInfo fi(d.absoluteFilePath(QString::fromUtf8(e.executable) + exeSuffix));
+        const QString name = QString::fromUtf8(e.executable);
+        // scripts/build_step.sh records a program whose compile or link failed,
+        // and removes the record once it builds; the record wins over an
+        // executable an earlier build left.
+        QFile record(d.filePath(QStringLiteral(".forms-build/%1.failed").arg(name)));
+        if (record.open(QIODevice::ReadOnly)) {
+            const QString error = QString::fromUtf8(record.read(4096)).trimmed();
+            found.append({&e, QString(), error.isEmpty() ? QStringLiteral("（编译器没有说明）") : error});
+            continue;
+        }
+        const QFileInfo fi(d.absoluteFilePath(name + exeSuffix));
         if (fi.isFile() && fi.isExecutable())
-            found.append({&e, fi.absoluteFilePath()});
+            found.append({&e, fi.absoluteFilePath(), QString()});
     }
     return found;
 }
@@ -219,30 +230,43 @@ LauncherWindow::LauncherWindow(QString dir, QWidget* parent)
 
 void LauncherWindow::refresh() {
     const QList<BuiltProgram> programs = builtPrograms(dir_);
-    QStringList paths;
+    QStringList paths; // a program that failed to build stands as its error
     for (const BuiltProgram& p : programs)
-        paths.append(p.path);
+        paths.append(p.path.isEmpty() ? QStringLiteral("!") + p.failure : p.path);
     // Rebuilding an unchanged list would only lose the scroll position.
     if (shown_ && paths == shownPaths_)
         return;
     shown_ = true;
     shownPaths_ = paths;
 
-    QString current;
+    // The chosen program stays chosen, whether it built this time or not.
+    QVariant current;
     if (QTreeWidgetItem* item = list_->currentItem())
-        current = item->data(0, PathRole).toString();
+        current = item->data(0, EntryRole);
 
     list_->clear();
     QTreeWidgetItem* select = nullptr;
     for (const BuiltProgram& p : programs) {
+        const uint index = uint(p.entry - catalogue.data());
         auto* item = new QTreeWidgetItem(list_);
-        item->setIcon(0, programIcon(*p.entry));
         item->setText(0, QString::fromUtf8(p.entry->executable));
-        item->setText(1, QString::fromUtf8(p.entry->description));
         item->setData(0, PathRole, p.path);
-        item->setData(0, EntryRole, uint(p.entry - catalogue.data()));
-        item->setToolTip(0, p.path);
-        if (!select || p.path == current)
+        item->setData(0, EntryRole, index);
+        if (p.path.isEmpty()) {
+            // Still listed, so that its source shows, but greyed, with the error.
+            item->setIcon(0, QIcon(programIcon(*p.entry).pixmap(list_->iconSize(), QIcon::Disabled)));
+            item->setText(1, QStringLiteral("没有构建成功：%1").arg(p.failure));
+            const QColor grey = list_->palette().color(QPalette::Disabled, QPalette::Text);
+            for (int column : {0, 1}) {
+                item->setForeground(column, grey);
+                item->setToolTip(column, p.failure);
+            }
+        } else {
+            item->setIcon(0, programIcon(*p.entry));
+            item->setText(1, QString::fromUtf8(p.entry->description));
+            item->setToolTip(0, p.path);
+        }
+        if (!select || (current.isValid() && current.toUInt() == index))
             select = item;
     }
     if (programs.isEmpty()) {
@@ -252,7 +276,7 @@ void LauncherWindow::refresh() {
         item->setFirstColumnSpanned(true);
     }
     list_->setCurrentItem(select);
-    start_->setEnabled(select != nullptr);
+    start_->setEnabled(select && !select->data(0, PathRole).toString().isEmpty());
 }
 
 bool LauncherWindow::startItem(QTreeWidgetItem* item) {

@@ -25,10 +25,12 @@ class SourcePane;
 
 struct BuiltProgram {
     const CatalogueEntry* entry;
-    QString path; // absolute path of the executable
+    QString path;    // absolute path of the executable; empty when its build failed
+    QString failure; // the first error of its last build, when that failed
 };
 
-// Catalogue entries whose executable is present in dir, in catalogue order.
+// Catalogue entries whose executable is present in dir, or whose last build
+// there failed (a record in dir/.forms-build/), in catalogue order.
 QList<BuiltProgram> builtPrograms(const QString& dir);
 
 // The entry's resource icon, or a drawn one when the resource is missing

@@ -2,7 +2,8 @@
 # Installs the Debian 12 packages the build and the tests need, if any are
 # missing, then configures and builds into build/ (or FORMS_BUILD_DIR). Run as
 # root or as a user with sudo; safe to run again: it installs nothing when
-# nothing is missing.
+# nothing is missing. --keep-going (./launch) builds past a program that does
+# not build and names it (scripts/build.sh).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -18,8 +19,8 @@ packages=(
     fonts-dejavu-core
     # end-to-end tests: a virtual display, a real pointer, screenshots, a fixed clock
     xvfb xdotool x11-utils imagemagick faketime
-    # the installed desktop entries are checked
-    desktop-file-utils
+    # the installed desktop entries and the Debian package are checked
+    desktop-file-utils lintian
     # the start-up benchmark: it sees a program's first frame by the X server's damage reports
     libxdamage-dev
     # the accessibility check
@@ -55,4 +56,4 @@ fi
 
 build="${FORMS_BUILD_DIR:-$root/build}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build"
+bash "$root/scripts/build.sh" "$build" "$@"

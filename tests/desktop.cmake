@@ -26,3 +26,11 @@ set_tests_properties(desktop.gallery desktop.install desktop.package PROPERTIES
   LABELS desktop TIMEOUT 300 ENVIRONMENT "${FORMS_TEST_ENV}")
 # Installs write the build's install manifest: one at a time.
 set_tests_properties(desktop.install desktop.package PROPERTIES RESOURCE_LOCK forms_install)
+
+# A copy of the sources with one program broken builds the rest: slow (it
+# builds the runtime, the launcher and three programs), so it has a label of
+# its own, rebuild, besides desktop.
+add_test(NAME desktop.broken_program
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/desktop/broken_program_test.sh ${CMAKE_SOURCE_DIR})
+set_tests_properties(desktop.broken_program PROPERTIES
+  LABELS "desktop;rebuild" TIMEOUT 600 ENVIRONMENT "${FORMS_TEST_ENV};CMAKE_BUILD_PARALLEL_LEVEL=6")

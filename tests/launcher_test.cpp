@@ -1,4 +1,5 @@
 #include "launcher.h"
+#include "source_pane.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,72 @@ TEST_F(LauncherTest, EveryWayOfActivatingARowStartsItInItsFolder) {
         EXPECT_TRUE(w.isVisible());
     }
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("calculator.ran"))));
+}
+
+// A program whose last build failed stays listed, so that its source shows,
+// but greyed, with the compiler's first error, and it cannot be started; the
+// record wins over an executable an earlier build left. Once it builds again
+// it is an ordinary row, and still the chosen one.
+TEST_F(LauncherTest, AProgramWhoseBuildFailedIsListedAsNotBuiltWithItsError) {
+    const QString helloError = QStringLiteral("programs/welcome/welcome.cpp:23:42: error: expected ‘;’ before ‘}’ token");
+    const QString carError = QStringLiteral("car_drive.cpp:(.text+0x2a): undefined reference to `Nowhere()'");
+    ASSERT_TRUE(dir.mkpath(QStringLiteral(".forms-build")));
+    auto record = [&](const QString& name, const QString& error) {
+        QFile f(dir.filePath(QStringLiteral(".forms-build/%1.failed").arg(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write((error + QLatin1Char('\n')).toUtf8());
+    };
+    record(QStringLiteral("Hello"), helloError); // its executable is still there
+    record(QStringLiteral("car"), carError);     // not an executable
+
+    launcher::LauncherWindow w(dir.path());
+    QTreeWidget* list = w.programList();
+    const QColor builtColour = list->palette().color(QPalette::Active, QPalette::Text);
+    const QColor grey = list->palette().color(QPalette::Disabled, QPalette::Text);
+    ASSERT_NE(builtColour, grey);
+    const struct {
+        const char* name;
+        QString error; // empty: built
+    } expected[] = {
+        {"计算器", {}},
+        {"car", carError},
+        {"Hello", helloError},
+    };
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    for (int row = 0; row < 3; ++row) {
+        const auto& e = expected[row];
+        SCOPED_TRACE(e.name);
+        QTreeWidgetItem* item = list->topLevelItem(row);
+        EXPECT_EQ(item->text(0), QString::fromUtf8(e.name));
+        EXPECT_FALSE(item->icon(0).isNull());
+        list->setCurrentItem(item);
+        ASSERT_NE(w.sourcePane()->program(), nullptr);
+        EXPECT_EQ(QString::fromUtf8(w.sourcePane()->program()->executable), QString::fromUtf8(e.name));
+        if (e.error.isEmpty()) {
+            EXPECT_FALSE(item->text(1).contains(QStringLiteral("构建")));
+            EXPECT_TRUE(w.startButton()->isEnabled());
+            continue;
+        }
+        EXPECT_EQ(item->text(1), QStringLiteral("没有构建成功：") + e.error);
+        EXPECT_EQ(item->toolTip(1), e.error);
+        EXPECT_EQ(item->foreground(0).color(), grey);
+        EXPECT_EQ(item->foreground(1).color(), grey);
+        EXPECT_FALSE(w.startButton()->isEnabled());
+        EXPECT_FALSE(w.startItem(item));
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("hello.ran"))));
+
+    // Hello builds again: the build removes its record.
+    list->setCurrentItem(list->topLevelItem(2));
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral(".forms-build/Hello.failed"))));
+    w.refresh();
+    QTreeWidgetItem* hello = rowNamed(list, QStringLiteral("Hello"));
+    ASSERT_NE(hello, nullptr);
+    EXPECT_EQ(list->currentItem(), hello);
+    EXPECT_EQ(hello->text(1), QStringLiteral("欢迎窗口：一句问候和一个退出按钮"));
+    EXPECT_NE(hello->foreground(0).color(), grey);
+    EXPECT_TRUE(w.startButton()->isEnabled());
+    EXPECT_EQ(rowNamed(list, QStringLiteral("car"))->toolTip(1), carError);
 }
 
 TEST(Launcher, EmptyDirectorySaysNothingIsBuilt) {

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs the build into a fresh prefix (with a space in its path), checks
-# every desktop entry with desktop-file-validate and against the installed
-# files, starts a program by its entry's Exec line, and asks the installed
-# launcher which programs it finds.
+# Installs the build into a fresh prefix (with a space in its path): the
+# programs and the launcher, stripped, in lib/forms-programs/, only the
+# studio's command forms-studio in bin/. Checks every desktop entry with
+# desktop-file-validate and against the installed files, starts a program by
+# its entry's Exec line, and asks the installed studio, with no display set,
+# which programs it finds and how it is used.
 #
 #   install_test.sh <build dir> <number of programs>
 set -euo pipefail
@@ -11,8 +13,25 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 build="$1"
 programs="$2"
 prefix="$scratch/installed here"
+programdir="$prefix/lib/forms-programs"
 cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" ||
     fail "cmake --install: $(cat "$scratch/install.log")"
+
+[[ $(ls "$prefix/bin") == forms-studio ]] || fail "$prefix/bin holds: $(ls "$prefix/bin")"
+[[ $(readlink -f "$prefix/bin/forms-studio") == "$(readlink -f "$programdir/launcher")" ]] ||
+    fail "forms-studio is not the installed launcher: $(ls -l "$prefix/bin/forms-studio")"
+for page in share/man/man1/forms-studio.1.gz share/doc/forms-programs/changelog.Debian.gz; do
+    gzip -t "$prefix/$page" || fail "$prefix/$page is not gzip"
+done
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' \
+    "$prefix/share/doc/forms-programs/copyright" || fail "no machine-readable copyright file"
+# Installed stripped: the build's Hello carries its debugging information, the installed one none.
+built_sections="$(readelf --section-headers --wide "$build/bin/Hello")"
+installed_sections="$(readelf --section-headers --wide "$programdir/Hello")"
+[[ $built_sections == *' .debug_info '* ]] || fail "the build's Hello has no debugging information to strip"
+[[ $installed_sections != *' .debug_info '* && $installed_sections != *' .symtab '* ]] ||
+    fail "the installed Hello is not stripped"
+echo "ok: Hello is $(stat -c %s "$build/bin/Hello") bytes built, $(stat -c %s "$programdir/Hello") installed"
 
 entries=("$prefix"/share/applications/*.desktop)
 ((${#entries[@]} == programs + 1)) ||
@@ -22,7 +41,7 @@ key() { sed -n "s/^$2=//p" "$1"; }
 for entry in "${entries[@]}"; do
     desktop-file-validate "$entry" || fail "$entry is not a valid desktop entry"
     exec_line="$(key "$entry" Exec)"
-    [[ $exec_line =~ ^\"$prefix/bin/[^/\"]+\"$ ]] || fail "$entry: Exec=$exec_line is not a quoted path in $prefix/bin"
+    [[ $exec_line =~ ^\"$programdir/[^/\"]+\"$ ]] || fail "$entry: Exec=$exec_line is not a quoted path in $programdir"
     executable="${exec_line:1:-1}"
     [[ -x $executable ]] || fail "$entry: $executable is not installed"
     [[ -n $(key "$entry" Name) && -n $(key "$entry" Comment) ]] || fail "$entry has no Name or Comment"
@@ -33,11 +52,17 @@ for entry in "${entries[@]}"; do
     done
 done
 
-# The names are the windows' captions.
-for pair in forms-launcher=程序列表 forms-welcome=欢迎 forms-calculator=计算器 forms-timetable=T105次列车时刻表; do
-    name="$(key "$prefix/share/applications/${pair%%=*}.desktop" Name)"
-    [[ $name == "${pair#*=}" ]] || fail "${pair%%=*}: Name=$name, not ${pair#*=}"
+# Each entry is named as the studio lists the program, the names all
+# distinct, and the window's caption is the generic name where it differs.
+for case in forms-launcher=程序列表= forms-welcome=Hello=欢迎 forms-calculator=计算器= \
+    forms-timetable=Railboard=T105次列车时刻表 forms-car_drive=car=Drivette forms-short_track_car=Drivette=; do
+    IFS== read -r id name generic <<<"$case"
+    entry="$prefix/share/applications/$id.desktop"
+    [[ $(key "$entry" Name) == "$name" ]] || fail "$id: Name=$(key "$entry" Name), not $name"
+    [[ $(key "$entry" GenericName) == "$generic" ]] || fail "$id: GenericName=$(key "$entry" GenericName), not $generic"
 done
+doubled="$(for entry in "${entries[@]}"; do key "$entry" Name; done | sort | uniq -d)"
+[[ -z $doubled ]] || fail "two entries share the name $doubled"
 
 # Started as the desktop would start it, the program shows its window and
 # ends with status 0 once the window is saved.
@@ -46,12 +71,22 @@ hello="${hello:1:-1}"
 (cd / && FORMS_SNAPSHOT="$scratch/hello.png" "$hello") || fail "$hello ended with status $?"
 [[ $(png_size "$scratch/hello.png") == 312x213 ]] || fail "$hello showed a $(png_size "$scratch/hello.png") window"
 
-# The installed launcher lists the installed programs, each from the prefix.
-"$prefix/bin/launcher" --list >"$scratch/list" || fail "launcher --list ended with status $?"
+# The installed studio lists the installed programs, found beside the
+# launcher that forms-studio links to. --list and --help open no window, so
+# they need no display.
+headless() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@"; }
+headless "$prefix/bin/forms-studio" --list >"$scratch/list" 2>"$scratch/list.err" ||
+    fail "forms-studio --list ended with status $?: $(cat "$scratch/list.err")"
+[[ ! -s $scratch/list.err ]] || fail "forms-studio --list says: $(cat "$scratch/list.err")"
 listed="$(wc -l <"$scratch/list")"
 ((listed == programs)) || fail "the installed launcher lists $listed programs: $(cat "$scratch/list")"
 while read -r path; do
-    [[ $path == "$prefix/bin/"* && -x $path ]] || fail "the installed launcher lists $path"
+    [[ $path == "$programdir/"* && -x $path ]] || fail "the installed launcher lists $path"
 done <"$scratch/list"
-grep -qx "$prefix/bin/Hello" "$scratch/list" || fail "the installed launcher does not list Hello"
+grep -qx "$programdir/Hello" "$scratch/list" || fail "the installed launcher does not list Hello"
+headless "$prefix/bin/forms-studio" --help >"$scratch/help" || fail "forms-studio --help ended with status $?"
+grep -q '^usage: forms-studio \[--list | --help\]$' "$scratch/help" || fail "forms-studio --help: $(cat "$scratch/help")"
+for option in --list --help; do
+    grep -q "^  $option  [a-z]" "$scratch/help" || fail "forms-studio --help does not explain $option: $(cat "$scratch/help")"
+done
 echo "ok: $programs programs and the launcher installed in $prefix"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# cpack -G DEB makes a package that holds the launcher, every program, their
-# desktop entries and icons under /usr, and says what it depends on.
+# cpack -G DEB makes a package that holds the launcher and every program in
+# /usr/lib/forms-programs, only forms-studio in /usr/bin, their desktop
+# entries and icons, the copyright, changelog and manual page Debian asks
+# for, says what it depends on, and that lintian accepts.
 #
 #   package_test.sh <build dir> <number of programs>
 set -euo pipefail
@@ -15,19 +17,23 @@ packages=("$scratch"/package/*.deb)
 deb="${packages[0]}"
 [[ $(basename "$deb") == forms-programs_*.deb ]] || fail "the package is $(basename "$deb")"
 
-dpkg-deb --contents "$deb" | awk '{print $NF}' | sed 's|^\./|/|' >"$scratch/contents"
+dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|' >"$scratch/contents"
 has() { grep -qx -- "$1" "$scratch/contents" || fail "the package has no $1"; }
 count() { grep -c -- "$1" "$scratch/contents" || true; }
-has /usr/bin/launcher
-has /usr/bin/Hello
-has /usr/bin/计算器
-has /usr/share/applications/forms-launcher.desktop
-has /usr/share/applications/forms-welcome.desktop
-has /usr/share/icons/hicolor/48x48/apps/forms-launcher.png
-has /usr/share/icons/hicolor/48x48/apps/forms-calculator.png
-(($(count '^/usr/bin/.') == programs + 1)) || fail "$(count '^/usr/bin/.') files in /usr/bin"
+for file in /usr/bin/forms-studio /usr/lib/forms-programs/launcher /usr/lib/forms-programs/Hello \
+    /usr/lib/forms-programs/计算器 /usr/share/man/man1/forms-studio.1.gz \
+    /usr/share/doc/forms-programs/copyright /usr/share/doc/forms-programs/changelog.Debian.gz \
+    /usr/share/applications/forms-launcher.desktop /usr/share/applications/forms-welcome.desktop \
+    /usr/share/icons/hicolor/48x48/apps/forms-launcher.png /usr/share/icons/hicolor/48x48/apps/forms-calculator.png; do
+    has "$file"
+done
+(($(count '^/usr/bin/.') == 1)) || fail "$(count '^/usr/bin/.') files in /usr/bin"
+(($(count '^/usr/lib/forms-programs/.') == programs + 1)) || fail "$(count '^/usr/lib/forms-programs/.') files in /usr/lib/forms-programs"
 (($(count '^/usr/share/applications/.*\.desktop$') == programs + 1)) || fail "not one desktop entry each"
 (($(count '^/usr/share/icons/hicolor/48x48/apps/.*\.png$') == programs + 1)) || fail "not one 48x48 icon each"
+link="$(dpkg-deb --contents "$deb" | grep ' \./usr/bin/forms-studio' || true)"
+[[ $link == *' ./usr/bin/forms-studio -> ../lib/forms-programs/launcher' ]] ||
+    fail "forms-studio is not a relative link to the launcher: $link"
 
 dpkg-deb --field "$deb" Package Version Maintainer Depends >"$scratch/fields"
 for dependency in libqt6widgets6 libqt6gui6 libqt6core6 fonts-arphic-uming; do
@@ -35,7 +41,13 @@ for dependency in libqt6widgets6 libqt6gui6 libqt6core6 fonts-arphic-uming; do
 done
 grep -q '^Maintainer: .' "$scratch/fields" || fail "the package names no maintainer"
 
-# The entries in the package start the programs from /usr/bin.
+# The entries in the package start the programs from their folder.
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/applications/forms-welcome.desktop >"$scratch/hello.desktop"
-grep -qx 'Exec="/usr/bin/Hello"' "$scratch/hello.desktop" || fail "the packaged Hello entry: $(cat "$scratch/hello.desktop")"
-echo "ok: $(basename "$deb")"
+grep -qx 'Exec="/usr/lib/forms-programs/Hello"' "$scratch/hello.desktop" || fail "the packaged Hello entry: $(cat "$scratch/hello.desktop")"
+
+# No errors and no warnings but this one: the changelog closes no bug
+# because the package has no intent-to-package bug in Debian's tracker to
+# close; it is not uploaded to Debian's archive.
+lintian --fail-on error,warning --tag-display-limit 0 --suppress-tags initial-upload-closes-no-bugs \
+    "$deb" >"$scratch/lintian" 2>&1 || fail "lintian: $(cat "$scratch/lintian")"
+echo "ok: $(basename "$deb"), lintian: $(grep -c '^[EW]: ' "$scratch/lintian" || true) errors or warnings"

@@ -13,7 +13,7 @@ cmake --install "$1" --prefix "$prefix" >"$E2E_TMP/install.log" || e2e_fail "cma
 exec_line="$(sed -n 's/^Exec=//p' "$prefix/share/applications/forms-welcome.desktop")"
 [[ $exec_line == \"*\" ]] || e2e_fail "Exec=$exec_line is not one quoted path"
 hello="${exec_line:1:-1}"
-[[ $hello == "$prefix/bin/Hello" ]] || e2e_fail "the entry starts $hello"
+[[ $hello == "$prefix/lib/forms-programs/Hello" ]] || e2e_fail "the entry starts $hello"
 
 e2e_start_x
 e2e_start "$hello"
