@@ -61,6 +61,8 @@ class StudioTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(tmp.isValid());
+        // The learner's copies go here, never into the real data folder.
+        qputenv("XDG_DATA_HOME", QDir(tmp.path()).filePath(QStringLiteral("data")).toUtf8());
         // Stand-ins that end at once: only the catalogue's names matter here.
         for (const char* name : {"Hello", "Lumidrome"}) {
             QFile f(QDir(tmp.path()).filePath(QString::fromUtf8(name)));
@@ -170,7 +172,9 @@ TEST_F(StudioTest, ChoosingAProgramShowsItsSourceAndItsHandlers) {
         const CatalogueEntry& e = entryNamed(c.program);
         EXPECT_EQ(pane->program(), &e);
         EXPECT_EQ(pane->text()->toPlainText(), sourceOf(e));
-        EXPECT_TRUE(pane->text()->isReadOnly());
+        EXPECT_FALSE(pane->text()->isReadOnly()) << "a program shown can be changed";
+        EXPECT_EQ(pane->shownFile(), QString::fromUtf8(e.source));
+        EXPECT_FALSE(pane->isChanged());
         const QStringList names = listed(pane->handlerList());
         for (const QString& h : c.someHandlers)
             EXPECT_TRUE(names.contains(h)) << h.toStdString();
@@ -339,7 +343,7 @@ TEST_F(StudioTest, TheRunningHandlerGlowsAndAMonitorRowLeadsToIt) {
     EXPECT_EQ(pane->cursorLine(), handlerLine) << "the view follows the handler";
     // The glow fades away.
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane->glowOf(QStringLiteral("Command1_Click")) == 0.0; }, 5000));
-    EXPECT_TRUE(pane->text()->extraSelections().isEmpty());
+    EXPECT_TRUE(pane->text()->marks(launcher::CodeEditor::Glow).isEmpty());
 
     pane->text()->moveCursor(QTextCursor::Start);
     ASSERT_EQ(pane->cursorLine(), 0);
