@@ -6,6 +6,7 @@
 #include "editor_versions.h"
 #include "learner_store.h"
 #include "program_dialogs.h"
+#include "program_list.h"
 #include "source_pane.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolTip>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <functional>
@@ -678,6 +680,67 @@ TEST_F(LearnerTest, DeleteRemovesAProgramOfOnesOwnAfterAsking) {
     EXPECT_EQ(store.ownPrograms(), QStringList{QStringLiteral("Keep")});
     pane.reset();
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/own/Gone"))) << "closing does not bring it back";
+}
+
+TEST_F(LearnerTest, TheListShowsWhatIsChangedAndWhatIsOnesOwn) {
+    launcher::LearnerStore store;
+    QTreeWidget list;
+    list.setColumnCount(2);
+    EXPECT_TRUE(launcher::addOwnPrograms(&list, store).isEmpty());
+    EXPECT_EQ(list.topLevelItemCount(), 0) << "no heading without programs";
+
+    const CatalogueEntry& hello = entryNamed("Hello");
+    auto* row = new QTreeWidgetItem(&list, {QStringLiteral("Hello"), QString::fromUtf8(hello.description)});
+    launcher::showChanged(row, hello, true);
+    EXPECT_TRUE(row->text(1).contains(QStringLiteral("已修改")));
+    EXPECT_EQ(row->text(0), QStringLiteral("Hello"));
+    launcher::showChanged(row, hello, false);
+    EXPECT_EQ(row->text(1), QString::fromUtf8(hello.description));
+
+    ASSERT_TRUE(store.create(QStringLiteral("b")));
+    ASSERT_TRUE(store.create(QStringLiteral("A")));
+    const auto rows = launcher::addOwnPrograms(&list, store);
+    ASSERT_EQ(list.topLevelItemCount(), 4);
+    EXPECT_EQ(list.topLevelItem(1)->text(0), QStringLiteral("我的程序"));
+    EXPECT_FALSE(list.topLevelItem(1)->flags() & Qt::ItemIsSelectable);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0]->data(0, launcher::OwnNameRole).toString(), QStringLiteral("A"));
+    EXPECT_EQ(rows[1]->data(0, launcher::OwnNameRole).toString(), QStringLiteral("b"));
+}
+
+TEST_F(LearnerTest, TheButtonsAskAndTellWhatTheyDid) {
+    auto pane = openPane();
+    launcher::LearnerButtons buttons(pane.get());
+    QStringList told;
+    buttons.onCreated = [&](const QString& name) { told.append(QStringLiteral("created ") + name); };
+    buttons.onDeleted = [&](const QString& name) { told.append(QStringLiteral("deleted ") + name); };
+    buttons.onReverted = [&] { told.append(QStringLiteral("reverted")); };
+
+    pane->showProgram(&entryNamed("Hello"));
+    buttons.update();
+    EXPECT_FALSE(buttons.revertButton()->isEnabled());
+    EXPECT_FALSE(buttons.deleteButton()->isEnabled());
+    QTest::keyClicks(pane->text(), QStringLiteral("x"));
+    buttons.update();
+    EXPECT_TRUE(buttons.revertButton()->isEnabled());
+    whenDialogShows([](QWidget* box) { clickButton(box, QStringLiteral("还原")); });
+    buttons.revertButton()->click();
+    EXPECT_FALSE(pane->isChanged());
+    EXPECT_FALSE(buttons.revertButton()->isEnabled());
+
+    whenDialogShows([](QWidget* dialog) {
+        dialog->findChild<QLineEdit*>(QStringLiteral("name"))->setText(QStringLiteral("Mine"));
+        clickButton(dialog, QStringLiteral("新建"));
+    });
+    buttons.newButton()->click();
+    pane->showOwnProgram(QStringLiteral("Mine"));
+    buttons.update();
+    EXPECT_TRUE(buttons.deleteButton()->isEnabled());
+    whenDialogShows([](QWidget* box) { clickButton(box, QStringLiteral("删除")); });
+    buttons.deleteButton()->click();
+    EXPECT_EQ(told, (QStringList{QStringLiteral("reverted"), QStringLiteral("created Mine"), QStringLiteral("deleted Mine")}));
+    EXPECT_TRUE(pane->store().ownPrograms().isEmpty());
+    EXPECT_FALSE(buttons.deleteButton()->isEnabled());
 }
 
 } // namespace
