@@ -1,16 +1,16 @@
 #include "source_pane.h"
 
 #include "catalogue.h"
+#include "code_editor.h"
+#include "highlighter.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QShortcut>
-#include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
@@ -21,108 +21,8 @@ namespace {
 constexpr int LineRole = Qt::UserRole;
 constexpr int kFadeStepMs = 40;
 constexpr double kFadePerStep = 0.06; // about two thirds of a second from full
-
-const QRegularExpression& handlerDefinition() {
-    static const QRegularExpression re(
-        QStringLiteral(R"(^\s*void\s+([A-Za-z][A-Za-z0-9]*_[A-Z][A-Za-z]*)\s*\()"));
-    return re;
-}
-
-class Highlighter : public QSyntaxHighlighter {
-public:
-    explicit Highlighter(QTextDocument* doc) : QSyntaxHighlighter(doc) {
-        keyword_.setForeground(QColor(0x1a, 0x3d, 0xa8));
-        keyword_.setFontWeight(QFont::Bold);
-        string_.setForeground(QColor(0xa3, 0x15, 0x15));
-        comment_.setForeground(QColor(0x3f, 0x7f, 0x3f));
-        comment_.setFontItalic(true);
-        number_.setForeground(QColor(0x09, 0x86, 0x58));
-        preprocessor_.setForeground(QColor(0x80, 0x50, 0x00));
-        tableRow_.setBackground(QColor(0xff, 0xf6, 0xd5));
-        handlerLine_.setBackground(QColor(0xdd, 0xea, 0xff));
-        handlerName_.setFontWeight(QFont::Bold);
-        handlerName_.setForeground(QColor(0x6a, 0x1b, 0x9a));
-    }
-
-protected:
-    void highlightBlock(const QString& text) override {
-        static const QRegularExpression keywords(QStringLiteral(
-            R"(\b(auto|bool|break|case|catch|char|class|const|constexpr|continue|default|delete|do|double|else|)"
-            R"(enum|explicit|false|float|for|if|inline|int|long|namespace|new|nullptr|operator|override|)"
-            R"(private|protected|public|return|short|static|static_cast|struct|switch|template|this|)"
-            R"(throw|true|try|typename|unsigned|using|virtual|void|while)\b)"));
-        static const QRegularExpression numbers(
-            QStringLiteral(R"(\b(0[xX][0-9A-Fa-f']+|\d[\d']*(\.\d*)?([eE][-+]?\d+)?)[uUlLfF]*\b)"));
-        static const QRegularExpression preprocessor(QStringLiteral(R"(^\s*#.*$)"));
-        static const QRegularExpression row(QStringLiteral(R"(\brow::)"));
-        // Strings, characters and comments are found in one pass so that a
-        // quote inside a comment, or // inside a string, is taken as text.
-        static const QRegularExpression literal(QStringLiteral(
-            R"("(?:[^"\\]|\\.)*"?|'(?:[^'\\]|\\.)*'?|//.*$|/\*)"));
-
-        if (row.match(text).hasMatch())
-            overlay(0, text.size(), tableRow_);
-        const QRegularExpressionMatch handler = handlerDefinition().match(text);
-        if (handler.hasMatch()) {
-            overlay(0, text.size(), handlerLine_);
-            overlay(handler.capturedStart(1), handler.capturedLength(1), handlerName_);
-        }
-        apply(keywords, text, keyword_);
-        apply(numbers, text, number_);
-        apply(preprocessor, text, preprocessor_);
-
-        int from = 0;
-        if (previousBlockState() == 1) {
-            const int end = text.indexOf(QStringLiteral("*/"));
-            if (end < 0) {
-                overlay(0, text.size(), comment_);
-                setCurrentBlockState(1);
-                return;
-            }
-            overlay(0, end + 2, comment_);
-            from = end + 2;
-        }
-        setCurrentBlockState(0);
-        for (auto it = literal.globalMatch(text, from); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            if (m.capturedStart() < from)
-                continue;
-            const QString found = m.captured();
-            if (found == QStringLiteral("/*")) {
-                const int end = text.indexOf(QStringLiteral("*/"), m.capturedEnd());
-                const int stop = end < 0 ? text.size() : end + 2;
-                overlay(m.capturedStart(), stop - m.capturedStart(), comment_);
-                if (end < 0) {
-                    setCurrentBlockState(1);
-                    return;
-                }
-                from = stop;
-                // Matches that started inside the comment are skipped above.
-                continue;
-            }
-            overlay(m.capturedStart(), m.capturedLength(), found.startsWith(u'/') ? comment_ : string_);
-            from = m.capturedEnd();
-        }
-    }
-
-private:
-    // Adds to what is there, so a table row keeps its background under keywords.
-    void overlay(int start, int length, const QTextCharFormat& add) {
-        for (int i = start; i < start + length; ++i) {
-            QTextCharFormat f = format(i);
-            f.merge(add);
-            setFormat(i, 1, f);
-        }
-    }
-    void apply(const QRegularExpression& re, const QString& text, const QTextCharFormat& f) {
-        for (auto it = re.globalMatch(text); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            overlay(m.capturedStart(), m.capturedLength(), f);
-        }
-    }
-
-    QTextCharFormat keyword_, string_, comment_, number_, preprocessor_, tableRow_, handlerLine_, handlerName_;
-};
+constexpr int kAutosaveMs = 2000;
+constexpr int kRespanMs = 300; // handlers are found again once typing pauses
 
 QFont sourceFont() {
     // DejaVu Sans Mono for the code; the Chinese captions fall back to the
@@ -166,7 +66,7 @@ QList<HandlerSpan> findHandlers(const QString& source) {
 }
 
 SourcePane::SourcePane(QWidget* parent)
-    : QWidget(parent), handlers_(new QListWidget(this)), text_(new QPlainTextEdit(this)),
+    : QWidget(parent), handlers_(new QListWidget(this)), text_(new CodeEditor(this)),
       where_(new QLabel(this)) {
     handlers_->setObjectName(QStringLiteral("handlers"));
     handlers_->setFlow(QListView::LeftToRight);
@@ -177,12 +77,9 @@ SourcePane::SourcePane(QWidget* parent)
     handlers_->setToolTip(QStringLiteral("点一个处理程序，跳到它的代码"));
 
     text_->setObjectName(QStringLiteral("source"));
-    text_->setReadOnly(true);
-    // The cursor stays visible: it marks the line a jump went to.
-    text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    text_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    text_->setReadOnly(true); // until there is a program to change
     text_->setFont(sourceFont());
-    new Highlighter(text_->document());
+    new SourceHighlighter(text_->document());
 
     where_->setObjectName(QStringLiteral("location"));
 
@@ -218,30 +115,147 @@ SourcePane::SourcePane(QWidget* parent)
 
     fader_.setInterval(kFadeStepMs);
     connect(&fader_, &QTimer::timeout, this, &SourcePane::fade);
+
+    autosave_.setSingleShot(true);
+    autosave_.setInterval(kAutosaveMs);
+    connect(&autosave_, &QTimer::timeout, this, &SourcePane::save);
+    respan_.setSingleShot(true);
+    respan_.setInterval(kRespanMs);
+    connect(&respan_, &QTimer::timeout, this, &SourcePane::findSpans);
+    connect(text_->document(), &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
+        if (!loading_ && (removed || added))
+            edited();
+    });
+}
+
+SourcePane::~SourcePane() {
+    save();
 }
 
 void SourcePane::showProgram(const CatalogueEntry* entry) {
-    if (entry == entry_)
+    if (entry == entry_ && own_.isEmpty())
         return;
+    load(entry, QString());
+}
+
+void SourcePane::showOwnProgram(const QString& name) {
+    if (!name.isEmpty() && name == own_)
+        return;
+    load(nullptr, name);
+}
+
+void SourcePane::load(const CatalogueEntry* entry, const QString& own) {
+    save();
+    autosave_.stop();
+    respan_.stop();
     entry_ = entry;
+    own_ = own;
+    error_.clear();
+    unsaved_ = false;
     glow_.clear();
     followed_.clear();
     fader_.stop();
-    text_->setExtraSelections({});
-    handlers_->clear();
-    QString source;
-    if (entry) {
-        QFile f(QString::fromUtf8(entry->source));
-        if (f.open(QIODevice::ReadOnly))
-            source = QString::fromUtf8(f.readAll());
+    text_->setMarks(CodeEditor::Glow, {});
+    text_->clearDiagnostics();
+    if (entry)
+        file_ = store_.isChanged(*entry) ? store_.copySource(*entry) : QString::fromUtf8(entry->source);
+    else if (!own.isEmpty())
+        file_ = store_.ownSource(own);
+    else
+        file_.clear();
+    const QString source = file_.isEmpty() ? QString() : readTextFile(file_).value_or(QString());
+    loading_ = true;
+    text_->setPlainText(source); // a new program starts a new undo history
+    loading_ = false;
+    text_->setReadOnly(file_.isEmpty());
+    spans_.clear();
+    findSpans();
+    updateLocation();
+}
+
+bool SourcePane::isChanged() const {
+    return entry_ && file_ != QString::fromUtf8(entry_->source);
+}
+
+void SourcePane::edited() {
+    // The first change of a built-in program makes the learner's copy; the
+    // built-in source is never written.
+    if (entry_ && !isChanged()) {
+        if (store_.makeCopy(*entry_, &error_)) {
+            file_ = store_.copySource(*entry_);
+            error_.clear();
+            if (onChangedState)
+                onChangedState();
+        }
     }
-    text_->setPlainText(source);
-    spans_ = findHandlers(source);
+    unsaved_ = true;
+    autosave_.start();
+    respan_.start();
+    if (onTextChanged)
+        onTextChanged();
+}
+
+bool SourcePane::save() {
+    if (!unsaved_)
+        return true;
+    autosave_.stop();
+    if (entry_ && !isChanged()) {
+        // The copy could not be made at the first change; try again.
+        if (!store_.makeCopy(*entry_, &error_)) {
+            updateLocation();
+            return false;
+        }
+        file_ = store_.copySource(*entry_);
+        if (onChangedState)
+            onChangedState();
+    }
+    if (!writeTextFile(file_, text_->toPlainText(), &error_)) {
+        updateLocation();
+        return false;
+    }
+    unsaved_ = false;
+    error_.clear();
+    updateLocation();
+    if (onSaved)
+        onSaved(file_);
+    return true;
+}
+
+bool SourcePane::revert() {
+    if (!entry_)
+        return false;
+    const CatalogueEntry* entry = entry_;
+    autosave_.stop();
+    unsaved_ = false; // the edits go with the copy
+    if (!store_.revert(*entry, &error_)) {
+        updateLocation();
+        return false;
+    }
+    load(entry, QString());
+    if (onChangedState)
+        onChangedState();
+    return true;
+}
+
+void SourcePane::findSpans() {
+    const QList<HandlerSpan> spans = findHandlers(text_->toPlainText());
+    const bool same = std::equal(spans.begin(), spans.end(), spans_.begin(), spans_.end(),
+                                 [](const HandlerSpan& a, const HandlerSpan& b) {
+                                     return a.name == b.name && a.firstLine == b.firstLine &&
+                                            a.lastLine == b.lastLine;
+                                 });
+    if (same && handlers_->count() == spans.size())
+        return;
+    spans_ = spans;
+    // The strip is rebuilt only when the handlers or their lines moved.
+    handlers_->clear();
     for (const HandlerSpan& s : spans_) {
         auto* item = new QListWidgetItem(s.name, handlers_);
         item->setData(LineRole, s.firstLine);
         item->setToolTip(QStringLiteral("第 %1 行").arg(s.firstLine + 1));
     }
+    if (!glow_.isEmpty())
+        paintGlow();
     updateLocation();
 }
 
@@ -250,6 +264,8 @@ bool SourcePane::jumpTo(const QString& handler) {
         if (s.name != handler)
             continue;
         const QTextBlock block = text_->document()->findBlockByNumber(s.firstLine);
+        if (!block.isValid())
+            return false;
         QTextCursor c(block);
         text_->setTextCursor(c);
         text_->centerCursor();
@@ -295,16 +311,20 @@ void SourcePane::paintGlow() {
         const double level = glow_.value(s.name, 0.0);
         if (level <= 0)
             continue;
+        const QTextBlock first = text_->document()->findBlockByNumber(s.firstLine);
+        const QTextBlock last = text_->document()->findBlockByNumber(s.lastLine);
+        if (!first.isValid() || !last.isValid())
+            continue; // lines an edit took away, until the handlers are found again
         QTextEdit::ExtraSelection mark;
-        QTextCursor c(text_->document()->findBlockByNumber(s.firstLine));
-        c.setPosition(text_->document()->findBlockByNumber(s.lastLine).position(), QTextCursor::KeepAnchor);
+        QTextCursor c(first);
+        c.setPosition(last.position(), QTextCursor::KeepAnchor);
         c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
         mark.cursor = c;
         mark.format.setBackground(QColor(255, 200, 40, int(40 + 160 * level)));
         mark.format.setProperty(QTextFormat::FullWidthSelection, true);
         marks.append(mark);
     }
-    text_->setExtraSelections(marks);
+    text_->setMarks(CodeEditor::Glow, marks);
 }
 
 int SourcePane::cursorLine() const {
@@ -312,17 +332,20 @@ int SourcePane::cursorLine() const {
 }
 
 void SourcePane::updateLocation() {
-    if (!entry_) {
+    if (file_.isEmpty()) {
         where_->clear();
         return;
     }
     const int line = cursorLine();
-    QString text = QStringLiteral("%1 第 %2 行")
-                       .arg(QFileInfo(QString::fromUtf8(entry_->source)).fileName())
-                       .arg(line + 1);
+    QString text = QFileInfo(file_).fileName();
+    if (isChanged())
+        text += QStringLiteral("（已修改）");
+    text += QStringLiteral(" 第 %1 行").arg(line + 1);
     for (const HandlerSpan& s : spans_)
         if (line >= s.firstLine && line <= s.lastLine)
             text += QStringLiteral(" · ") + s.name;
+    if (!error_.isEmpty())
+        text += QStringLiteral(" · ") + error_;
     where_->setText(text);
 }
 

@@ -1,14 +1,18 @@
 #pragma once
 
+#include "code_editor.h"
+#include "learner_store.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QListWidget;
-class QPlainTextEdit;
 
 namespace launcher {
 
@@ -24,19 +28,59 @@ struct HandlerSpan {
 // The handlers a source defines (cmdExit_Click, Form_Load, ...), in file order.
 QList<HandlerSpan> findHandlers(const QString& source);
 
-// One program's source, highlighted and read-only, with its handlers listed
-// above it. A running handler glows and fades.
+// One program's source, to read and to change, with its handlers listed above
+// it. A running handler glows and fades.
+//
+// A built-in program shows as built into the studio until the learner first
+// changes it; that change makes the learner's copy (LearnerStore), which from
+// then on is what shows. Edits are saved about two seconds after typing
+// stops, when another program is chosen, on save() and when the pane goes.
 class SourcePane : public QWidget {
 public:
     explicit SourcePane(QWidget* parent = nullptr);
+    ~SourcePane() override;
 
-    // Shows the program's embedded source; nullptr shows nothing.
+    // Shows a built-in program, its copy if the learner has one; nullptr
+    // shows nothing. What was shown before is saved first.
     void showProgram(const CatalogueEntry* entry);
+    // Shows a program of the learner's own, by name.
+    void showOwnProgram(const QString& name);
+    // The built-in program shown, or nullptr (nothing, or one of one's own).
     const CatalogueEntry* program() const { return entry_; }
+    // The name of the program of one's own shown, or empty.
+    const QString& ownProgram() const { return own_; }
 
-    QPlainTextEdit* text() const { return text_; }
+    CodeEditor* text() const { return text_; }
     QListWidget* handlerList() const { return handlers_; }
     QLabel* location() const { return where_; }
+    LearnerStore& store() { return store_; }
+
+    // The file the text shown comes from and is saved to: the learner's copy
+    // or own program, else the built-in program's resource (":/programs/...").
+    const QString& shownFile() const { return file_; }
+    // A built-in program the learner changed (it has a copy).
+    bool isChanged() const;
+    // Edits not written yet.
+    bool hasUnsavedEdits() const { return unsaved_; }
+    // Writes the edits not yet written. True when nothing is left unsaved.
+    bool save();
+    // Puts a changed built-in program back as built (its copy goes) and shows
+    // it. Asks nothing: confirmRevert does.
+    bool revert();
+    // What went wrong with the last copy or save, in Chinese; empty when nothing did.
+    const QString& lastError() const { return error_; }
+
+    // How long after the last keystroke the edits are saved.
+    void setAutosaveDelay(int ms) { autosave_.setInterval(ms); }
+    int autosaveDelay() const { return autosave_.interval(); }
+
+    // Called on every change of the text by the learner.
+    std::function<void()> onTextChanged;
+    // Called when the program shown becomes changed (its copy is made) or
+    // is put back: the list of programs shows which are changed.
+    std::function<void()> onChangedState;
+    // Called after the text was written, with the file.
+    std::function<void(const QString& file)> onSaved;
 
     // Puts the cursor on the handler's first line and brings it into view.
     bool jumpTo(const QString& handler);
@@ -48,18 +92,29 @@ public:
     int cursorLine() const;
 
 private:
+    void load(const CatalogueEntry* entry, const QString& own);
+    void edited();
+    void findSpans();
     void fade();
     void paintGlow();
     void updateLocation();
 
+    LearnerStore store_;
     const CatalogueEntry* entry_ = nullptr;
+    QString own_;
+    QString file_;
+    QString error_;
+    bool loading_ = false;
+    bool unsaved_ = false;
     QListWidget* handlers_;
-    QPlainTextEdit* text_;
+    CodeEditor* text_;
     QLabel* where_;
     QList<HandlerSpan> spans_;
     QHash<QString, double> glow_;
     QString followed_;
     QTimer fader_;
+    QTimer autosave_;
+    QTimer respan_;
 };
 
 } // namespace launcher

@@ -77,11 +77,15 @@ class StudioTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(tmp.isValid());
+        savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        savedData = qgetenv("XDG_DATA_HOME");
         // A runtime folder of its own: tests running side by side never meet.
         const QString run = QDir(tmp.path()).filePath(QStringLiteral("run"));
         ASSERT_TRUE(QDir().mkpath(run));
         ASSERT_TRUE(QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(run));
+        // The learner's copies go here, never into the real data folder.
+        qputenv("XDG_DATA_HOME", QDir(tmp.path()).filePath(QStringLiteral("data")).toUtf8());
         // Stand-ins that end at once: only the catalogue's names matter here.
         for (const char* name : {"Hello", "Lumidrome"})
             standIn(QString::fromUtf8(name), QStringLiteral("exit 0"));
@@ -91,7 +95,8 @@ protected:
     }
     void TearDown() override {
         window.reset();
-        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", savedRuntime);
+        qputenv("XDG_DATA_HOME", savedData);
     }
 
     // The program `name` in the launcher's folder: a shell script.
@@ -171,6 +176,7 @@ protected:
     }
 
     QTemporaryDir tmp;
+    QByteArray savedRuntime, savedData;
     std::unique_ptr<launcher::LauncherWindow> window;
 };
 
@@ -231,7 +237,9 @@ TEST_F(StudioTest, ChoosingAProgramShowsItsSourceAndItsHandlers) {
         const CatalogueEntry& e = entryNamed(c.program);
         EXPECT_EQ(pane->program(), &e);
         EXPECT_EQ(pane->text()->toPlainText(), sourceOf(e));
-        EXPECT_TRUE(pane->text()->isReadOnly());
+        EXPECT_FALSE(pane->text()->isReadOnly()) << "a program shown can be changed";
+        EXPECT_EQ(pane->shownFile(), QString::fromUtf8(e.source));
+        EXPECT_FALSE(pane->isChanged());
         const QStringList names = listed(pane->handlerList());
         for (const QString& h : c.someHandlers)
             EXPECT_TRUE(names.contains(h)) << h.toStdString();
@@ -439,7 +447,7 @@ TEST_F(StudioTest, TheRunningHandlerGlowsAndAMonitorRowLeadsToIt) {
     EXPECT_EQ(pane->cursorLine(), handlerLine) << "the view follows the handler";
     // The glow fades away.
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane->glowOf(QStringLiteral("Command1_Click")) == 0.0; }, 5000));
-    EXPECT_TRUE(pane->text()->extraSelections().isEmpty());
+    EXPECT_TRUE(pane->text()->marks(launcher::CodeEditor::Glow).isEmpty());
 
     pane->text()->moveCursor(QTextCursor::Start);
     ASSERT_EQ(pane->cursorLine(), 0);

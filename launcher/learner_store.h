@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace launcher {
+
+struct CatalogueEntry;
+
+// The folder the studio keeps the learner's work in: $XDG_DATA_HOME/forms-studio,
+// ~/.local/share/forms-studio without it. Read anew at each call.
+QString studioDataDir();
+
+// The longest name a program of one's own can have, in characters.
+inline constexpr int kMaxNameLength = 32;
+
+// Why name cannot be a new program's, in Chinese; empty when it can. taken
+// holds the names already in use, compared without regard to case.
+QString whyNameRefused(const QString& name, const QStringList& taken);
+
+// The source a new program called name starts from: a form with one button.
+QString newProgramSource(const QString& name);
+
+// A text file's contents as UTF-8, or nothing when it cannot be read.
+std::optional<QString> readTextFile(const QString& path);
+// Writes a new file beside the old one and renames it over it, so the old
+// contents stay whole until the new ones are.
+bool writeFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+bool writeTextFile(const QString& path, const QString& text, QString* error = nullptr);
+
+// The learner's own work: copies of the built-in programs they changed, under
+// changed/<folder>/, and programs of their own, under own/<name>/<name>.cpp.
+// The built-in programs themselves are never written.
+class LearnerStore {
+public:
+    explicit LearnerStore(QString root = studioDataDir());
+    const QString& root() const { return root_; }
+
+    // A built-in program's copy: its folder and the source file in it.
+    QString copyFolder(const CatalogueEntry& e) const;
+    QString copySource(const CatalogueEntry& e) const;
+    // Whether the learner has a copy of it, which is then what shows and runs.
+    bool isChanged(const CatalogueEntry& e) const;
+    // Copies the program's folder as built into the studio, source and
+    // pictures. The source is written last: a copy with a source is whole.
+    bool makeCopy(const CatalogueEntry& e, QString* error = nullptr) const;
+    // Removes the copy, so the built-in program shows again.
+    bool revert(const CatalogueEntry& e, QString* error = nullptr) const;
+
+    // The programs of one's own, by name, in alphabetical order.
+    QStringList ownPrograms() const;
+    QString ownFolder(const QString& name) const;
+    QString ownSource(const QString& name) const;
+    bool isOwn(const QString& name) const;
+    // The names a new program cannot have: the built-in ones and one's own.
+    QStringList takenNames() const;
+    QString whyRefused(const QString& name) const { return whyNameRefused(name, takenNames()); }
+    // Makes own/<name>/<name>.cpp from the template; refuses a name whyRefused refuses.
+    bool create(const QString& name, QString* error = nullptr) const;
+    bool remove(const QString& name, QString* error = nullptr) const;
+
+private:
+    QString root_;
+};
+
+} // namespace launcher

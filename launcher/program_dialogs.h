@@ -1,0 +1,36 @@
+#pragma once
+
+// The questions the studio asks before it makes or removes a learner's
+// program, and the actions behind the buttons 新建, 还原 and 删除. Each
+// dialog is a plain modal one: a test answers it through its widgets
+// (QApplication::activeModalWidget()).
+
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace launcher {
+
+class LearnerStore;
+class SourcePane;
+
+// Asks for a new program's name. The field is "name", the reason a name is
+// refused shows in "reason", and OK waits for a name the store accepts.
+std::optional<QString> askProgramName(QWidget* parent, const LearnerStore& store);
+// Asks whether to put a changed program back as built, losing the changes.
+bool confirmRevert(QWidget* parent, const QString& program);
+// Asks whether to delete a program of one's own.
+bool confirmDelete(QWidget* parent, const QString& program);
+
+// 新建: asks a name and makes the program; its name, or nothing when the
+// learner gave up or it could not be written (said in a message box).
+std::optional<QString> newProgramAsked(QWidget* parent, const LearnerStore& store);
+// 还原: after asking, puts the pane's changed built-in program back.
+bool revertAsked(SourcePane& pane);
+// 删除: after asking, removes the program of one's own; the pane, if it
+// showed it, then shows nothing.
+bool deleteAsked(SourcePane& pane, const QString& name);
+
+} // namespace launcher
