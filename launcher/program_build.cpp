@@ -54,7 +54,11 @@ Toolchain Toolchain::load(const QString& file) {
 }
 
 QString Toolchain::defaultFile() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/forms-toolchain.conf");
+    // The build's lies beside the launcher; the install's where the install put it.
+    const QDir here(QCoreApplication::applicationDirPath());
+    const QString built = here.filePath(QStringLiteral("forms-toolchain.conf"));
+    if (QFileInfo::exists(built)) return built;
+    return QDir::cleanPath(here.filePath(QStringLiteral(FORMS_STUDIO_INSTALLED_CONF)));
 }
 
 QStringList Toolchain::arguments(const QString& source, const QString& executable) const {

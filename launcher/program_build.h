@@ -15,7 +15,7 @@ namespace launcher {
 
 // What a learner's program is built with: the compiler, the runtime's public
 // headers, its precompiled forms/forms.h and its libraries, as the build (or
-// the install) wrote them into forms-toolchain.conf beside the launcher.
+// the install) wrote them into forms-toolchain.conf.
 struct Toolchain {
     QString file;        // where it was read from
     QString compiler;
@@ -29,7 +29,8 @@ struct Toolchain {
     bool usable() const { return error.isEmpty(); }
     // key=value lines; a relative folder is relative to the file's folder.
     static Toolchain load(const QString& file);
-    // forms-toolchain.conf in the launcher's own folder.
+    // The build's forms-toolchain.conf beside the launcher, else the
+    // install's, at its place relative to the launcher (share/forms-studio/).
     static QString defaultFile();
     // The one compiler call: source to executable.
     QStringList arguments(const QString& source, const QString& executable) const;

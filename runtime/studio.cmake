@@ -6,7 +6,8 @@
 #
 # The build writes bin/forms-toolchain.conf beside the launcher, naming the
 # compiler, the folders and the flags; an install writes the same file with
-# paths relative to it, beside the installed launcher.
+# paths relative to it into share/forms-studio/, which the launcher finds
+# by its path relative to the launcher's own folder.
 
 include(GNUInstallDirs)
 
@@ -16,10 +17,14 @@ if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
 endif()
 
 set(FORMS_TOOLCHAIN_DIR ${CMAKE_BINARY_DIR}/toolchain)
-# Where the launcher is installed: the toolchain file goes beside it.
+# Where the launcher is installed, and the toolchain file.
 set(FORMS_STUDIO_INSTALL_DIR ${CMAKE_INSTALL_BINDIR} CACHE STRING
-  "Folder under the prefix that the launcher is installed in; its toolchain file goes beside it")
+  "Folder under the prefix that the launcher is installed in")
 set(FORMS_STUDIO_PCH_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/forms-studio/pch)
+set(FORMS_STUDIO_CONF_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/forms-studio)
+file(RELATIVE_PATH conf_from_launcher /prefix/${FORMS_STUDIO_INSTALL_DIR} /prefix/${FORMS_STUDIO_CONF_INSTALL_DIR})
+# What the launcher compiles in (launcher/CMakeLists.txt).
+set(FORMS_STUDIO_INSTALLED_CONF ${conf_from_launcher}/forms-toolchain.conf CACHE INTERNAL "")
 
 # The flags of every learner's build, and of the precompiled header, which
 # GCC only uses when they are the same. -O1: a tenth slower to build than
@@ -89,10 +94,10 @@ link_flags=${link_flags_line}
 endfunction()
 forms_toolchain_file(${FORMS_BIN_DIR}/forms-toolchain.conf
   ${CMAKE_CURRENT_SOURCE_DIR}/include ${FORMS_TOOLCHAIN_DIR}/pch ${FORMS_TOOLCHAIN_DIR}/lib)
-# Installed: relative to the launcher's folder, so the tree can move as a whole.
-file(RELATIVE_PATH rel_include /prefix/${FORMS_STUDIO_INSTALL_DIR} /prefix/${CMAKE_INSTALL_INCLUDEDIR})
-file(RELATIVE_PATH rel_pch /prefix/${FORMS_STUDIO_INSTALL_DIR} /prefix/${FORMS_STUDIO_PCH_INSTALL_DIR})
-file(RELATIVE_PATH rel_lib /prefix/${FORMS_STUDIO_INSTALL_DIR} /prefix/${CMAKE_INSTALL_LIBDIR})
+# Installed: relative to the file's folder, so the tree can move as a whole.
+file(RELATIVE_PATH rel_include /prefix/${FORMS_STUDIO_CONF_INSTALL_DIR} /prefix/${CMAKE_INSTALL_INCLUDEDIR})
+file(RELATIVE_PATH rel_pch /prefix/${FORMS_STUDIO_CONF_INSTALL_DIR} /prefix/${FORMS_STUDIO_PCH_INSTALL_DIR})
+file(RELATIVE_PATH rel_lib /prefix/${FORMS_STUDIO_CONF_INSTALL_DIR} /prefix/${CMAKE_INSTALL_LIBDIR})
 forms_toolchain_file(${FORMS_TOOLCHAIN_DIR}/forms-toolchain.installed.conf ${rel_include} ${rel_pch} ${rel_lib})
 
 add_custom_target(forms_toolchain ALL DEPENDS ${pch} forms_shared forms_main)
@@ -103,4 +108,4 @@ install(TARGETS forms_shared LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS forms_main ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${pch} ${pch_forward} DESTINATION ${FORMS_STUDIO_PCH_INSTALL_DIR}/forms)
 install(FILES ${FORMS_TOOLCHAIN_DIR}/forms-toolchain.installed.conf
-  DESTINATION ${FORMS_STUDIO_INSTALL_DIR} RENAME forms-toolchain.conf)
+  DESTINATION ${FORMS_STUDIO_CONF_INSTALL_DIR} RENAME forms-toolchain.conf)

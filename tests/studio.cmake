@@ -11,7 +11,7 @@ if(TARGET forms_toolchain)
 
   # The installed toolchain builds and runs a new program.
   add_test(NAME studio.install
-    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/studio/install_test.sh ${CMAKE_BINARY_DIR} ${FORMS_STUDIO_INSTALL_DIR})
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/studio/install_test.sh ${CMAKE_BINARY_DIR})
   set_tests_properties(studio.install PROPERTIES LABELS desktop TIMEOUT 300 ENVIRONMENT "${FORMS_TEST_ENV}"
     RESOURCE_LOCK forms_install)
 endif()

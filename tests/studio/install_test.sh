@@ -4,17 +4,16 @@
 # the studio makes: the precompiled header taken, the program linked against
 # the installed runtime and run against it.
 #
-#   install_test.sh <build dir> <folder of the launcher under the prefix>
+#   install_test.sh <build dir>
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../desktop/lib.sh"
 
 build="$1"
-studio_dir="$2"
 prefix="$scratch/installed here"
 cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" ||
     fail "cmake --install: $(cat "$scratch/install.log")"
 
-conf="$prefix/$studio_dir/forms-toolchain.conf"
+conf="$prefix/share/forms-studio/forms-toolchain.conf"
 [[ -f $conf ]] || fail "no $conf"
 # value <key>: the key's value; a relative folder is relative to the file's.
 value() { sed -n "s/^$1=//p" "$conf"; }
