@@ -1,4 +1,5 @@
 // Pictures compiled into the program, fonts and text conversions.
+#include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QImageReader>
@@ -34,13 +35,27 @@ QImage DecodedPicture(const std::string& name) {
     return inPlace.copy();
 }
 
+// A picture that is not compiled in, from the folder FORMS_PICTURES names:
+// the studio starts a learner's program with the folder its source and
+// pictures lie in. A bare file name only, so nothing outside that folder.
+QString PictureInFolder(const std::string& name) {
+    const QString dir = qEnvironmentVariable("FORMS_PICTURES");
+    const QString file = ToQString(name);
+    if (dir.isEmpty() || file.isEmpty() || file == u"." || file == u".." || file.contains(u'/') ||
+        file.contains(u'\\') || file.contains(QChar(0)))
+        return {};
+    const QString path = QDir(dir).filePath(file);
+    return QFile::exists(path) ? path : QString();
+}
+
 }  // namespace
 
 forms::Picture LoadPicture(const std::string& name) {
     QImage image = DecodedPicture(name);
     if (image.isNull()) {
-        const QString path = ":/pictures/" + ToQString(name);
-        if (!QFile::exists(path)) throw std::runtime_error("picture \"" + name + "\" is not part of the program");
+        QString path = ":/pictures/" + ToQString(name);
+        if (!QFile::exists(path)) path = PictureInFolder(name);
+        if (path.isEmpty()) throw std::runtime_error("picture \"" + name + "\" is not part of the program");
         QImageReader reader(path);
         image = reader.read();
         if (image.isNull())

@@ -1,0 +1,26 @@
+# The studio's builder of learners' programs: its diagnostics, its cache and
+# real builds with the toolchain the build wrote beside the launcher.
+if(TARGET forms_toolchain)
+  add_executable(program_build_test ${CMAKE_CURRENT_LIST_DIR}/program_build_test.cpp ${CMAKE_CURRENT_LIST_DIR}/test_main.cpp)
+  target_link_libraries(program_build_test PRIVATE launcher_ui Qt6::Test GTest::gtest)
+  add_dependencies(program_build_test forms_toolchain)
+  target_compile_definitions(program_build_test PRIVATE
+    FORMS_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    FORMS_TOOLCHAIN_FILE="${FORMS_BIN_DIR}/forms-toolchain.conf")
+  gtest_discover_tests(program_build_test PROPERTIES ENVIRONMENT "${FORMS_TEST_ENV}" DISCOVERY_TIMEOUT 30)
+
+  # The installed toolchain builds and runs a new program.
+  add_test(NAME studio.install
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/studio/install_test.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(studio.install PROPERTIES LABELS desktop TIMEOUT 300 ENVIRONMENT "${FORMS_TEST_ENV}"
+    RESOURCE_LOCK forms_install)
+endif()
+
+# Pictures that are not compiled in, from the folder FORMS_PICTURES names.
+add_executable(picture_folder_test ${CMAKE_CURRENT_LIST_DIR}/picture_folder_test.cpp ${CMAKE_CURRENT_LIST_DIR}/test_main.cpp)
+target_include_directories(picture_folder_test PRIVATE ${CMAKE_SOURCE_DIR}/runtime/src)
+target_link_libraries(picture_folder_test PRIVATE forms_testing GTest::gtest)
+target_compile_definitions(picture_folder_test PRIVATE FORMS_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+qt_add_resources(picture_folder_test picture_folder_compiled PREFIX /pictures BASE ${CMAKE_SOURCE_DIR}/programs/balloon
+  FILES ${CMAKE_SOURCE_DIR}/programs/balloon/balloon.gif)
+gtest_discover_tests(picture_folder_test PROPERTIES ENVIRONMENT "${FORMS_TEST_ENV}" DISCOVERY_TIMEOUT 30)
