@@ -28,7 +28,13 @@ for file in /usr/bin/forms-studio /usr/lib/forms-programs/launcher /usr/lib/form
     has "$file"
 done
 (($(count '^/usr/bin/.') == 1)) || fail "$(count '^/usr/bin/.') files in /usr/bin"
-(($(count '^/usr/lib/forms-programs/.') == programs + 1)) || fail "$(count '^/usr/lib/forms-programs/.') files in /usr/lib/forms-programs"
+# The programs and the launcher, and beside them the toolchain learners' programs are built with.
+(($(count '^/usr/lib/forms-programs/[^/][^/]*$') == programs + 1)) ||
+    fail "$(count '^/usr/lib/forms-programs/[^/][^/]*$') files in /usr/lib/forms-programs"
+for file in /usr/lib/forms-programs/toolchain/forms-toolchain.conf /usr/lib/forms-programs/toolchain/include/forms/forms.h \
+    /usr/lib/forms-programs/toolchain/lib/libforms.so /usr/lib/forms-programs/toolchain/pch/forms/forms.h.gch; do
+    has "$file"
+done
 (($(count '^/usr/share/applications/.*\.desktop$') == programs + 1)) || fail "not one desktop entry each"
 (($(count '^/usr/share/icons/hicolor/48x48/apps/.*\.png$') == programs + 1)) || fail "not one 48x48 icon each"
 link="$(dpkg-deb --contents "$deb" | grep ' \./usr/bin/forms-studio' || true)"
@@ -36,7 +42,7 @@ link="$(dpkg-deb --contents "$deb" | grep ' \./usr/bin/forms-studio' || true)"
     fail "forms-studio is not a relative link to the launcher: $link"
 
 dpkg-deb --field "$deb" Package Version Maintainer Depends >"$scratch/fields"
-for dependency in libqt6widgets6 libqt6gui6 libqt6core6 fonts-arphic-uming; do
+for dependency in libqt6widgets6 libqt6gui6 libqt6core6 fonts-arphic-uming g++; do
     grep -q "^Depends:.*$dependency" "$scratch/fields" || fail "the package does not depend on $dependency"
 done
 grep -q '^Maintainer: .' "$scratch/fields" || fail "the package names no maintainer"

@@ -13,7 +13,7 @@ prefix="$scratch/installed here"
 cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" ||
     fail "cmake --install: $(cat "$scratch/install.log")"
 
-conf="$prefix/share/forms-studio/forms-toolchain.conf"
+conf="$prefix/lib/forms-programs/toolchain/forms-toolchain.conf"
 [[ -f $conf ]] || fail "no $conf"
 # value <key>: the key's value; a relative folder is relative to the file's.
 value() { sed -n "s/^$1=//p" "$conf"; }
