@@ -16,7 +16,14 @@
 #include <QWindow>
 #include <stdexcept>
 
-#include "impl.h"
+#include "canvas.h"
+#include "controls/combo_box.h"
+#include "controls/menu.h"
+#include "controls/picture_box.h"
+#include "controls/timer.h"
+#include "form_impl.h"
+#include "runtime.h"
+#include "toolkit.h"
 
 namespace forms::testing {
 

@@ -1,0 +1,26 @@
+// A check box.
+#pragma once
+
+#include "controls/control.h"
+
+class QCheckBox;
+
+namespace forms::detail {
+
+class CheckBoxCore : public WidgetCore {
+public:
+    CheckBoxCore(FormImpl& form, const row::CheckBox& r);
+    bool takesFocus() const override { return true; }
+
+protected:
+    double getNumber(Prop p) const override;
+    void putNumber(Prop p, double v) override;
+    std::string getText(Prop p) const override;
+    void putText(Prop p, std::string v) override;
+
+private:
+    QCheckBox* box() const;
+    std::int16_t value_ = 0;
+};
+
+}  // namespace forms::detail

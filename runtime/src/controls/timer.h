@@ -1,0 +1,31 @@
+// A timer: raises its Timer event every Interval milliseconds while enabled.
+#pragma once
+
+#include "controls/control.h"
+
+class QTimer;
+
+namespace forms::detail {
+
+class TimerCore : public ControlCore {
+public:
+    TimerCore(FormImpl& form, const row::TimerControl& r);
+    ~TimerCore() override;
+    void start() override;
+    void stop() override;
+    void fire();  // one tick, as the toolkit raises it
+    bool running() const;
+
+protected:
+    double getNumber(Prop p) const override;
+    void putNumber(Prop p, double v) override;
+
+private:
+    void update();
+    QTimer* timer_;
+    int interval_;
+    bool enabled_;
+    bool started_ = false;
+};
+
+}  // namespace forms::detail
