@@ -38,8 +38,17 @@ private:
 
 class FormImpl final : public Core, public SurfaceCore {
 public:
+    // Width and Height: the outer size, always in twips.
+    static constexpr auto kProperties = DeclareProperties({
+        {Prop::Caption, PropertyType::Text},
+        {Prop::BackColor, PropertyType::Colour}, {Prop::ForeColor, PropertyType::Colour},
+        {Prop::WindowState, PropertyType::Number},
+        {Prop::Width, PropertyType::Twips}, {Prop::Height, PropertyType::Twips},
+    }, SurfaceCore::kProperties);
+
     FormImpl(const FormTable& table);
     ~FormImpl() override;
+    std::span<const PropertyDecl> Properties() const override { return kProperties; }
 
     void bindHandles(Form& form) { form_ = &form; }
     Form& form() const { return *form_; }

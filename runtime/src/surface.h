@@ -18,6 +18,15 @@ class SurfaceWidget;
 // Drawing of a form or picture box, behind DrawingSurface.
 class SurfaceCore {
 public:
+    // The drawing properties, in the surface's own scale.
+    static constexpr auto kProperties = DeclareProperties({
+        {Prop::ScaleLeft, PropertyType::Position}, {Prop::ScaleTop, PropertyType::Position},
+        {Prop::ScaleWidth, PropertyType::Position}, {Prop::ScaleHeight, PropertyType::Position},
+        {Prop::DrawWidth, PropertyType::Number}, {Prop::DrawStyle, PropertyType::Number},
+        {Prop::DrawMode, PropertyType::Number},
+        {Prop::CurrentX, PropertyType::Position}, {Prop::CurrentY, PropertyType::Position},
+    });
+
     virtual ~SurfaceCore() = default;
     virtual Canvas& canvas() = 0;
     virtual SurfaceWidget& surfaceWidget() = 0;

@@ -9,7 +9,12 @@ namespace forms::detail {
 
 class ButtonCore : public WidgetCore {
 public:
+    static constexpr auto kProperties = DeclareProperties({
+        {Prop::Caption, PropertyType::Text},
+    }, WidgetCore::kProperties);
+
     ButtonCore(FormImpl& form, const row::CommandButton& r);
+    std::span<const PropertyDecl> Properties() const override { return kProperties; }
     bool takesFocus() const override { return true; }
     QPushButton* button() const;
     void click();  // as the toolkit does when it is pressed

@@ -9,7 +9,13 @@ namespace forms::detail {
 
 class CheckBoxCore : public WidgetCore {
 public:
+    static constexpr auto kProperties = DeclareProperties({
+        {Prop::Caption, PropertyType::Text},
+        {Prop::Value, PropertyType::Number},
+    }, WidgetCore::kProperties);
+
     CheckBoxCore(FormImpl& form, const row::CheckBox& r);
+    std::span<const PropertyDecl> Properties() const override { return kProperties; }
     bool takesFocus() const override { return true; }
 
 protected:

@@ -9,7 +9,12 @@ namespace forms::detail {
 
 class ComboBoxCore : public WidgetCore {
 public:
+    static constexpr auto kProperties = DeclareProperties({
+        {Prop::Text, PropertyType::Text},
+    }, WidgetCore::kProperties);
+
     ComboBoxCore(FormImpl& form, const row::ComboBox& r);
+    std::span<const PropertyDecl> Properties() const override { return kProperties; }
     bool takesFocus() const override { return true; }
     void addItem(const std::string& item);
     QComboBox* combo() const;

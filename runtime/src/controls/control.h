@@ -66,6 +66,13 @@ inline ControlCore& coreOf(const Control& c) { return static_cast<ControlCore&>(
 // Controls with a place on the form, kept in twips.
 class PlacedCore : public ControlCore {
 public:
+    // Left, Top, Width and Height in the form's scale.
+    static constexpr auto kProperties = DeclareProperties({
+        {Prop::Left, PropertyType::Position}, {Prop::Top, PropertyType::Position},
+        {Prop::Width, PropertyType::Position}, {Prop::Height, PropertyType::Position},
+        {Prop::Visible, PropertyType::Boolean},
+    });
+
     using ControlCore::ControlCore;
     double left = 0, top = 0, width = 0, height = 0;  // twips
     bool shown = true;
@@ -96,6 +103,10 @@ private:
 // Windowed controls: real widgets.
 class WidgetCore : public PlacedCore {
 public:
+    static constexpr auto kProperties = DeclareProperties({
+        {Prop::Enabled, PropertyType::Boolean},
+    }, PlacedCore::kProperties);
+
     using PlacedCore::PlacedCore;
     ~WidgetCore() override;
     QWidget* widget() const override { return w_; }

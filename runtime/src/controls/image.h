@@ -8,7 +8,12 @@ namespace forms::detail {
 // Graphical controls: painted by the form's client over its drawing.
 class ImageCore : public PlacedCore {
 public:
+    static constexpr auto kProperties = DeclareProperties({
+        {Prop::Picture, PropertyType::Picture},
+    }, PlacedCore::kProperties);
+
     ImageCore(FormImpl& form, const row::Image& r);
+    std::span<const PropertyDecl> Properties() const override { return kProperties; }
     bool isGraphic() const override { return true; }
     void paint(QImage& target, QPoint origin) const override;
     std::unique_ptr<ControlCore> clone(std::int16_t index) const override;

@@ -9,7 +9,15 @@ namespace forms::detail {
 
 class LabelCore : public WidgetCore {
 public:
+    static constexpr auto kProperties = DeclareProperties({
+        {Prop::Caption, PropertyType::Text},
+        {Prop::BackColor, PropertyType::Colour}, {Prop::ForeColor, PropertyType::Colour},
+        {Prop::Alignment, PropertyType::Number}, {Prop::BorderStyle, PropertyType::Number},
+        {Prop::AutoSize, PropertyType::Boolean}, {Prop::WordWrap, PropertyType::Boolean},
+    }, WidgetCore::kProperties);
+
     LabelCore(FormImpl& form, const row::Label& r);
+    std::span<const PropertyDecl> Properties() const override { return kProperties; }
     QLabel* label() const;
 
 protected:

@@ -8,7 +8,17 @@ namespace forms::detail {
 
 class LineCore : public ControlCore {
 public:
+    // X1 to Y2 in the form's scale.
+    static constexpr auto kProperties = DeclareProperties({
+        {Prop::X1, PropertyType::Position}, {Prop::Y1, PropertyType::Position},
+        {Prop::X2, PropertyType::Position}, {Prop::Y2, PropertyType::Position},
+        {Prop::BorderColor, PropertyType::Colour},
+        {Prop::BorderWidth, PropertyType::Number}, {Prop::DrawMode, PropertyType::Number},
+        {Prop::Visible, PropertyType::Boolean},
+    });
+
     LineCore(FormImpl& form, const row::Line& r);
+    std::span<const PropertyDecl> Properties() const override { return kProperties; }
     bool isGraphic() const override { return true; }
     bool visible() const override { return shown_; }
     QRect pixelRect() const override;

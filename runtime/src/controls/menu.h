@@ -11,7 +11,14 @@ namespace forms::detail {
 
 class MenuCore : public ControlCore {
 public:
+    static constexpr auto kProperties = DeclareProperties({
+        {Prop::Caption, PropertyType::Text},
+        {Prop::Checked, PropertyType::Boolean}, {Prop::Enabled, PropertyType::Boolean},
+        {Prop::Visible, PropertyType::Boolean},
+    });
+
     MenuCore(FormImpl& form, const row::Menu& r, QMenuBar* bar, MenuCore* title);
+    std::span<const PropertyDecl> Properties() const override { return kProperties; }
     QAction* action() const { return action_; }
     QMenu* menu() const { return menu_; }
     bool isTitle() const { return menu_ != nullptr; }

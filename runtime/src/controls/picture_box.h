@@ -8,7 +8,14 @@ namespace forms::detail {
 
 class PictureBoxCore : public WidgetCore, public SurfaceCore {
 public:
+    static constexpr auto kProperties = DeclareProperties({
+        {Prop::Picture, PropertyType::Picture},
+        {Prop::BackColor, PropertyType::Colour}, {Prop::ForeColor, PropertyType::Colour},
+        {Prop::AutoSize, PropertyType::Boolean},
+    }, WidgetCore::kProperties, SurfaceCore::kProperties);
+
     PictureBoxCore(FormImpl& form, const row::PictureBox& r);
+    std::span<const PropertyDecl> Properties() const override { return kProperties; }
     Canvas& canvas() override;
     SurfaceWidget& surfaceWidget() override { return *surface_; }
     QFont font() const override;

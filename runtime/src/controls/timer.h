@@ -9,7 +9,13 @@ namespace forms::detail {
 
 class TimerCore : public ControlCore {
 public:
+    static constexpr auto kProperties = DeclareProperties({
+        {Prop::Enabled, PropertyType::Boolean},
+        {Prop::Interval, PropertyType::Number},
+    });
+
     TimerCore(FormImpl& form, const row::TimerControl& r);
+    std::span<const PropertyDecl> Properties() const override { return kProperties; }
     ~TimerCore() override;
     void start() override;
     void stop() override;
