@@ -8,8 +8,10 @@
 #include <exception>
 
 #include "app.h"
-#include "impl.h"
+#include "form_impl.h"
 #include "monitor.h"
+#include "runtime.h"
+#include "toolkit.h"
 
 namespace forms::detail {
 

@@ -1,4 +1,5 @@
-// What every control and form shares: property defaults and their names.
+// What every control and form shares: property names, their lookup by name, and
+// the error for a property a kind does not have.
 #include <stdexcept>
 
 #include "forms/property.h"
@@ -15,6 +16,14 @@ const char* PropName(Prop p) {
         "WindowState"};
     static_assert(std::size(names) == static_cast<std::size_t>(Prop::Count));
     return names[static_cast<std::size_t>(p)];
+}
+
+const PropertyDecl& Core::Declared(std::string_view name) const {
+    for (const PropertyDecl& d : Properties())
+        if (name == PropName(d.prop)) return d;
+    for (int i = 0; i < static_cast<int>(Prop::Count); ++i)
+        if (name == PropName(static_cast<Prop>(i))) noSuchProperty(static_cast<Prop>(i));
+    throw std::logic_error("no property " + std::string(name));
 }
 
 void Core::noSuchProperty(Prop p) const {

@@ -14,9 +14,17 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <cstdio>
 #include <stdexcept>
 
-#include "impl.h"
+#include "canvas.h"
+#include "controls/combo_box.h"
+#include "controls/menu.h"
+#include "controls/picture_box.h"
+#include "controls/timer.h"
+#include "form_impl.h"
+#include "runtime.h"
+#include "toolkit.h"
 
 namespace forms::testing {
 
@@ -35,10 +43,45 @@ ControlCore& coreNamed(const std::unique_ptr<Form>& f, std::string_view name, st
     return *c;
 }
 
-Prop propNamed(std::string_view name) {
-    for (int i = 0; i < static_cast<int>(Prop::Count); ++i)
-        if (name == PropName(static_cast<Prop>(i))) return static_cast<Prop>(i);
-    throw std::logic_error("no property " + std::string(name));
+// A control, or the form by its own name.
+Core& coreOrFormNamed(const std::unique_ptr<Form>& f, std::string_view name, std::int16_t index) {
+    FormImpl& form = implOf(f);
+    if (ControlCore* c = form.find(name, index)) return *c;
+    if (index == kNoIndex && name == form.name()) return form;
+    return coreNamed(f, name, index);
+}
+
+std::string colourText(double v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(colorArg(v)));
+    return text;
+}
+
+PropertyInfo readProperty(const Core& core, const PropertyDecl& d) {
+    PropertyInfo info{PropName(d.prop), d.type, 0, {}};
+    switch (d.type) {
+        case PropertyType::Text: info.text = core.GetText(d.prop); break;
+        case PropertyType::Picture: {
+            const forms::Picture picture = core.GetPicture(d.prop);
+            if (!picture.Empty()) info.text = picture.Data()->name;
+            break;
+        }
+        case PropertyType::Boolean:
+            info.number = core.GetNumber(d.prop);
+            info.text = info.number != 0 ? "True" : "False";
+            break;
+        case PropertyType::Colour:
+            info.number = core.GetNumber(d.prop);
+            info.text = colourText(info.number);
+            break;
+        case PropertyType::Number:
+        case PropertyType::Position:
+        case PropertyType::Twips:
+            info.number = core.GetNumber(d.prop);
+            info.text = NumberToText(info.number);
+            break;
+    }
+    return info;
 }
 
 std::string iconName(QMessageBox::Icon icon) {
@@ -317,16 +360,31 @@ Color Driver::ScreenPixel(int x, int y) const {
 }
 
 std::uint64_t Driver::WriteCount(std::string_view name, std::int16_t index, std::string_view property) const {
-    return coreNamed(form_, name, index).Writes(propNamed(property)).count;
+    const Core& core = coreOrFormNamed(form_, name, index);
+    return core.Writes(core.Declared(property).prop).count;
 }
 
 double Driver::LastNumberWritten(std::string_view name, std::int16_t index, std::string_view property) const {
-    return coreNamed(form_, name, index).Writes(propNamed(property)).number;
+    const Core& core = coreOrFormNamed(form_, name, index);
+    return core.Writes(core.Declared(property).prop).number;
 }
 
 std::uint64_t Driver::DelayPasses() const { return detail::delayPasses; }
 
+std::vector<PropertyInfo> Driver::Properties(std::string_view name, std::int16_t index) const {
+    const Core& core = coreOrFormNamed(form_, name, index);
+    std::vector<PropertyInfo> all;
+    for (const PropertyDecl& d : core.Properties()) all.push_back(readProperty(core, d));
+    return all;
+}
+
+PropertyInfo Driver::ReadProperty(std::string_view name, std::int16_t index, std::string_view property) const {
+    const Core& core = coreOrFormNamed(form_, name, index);
+    return readProperty(core, core.Declared(property));
+}
+
 void Driver::ClearWrites() {
+    implOf(form_).ClearWrites();
     for (auto& c : implOf(form_).controls()) c->ClearWrites();
     detail::delayPasses = 0;
 }

@@ -6,68 +6,30 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMenuBar>
-#include <QMouseEvent>
-#include <QPaintEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
-#include <qdrawutil.h>
 #include <stdexcept>
 
-#include "impl.h"
+#include "controls/button.h"
+#include "controls/check_box.h"
+#include "controls/combo_box.h"
+#include "controls/image.h"
+#include "controls/label.h"
+#include "controls/line.h"
+#include "controls/menu.h"
+#include "controls/picture_box.h"
+#include "controls/shape.h"
+#include "controls/timer.h"
+#include "form_impl.h"
+#include "pixels.h"
+#include "runtime.h"
+#include "toolkit.h"
 
 namespace forms::detail {
-
-// ---------------------------------------------------------------- the client surface
-
-SurfaceWidget::SurfaceWidget(QWidget* parent, QSize canvasPixels, Color back, int border_)
-    : QWidget(parent), canvas(canvasPixels, back), border(border_) {
-    setAttribute(Qt::WA_OpaquePaintEvent);
-}
-
-void SurfaceWidget::paintEvent(QPaintEvent* e) {
-    QPainter p(this);
-    if (border > 0) qDrawShadePanel(&p, rect(), palette(), true, border);
-    const QRect inner = rect().adjusted(border, border, -border, -border);
-    const QRect dirty = e->rect() & inner;
-    if (dirty.isEmpty()) return;
-    const QRect src = dirty.translated(-border, -border);
-    const QRect onCanvas = src & QRect(QPoint(), canvas.pixelSize());
-    if (onCanvas != src) p.fillRect(dirty, ToQColor(canvas.backColor()));  // area the canvas has not grown to yet
-    if (onCanvas.isEmpty()) return;
-    bool covered = false;
-    for (const ControlCore* g : graphics)
-        if (g->visible() && g->pixelRect().intersects(onCanvas)) covered = true;
-    if (!covered) {
-        p.drawImage(onCanvas.topLeft() + QPoint(border, border), canvas.image(), onCanvas);
-        return;
-    }
-    // Graphical controls go over the drawing, each with its own drawing mode.
-    QImage composed = canvas.image().copy(onCanvas);
-    for (const ControlCore* g : graphics)
-        if (g->visible() && g->pixelRect().intersects(onCanvas)) g->paint(composed, onCanvas.topLeft());
-    p.drawImage(onCanvas.topLeft() + QPoint(border, border), composed);
-}
-
-void SurfaceWidget::resizeEvent(QResizeEvent*) {
-    canvas.resize(QSize(std::max(0, width() - 2 * border), std::max(0, height() - 2 * border)));
-    if (onResized) onResized();
-}
-
-void SurfaceWidget::mousePressEvent(QMouseEvent* e) {
-    pressed_ = e->button() == Qt::LeftButton;
-    if (focusPolicy() != Qt::NoFocus) setFocus(Qt::MouseFocusReason);
-}
-
-void SurfaceWidget::mouseReleaseEvent(QMouseEvent* e) {
-    const bool click = pressed_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
-    pressed_ = false;
-    if (click && onClick) onClick();
-}
 
 // ---------------------------------------------------------------- the window
 

@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "decoded_picture.h"
-#include "impl.h"
+#include "toolkit.h"
 
 namespace forms::detail {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "decoded_picture.h"
-#include "impl.h"
+#include "toolkit.h"
 
 namespace {
 

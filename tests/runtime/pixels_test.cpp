@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <random>
 
-#include "impl.h"
+#include "pixels.h"
 
 using forms::detail::PixelSpan;
 using forms::detail::SpanOfPixel;

@@ -2,12 +2,15 @@
 // that forward to the runtime's side of a control.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <concepts>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "forms/services.h"
@@ -33,7 +36,8 @@ private:
 
 namespace detail {
 
-// Every property a control or form may have; each kind answers the ones it has.
+// Every property a control or form may have; each kind declares the ones it
+// has (its kProperties, beside its class in runtime/src) and answers those.
 enum class Prop : std::uint8_t {
     Left, Top, Width, Height, Visible, Enabled, Caption, Text, Value, Checked,
     BackColor, ForeColor, BorderColor, FillColor, Picture, AutoSize, WordWrap,
@@ -43,6 +47,35 @@ enum class Prop : std::uint8_t {
     WindowState, Count
 };
 const char* PropName(Prop p);
+
+// What a property's value is, as far as showing it goes.
+enum class PropertyType : std::uint8_t {
+    Number,    // a count, a code, a width in pixels, milliseconds
+    Boolean,   // True reads -1, False 0
+    Colour,    // 0x00BBGGRR
+    Position,  // a place or size in the scale of the surface it is measured on: twips until the program sets one
+    Twips,     // a size always in twips, whatever the scale (a form's outer Width and Height)
+    Text,
+    Picture,   // one of the program's pictures, by its name
+};
+
+// One property a kind of control (or the form) has: each kind lists them once,
+// beside its class, and answers exactly those.
+struct PropertyDecl {
+    Prop prop{};
+    PropertyType type{};
+};
+
+// A kind's list: its own properties, then those of the kinds it builds on.
+template <std::size_t N, std::size_t... M>
+constexpr auto DeclareProperties(const PropertyDecl (&own)[N], const std::array<PropertyDecl, M>&... bases) {
+    std::array<PropertyDecl, (N + ... + M)> all{};
+    auto at = all.begin();
+    auto append = [&at](const auto& part) { at = std::copy(std::begin(part), std::end(part), at); };
+    append(own);
+    (append(bases), ...);
+    return all;
+}
 
 // What has been written to one property: the test driver reads it.
 struct WriteRecord {
@@ -78,6 +111,12 @@ public:
     }
     const WriteRecord& Writes(Prop p) const { return writes_[static_cast<std::size_t>(p)]; }
     void ClearWrites() { writes_ = {}; }
+
+    // The properties this kind has, in the order its declaration lists them.
+    virtual std::span<const PropertyDecl> Properties() const = 0;
+    // The declaration of the property of this name; the runtime's "has no
+    // property" error when this kind has none of that name.
+    const PropertyDecl& Declared(std::string_view name) const;
 
 protected:
     virtual double getNumber(Prop p) const;

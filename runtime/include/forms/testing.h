@@ -22,6 +22,18 @@ struct MessageShown {
     std::string icon;  // "warning", "critical", "information", "question" or "none"
 };
 
+using detail::PropertyType;
+
+// One property of a control or the form as read now.
+struct PropertyInfo {
+    std::string name;  // "Left", "Caption", ...
+    PropertyType type = PropertyType::Number;
+    double number = 0;  // a number, Boolean (-1 True, 0 False), colour or position; 0 for a text or picture
+    // As an inspector shows it: "1200", "True", "0x00FF8000", the text, the picture's name ("" for none).
+    std::string text;
+    bool operator==(const PropertyInfo&) const = default;
+};
+
 struct PixelRect {
     int x = 0, y = 0, width = 0, height = 0;
     bool operator==(const PixelRect&) const = default;
@@ -96,12 +108,18 @@ public:
     // what the client area shows with its controls.
     Color SurfacePixel(int x, int y, std::string_view pictureBox = {}) const;
     Color ScreenPixel(int x, int y) const;
-    // How often a property was written, and the last value.
+    // The properties a control has, or by its own name the form's, in the
+    // order its kind declares them, each read now.
+    std::vector<PropertyInfo> Properties(std::string_view name, std::int16_t index = kNoIndex) const;
+    // One of them by name; the runtime's "has no property" error for a
+    // property its kind does not have.
+    PropertyInfo ReadProperty(std::string_view name, std::int16_t index, std::string_view property) const;
+    // How often a property was written, and the last value (also the form's, by its name).
     std::uint64_t WriteCount(std::string_view name, std::int16_t index, std::string_view property) const;
     double LastNumberWritten(std::string_view name, std::int16_t index, std::string_view property) const;
     // Passes of the DelayCounter loops that have finished.
     std::uint64_t DelayPasses() const;
-    // Clears the property writes and the delay passes.
+    // Clears the property writes (the form's too) and the delay passes.
     void ClearWrites();
     // The caption of a menu item as its menu shows it, the check mark, and whether it is greyed.
     bool MenuShowsChecked(std::string_view item) const;

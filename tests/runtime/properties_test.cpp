@@ -1,0 +1,256 @@
+// Each kind's declaration of its properties against what the kind answers,
+// on every program's window and on a form with one control of every kind,
+// and the driver's reading of them as an inspector shows them.
+#include <forms/forms.h>
+#include <forms/testing.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <variant>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "controls/control.h"
+#include "form_impl.h"
+#include "storm.h"
+
+using namespace forms;
+using forms::detail::Core;
+using forms::detail::PropertyDecl;
+using forms::testing::Driver;
+using forms::testing::PropertyInfo;
+using forms::testing::PropertyType;
+
+namespace {
+
+class TableForm : public Form {
+public:
+    explicit TableForm(const FormTable& table) : Form(table) {}
+};
+
+// One control of every kind, with values that differ from the defaults.
+const FormTable kEveryKind = {
+    row::Form{.Name = "Form1", .Caption = "各种控件", .ClientWidth = 7200, .ClientHeight = 4800},
+    row::Menu{.Name = "mnuFile", .Caption = "文件(&F)", .Level = 0},
+    row::Menu{.Name = "mnuOpen", .Caption = "打开", .Checked = true},
+    row::CommandButton{.Name = "cmdGo", .Caption = "开始", .Left = 120, .Top = 120, .TabIndex = 0},
+    row::Label{.Name = "lblText", .Caption = "标签", .Left = 360, .Top = 720, .Width = 1500, .Alignment = 2,
+               .ForeColor = 0x000000FF, .WordWrap = true},
+    row::PictureBox{.Name = "picDraw", .Left = 2400, .Top = 120, .Width = 2400, .Height = 1800, .AutoSize = true,
+                    .ScaleLeft = 0, .ScaleTop = 0, .ScaleWidth = 10, .ScaleHeight = 1},
+    row::Image{.Name = "imgWing", .Index = 0, .Left = 5000, .Top = 120, .Picture = "butterfly0.bmp"},
+    row::Line{.Name = "linRule", .X1 = 100, .Y1 = 3000, .X2 = 7000, .Y2 = 3000, .BorderColor = 0x0000FF00,
+              .BorderWidth = 3},
+    row::ShapeControl{.Name = "shpDot", .Left = 120, .Top = 3300, .Shape = 3, .FillColor = 0x00FF0000, .FillStyle = 0},
+    row::TimerControl{.Name = "tmrTick", .Interval = 250, .Enabled = false},
+    row::CheckBox{.Name = "chkWrap", .Caption = "换行", .Left = 2400, .Top = 2100, .Value = 1},
+    row::ComboBox{.Name = "cboCity", .Text = "北京", .Left = 4800, .Top = 2100, .Enabled = false},
+};
+
+struct Window {
+    std::string name;
+    std::function<std::unique_ptr<Form>()> create;
+};
+
+std::vector<Window> everyWindow() {
+    std::vector<Window> all{{"every kind", [] { return std::make_unique<TableForm>(kEveryKind); }}};
+    for (const auto& p : storm::Programs()) all.push_back({p.name, p.create});
+    return all;
+}
+
+// The three ways a property is read; a declared property answers the one its type names.
+enum class Read { Number, Text, Picture };
+
+Read readFor(PropertyType t) {
+    if (t == PropertyType::Text) return Read::Text;
+    if (t == PropertyType::Picture) return Read::Picture;
+    return Read::Number;
+}
+
+void read(const Core& core, detail::Prop p, Read how) {
+    switch (how) {
+        case Read::Number: (void)core.GetNumber(p); break;
+        case Read::Text: (void)core.GetText(p); break;
+        case Read::Picture: (void)core.GetPicture(p); break;
+    }
+}
+
+const PropertyDecl* declared(const Core& core, detail::Prop p) {
+    for (const PropertyDecl& d : core.Properties())
+        if (d.prop == p) return &d;
+    return nullptr;
+}
+
+// Every property every way: what is declared reads, and nothing else does.
+void expectAnswersExactlyItsDeclaration(const Core& core, const std::string& who) {
+    SCOPED_TRACE(who);
+    std::set<detail::Prop> seen;
+    for (const PropertyDecl& d : core.Properties())
+        EXPECT_TRUE(seen.insert(d.prop).second) << PropName(d.prop) << " declared twice";
+    for (int i = 0; i < static_cast<int>(detail::Prop::Count); ++i) {
+        const auto p = static_cast<detail::Prop>(i);
+        const PropertyDecl* d = declared(core, p);
+        for (Read how : {Read::Number, Read::Text, Read::Picture}) {
+            const bool answers = d && readFor(d->type) == how;
+            SCOPED_TRACE(std::string(PropName(p)) + " read as " +
+                         (how == Read::Number ? "a number" : how == Read::Text ? "a text" : "a picture"));
+            try {
+                read(core, p, how);
+                EXPECT_TRUE(answers) << "answers a property it does not declare";
+            } catch (const std::exception& e) {
+                EXPECT_FALSE(answers) << "fails: " << e.what();
+                if (!answers) {
+                    EXPECT_EQ(std::string(e.what()), who + " has no property " + PropName(p));
+                }
+            }
+        }
+    }
+}
+
+// The driver's list is the declaration, in its order, each read as its type says.
+void expectDriverListsTheDeclaration(const Driver& d, const Core& core, const std::string& name, std::int16_t index,
+                                     const std::string& who) {
+    SCOPED_TRACE(who);
+    const std::vector<PropertyInfo> listed = d.Properties(name, index);
+    const auto decls = core.Properties();
+    ASSERT_EQ(listed.size(), decls.size());
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        EXPECT_EQ(listed[i].name, PropName(decls[i].prop));
+        EXPECT_EQ(listed[i].type, decls[i].type);
+        EXPECT_EQ(d.ReadProperty(name, index, listed[i].name), listed[i]);
+    }
+    for (int i = 0; i < static_cast<int>(detail::Prop::Count); ++i) {
+        const auto p = static_cast<detail::Prop>(i);
+        if (declared(core, p)) continue;
+        try {
+            (void)d.ReadProperty(name, index, PropName(p));
+            ADD_FAILURE() << "the driver reads " << PropName(p) << ", which is not declared";
+        } catch (const std::logic_error& e) {
+            EXPECT_EQ(std::string(e.what()), who + " has no property " + PropName(p));
+        }
+    }
+}
+
+TEST(Properties, EveryKindAnswersExactlyWhatItDeclares) {
+    for (const Window& w : everyWindow()) {
+        SCOPED_TRACE(w.name);
+        Driver d;
+        d.Open(w.create());
+        const detail::FormImpl& form = d.form().Impl();
+        expectAnswersExactlyItsDeclaration(form, form.describe());
+        expectDriverListsTheDeclaration(d, form, form.name(), kNoIndex, form.describe());
+        for (const auto& c : form.controls()) {
+            expectAnswersExactlyItsDeclaration(*c, c->describe());
+            expectDriverListsTheDeclaration(d, *c, c->name(), c->index(), c->describe());
+        }
+    }
+}
+
+TEST(Properties, EveryKindIsInTheWindowOfEveryKind) {
+    std::set<std::size_t> kinds;
+    for (const Row& r : kEveryKind) kinds.insert(r.index());
+    EXPECT_EQ(kinds.size(), std::variant_size_v<Row>);
+}
+
+struct Shown {
+    const char* control;
+    std::int16_t index;
+    const char* property;
+    PropertyType type;
+    double number;
+    const char* text;
+};
+
+TEST(Properties, ReadAsAnInspectorShowsThem) {
+    const Shown cases[] = {
+        {"Form1", kNoIndex, "Caption", PropertyType::Text, 0, "各种控件"},
+        {"Form1", kNoIndex, "BackColor", PropertyType::Colour, 0x00F0F0F0, "0x00F0F0F0"},
+        {"Form1", kNoIndex, "WindowState", PropertyType::Number, 0, "0"},
+        {"Form1", kNoIndex, "ScaleWidth", PropertyType::Position, 7200, "7200"},
+        {"Form1", kNoIndex, "DrawWidth", PropertyType::Number, 1, "1"},
+        {"mnuFile", kNoIndex, "Caption", PropertyType::Text, 0, "文件(&F)"},
+        {"mnuOpen", kNoIndex, "Checked", PropertyType::Boolean, -1, "True"},
+        {"cmdGo", kNoIndex, "Enabled", PropertyType::Boolean, -1, "True"},
+        {"cmdGo", kNoIndex, "Width", PropertyType::Position, 1215, "1215"},
+        {"lblText", kNoIndex, "Left", PropertyType::Position, 360, "360"},
+        {"lblText", kNoIndex, "ForeColor", PropertyType::Colour, 0x000000FF, "0x000000FF"},
+        {"lblText", kNoIndex, "Alignment", PropertyType::Number, 2, "2"},
+        {"lblText", kNoIndex, "AutoSize", PropertyType::Boolean, 0, "False"},
+        {"lblText", kNoIndex, "WordWrap", PropertyType::Boolean, -1, "True"},
+        {"picDraw", kNoIndex, "ScaleWidth", PropertyType::Position, 10, "10"},
+        {"picDraw", kNoIndex, "Picture", PropertyType::Picture, 0, ""},
+        {"imgWing", 0, "Picture", PropertyType::Picture, 0, "butterfly0.bmp"},
+        {"imgWing", 0, "Top", PropertyType::Position, 120, "120"},
+        {"linRule", kNoIndex, "X2", PropertyType::Position, 7000, "7000"},
+        {"linRule", kNoIndex, "BorderColor", PropertyType::Colour, 0x0000FF00, "0x0000FF00"},
+        {"linRule", kNoIndex, "BorderWidth", PropertyType::Number, 3, "3"},
+        {"shpDot", kNoIndex, "Shape", PropertyType::Number, 3, "3"},
+        {"shpDot", kNoIndex, "FillColor", PropertyType::Colour, 0x00FF0000, "0x00FF0000"},
+        {"tmrTick", kNoIndex, "Interval", PropertyType::Number, 250, "250"},
+        {"tmrTick", kNoIndex, "Enabled", PropertyType::Boolean, 0, "False"},
+        {"chkWrap", kNoIndex, "Value", PropertyType::Number, 1, "1"},
+        {"chkWrap", kNoIndex, "Caption", PropertyType::Text, 0, "换行"},
+        {"cboCity", kNoIndex, "Text", PropertyType::Text, 0, "北京"},
+        {"cboCity", kNoIndex, "Enabled", PropertyType::Boolean, 0, "False"},
+    };
+    Driver d;
+    d.Open(std::make_unique<TableForm>(kEveryKind));
+    for (const Shown& c : cases) {
+        SCOPED_TRACE(std::string(c.control) + "." + c.property);
+        const PropertyInfo read = d.ReadProperty(c.control, c.index, c.property);
+        EXPECT_EQ(read, (PropertyInfo{c.property, c.type, c.number, c.text}));
+    }
+}
+
+// A scale set on the form applies to its controls' places, not to its own outer size.
+TEST(Properties, PositionsFollowTheFormsScaleAndTwipsDoNot) {
+    Driver d;
+    Form& f = d.Open(std::make_unique<TableForm>(kEveryKind));
+    const PropertyInfo width = d.ReadProperty("Form1", kNoIndex, "Width");
+    EXPECT_EQ(width.type, PropertyType::Twips);
+    f.ScaleWidth = 480;  // pixels across the client area of 7200 twips
+    EXPECT_NEAR(d.ReadProperty("lblText", kNoIndex, "Left").number, 24, 1e-9);
+    EXPECT_NEAR(d.ReadProperty("linRule", kNoIndex, "X2").number, 7000.0 / 15, 1e-9);
+    EXPECT_EQ(d.ReadProperty("Form1", kNoIndex, "Width"), width);
+}
+
+TEST(Properties, WritesAreCountedByDeclaredNameAlsoOnTheForm) {
+    Driver d;
+    Form& f = d.Open(std::make_unique<TableForm>(kEveryKind));
+    f.Caption = "新的";
+    f.Caption = "再新的";
+    EXPECT_EQ(d.WriteCount("Form1", kNoIndex, "Caption"), 2u);
+    d.Get<Label>("lblText").Left = 600;
+    EXPECT_EQ(d.WriteCount("lblText", kNoIndex, "Left"), 1u);
+    EXPECT_EQ(d.LastNumberWritten("lblText", kNoIndex, "Left"), 600);
+    d.ClearWrites();
+    EXPECT_EQ(d.WriteCount("Form1", kNoIndex, "Caption"), 0u);
+    EXPECT_EQ(d.WriteCount("lblText", kNoIndex, "Left"), 0u);
+
+    struct Refused {
+        const char* control;
+        const char* property;
+        const char* error;
+    };
+    const Refused refused[] = {
+        {"lblText", "Interval", "lblText has no property Interval"},
+        {"tmrTick", "Left", "tmrTick has no property Left"},
+        {"Form1", "Left", "Form1 has no property Left"},
+        {"lblText", "Colour", "no property Colour"},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(std::string(r.control) + "." + r.property);
+        try {
+            (void)d.WriteCount(r.control, kNoIndex, r.property);
+            ADD_FAILURE() << "counted";
+        } catch (const std::logic_error& e) {
+            EXPECT_EQ(std::string(e.what()), r.error);
+        }
+        EXPECT_THROW((void)d.ReadProperty(r.control, kNoIndex, r.property), std::logic_error);
+    }
+}
+
+}  // namespace
