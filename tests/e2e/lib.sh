@@ -173,33 +173,38 @@ e2e_holds() {
     done
 }
 
-# Display numbers are tried from a random point in 91..120 so that tests run in
+# Display numbers are tried from a random point in 91..190 so that tests run in
 # parallel seldom race; the lock file holding our Xvfb's PID settles any race.
+# While other tests hold every one, the sweep is tried again until the limit.
 e2e_start_x() {
     e2e_require Xvfb xdpyinfo xdotool xwininfo
-    local start=$((RANDOM % 30)) i n lockpid
-    for ((i = 0; i < 30; i++)); do
-        n=$((91 + (start + i) % 30))
-        [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$E2E_TMP/xvfb.log" 2>&1 &
-        E2E_XVFB_PID=$!
-        local end
-        _e2e_deadline end "$E2E_WINDOW_TIMEOUT"
-        while _e2e_before "$end"; do
-            kill -0 "$E2E_XVFB_PID" 2>/dev/null || break
-            lockpid=""
-            if [[ -r /tmp/.X$n-lock ]]; then read -r lockpid </tmp/.X$n-lock 2>/dev/null || true; fi
-            if [[ $lockpid == "$E2E_XVFB_PID" ]] && DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
-                export DISPLAY=":$n"
-                return 0
-            fi
-            sleep 0.1
+    local start=$((RANDOM % 100)) i n lockpid end ready
+    _e2e_deadline end "$E2E_WINDOW_TIMEOUT"
+    while :; do
+        for ((i = 0; i < 100; i++)); do
+            n=$((91 + (start + i) % 100))
+            [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
+            Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$E2E_TMP/xvfb.log" 2>&1 &
+            E2E_XVFB_PID=$!
+            _e2e_deadline ready "$E2E_WINDOW_TIMEOUT"
+            while _e2e_before "$ready"; do
+                kill -0 "$E2E_XVFB_PID" 2>/dev/null || break
+                lockpid=""
+                if [[ -r /tmp/.X$n-lock ]]; then read -r lockpid </tmp/.X$n-lock 2>/dev/null || true; fi
+                if [[ $lockpid == "$E2E_XVFB_PID" ]] && DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
+                    export DISPLAY=":$n"
+                    return 0
+                fi
+                sleep 0.1
+            done
+            _e2e_stop "$E2E_XVFB_PID"
+            E2E_XVFB_PID=""
         done
-        _e2e_stop "$E2E_XVFB_PID"
-        E2E_XVFB_PID=""
+        _e2e_before "$end" || break
+        sleep 1
     done
     cat "$E2E_TMP/xvfb.log" >&2 2>/dev/null || true
-    e2e_fail "no Xvfb could be started on :91..:120"
+    e2e_fail "no Xvfb could be started on :91..:190 within ${E2E_WINDOW_TIMEOUT}s"
 }
 
 e2e_start() {
