@@ -70,7 +70,7 @@ wait_for_line() {
     e2e_fail "expected $want of the blue line, saw $n blue pixels"
 }
 
-# The window of one process: its form, and its menu while that is open.
+# Lumidrome shows its form, and its menu as a second window while that is open.
 menu_open() { e2e_wait_windows "$E2E_PID" 2; }
 menu_closed() { e2e_wait_windows "$E2E_PID" 1; }
 
@@ -78,7 +78,7 @@ menu_closed() { e2e_wait_windows "$E2E_PID" 1; }
 e2e_wait_not_pixel "$E2E_WIN" $((client_w - 5)) 2 "0 0 0" "no menu bar above the client area"
 read -r r g b < <(e2e_client_pixel "$E2E_WIN" 250 $((menu_h + 150)))
 [[ "$r $g $b" == "0 0 0" ]] || e2e_fail "client area is $r $g $b, expected black"
-# The timer runs from the start; a second holds a thousand of its ticks.
+# The 1 ms timer runs from the start; a second holds up to a thousand ticks.
 dark() { lit=$(count_pixels lit) && ((lit == 0)); }
 e2e_holds 1 dark || e2e_fail "$lit pixels drawn before any start"
 
