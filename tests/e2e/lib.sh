@@ -37,6 +37,7 @@
 #   e2e_client_shot WIN            fresh screenshot; sets E2E_SHOT (the file) and
 #                                  E2E_ORIGIN ("X Y" of the client area in it)
 #   e2e_client_pixel WIN X Y       fresh screenshot; prints "R G B" at client (X, Y)
+#                                  (one look: after a wait for the first paint, say)
 #   e2e_wait_pixel WIN X Y RGB WHAT [SECONDS]
 #                                  polls fresh screenshots (for E2E_WAIT_TIMEOUT unless
 #                                  told) until client (X, Y) is RGB ("R G B"); else fails
@@ -46,12 +47,14 @@
 #   e2e_expect_not_pixel ...       the same as e2e_wait_not_pixel
 # Waiting (a window is mapped before it is painted, and a loaded machine is slow)
 #   e2e_until SECONDS COMMAND...   runs COMMAND until it succeeds, the last time after
-#                                  SECONDS; false if it never did
+#                                  SECONDS; false if it never did. COMMAND runs as a
+#                                  condition, without set -e; e2e_fail in it still ends
+#                                  the test
 #   e2e_holds SECONDS COMMAND...   runs COMMAND until it fails or SECONDS have passed, the
 #                                  last time after them; true if it never failed: a thing
 #                                  that must not happen, given time to happen
 # Processes
-#   e2e_alive PID                  true while PID runs (now: after a wait for the state)
+#   e2e_alive PID                  true while PID runs (one look)
 #   e2e_wait_exit PID [SECONDS]    waits for PID to end; sets E2E_STATUS; false on time-out
 #   e2e_expect_exit PID STATUS [SECONDS]
 #   e2e_track PID                  adds a process started by hand to the cleanup
