@@ -52,12 +52,11 @@ def wait_for_named(pid, name, deadline):
     """The control named name in process pid, or None if none shows by deadline (time.monotonic()).
 
     The application registers and builds its tree after its window shows.
+    Looks at least once, even when the deadline has passed.
     """
-    control = None
-    while control is None and time.monotonic() < deadline:
+    while True:
         app = find_application(pid)
-        if app is not None:
-            control = find_named(app, name)
-        if control is None:
-            time.sleep(0.2)
-    return control
+        control = find_named(app, name) if app is not None else None
+        if control is not None or time.monotonic() >= deadline:
+            return control
+        time.sleep(0.2)

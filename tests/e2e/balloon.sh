@@ -20,9 +20,9 @@ at_design=$((304 + 60))  # Top 4560
 at_reset=$((333 + 60))   # Top 5000
 at_top=60                # Top 0.01: pixel 0
 
-# Waits for the balloon at y in its column; checks it does not show there.
+# Waits for the balloon at y in its column; waits for it not to show there.
 balloon_at() { e2e_wait_pixel "$E2E_WIN" "$x" "$1" "$red" "$2"; }
-balloon_not_at() { e2e_expect_not_pixel "$E2E_WIN" "$x" "$1" "$red" "$2"; }
+balloon_not_at() { e2e_wait_not_pixel "$E2E_WIN" "$x" "$1" "$red" "$2"; }
 
 e2e_start_x
 

@@ -57,16 +57,26 @@ e2e_wait_window "$E2E_PID"
 
 e2e_expect_client_size "$E2E_WIN" 218 198
 # A fixed border (the size cannot change), no maximise box, the calculator icon.
-hints=$(xprop -id "$E2E_WIN" WM_NORMAL_HINTS _MOTIF_WM_HINTS _NET_WM_ICON)
-grep -q "minimum size: 218 by 198" <<<"$hints" && grep -q "maximum size: 218 by 198" <<<"$hints" ||
-    e2e_fail "the window can be resized: $hints"
-motif_functions=$(sed -n 's/^_MOTIF_WM_HINTS.* = [^,]*, \([^,]*\),.*/\1/p' <<<"$hints")
-[[ -n $motif_functions ]] && (((motif_functions & 0x10) == 0)) || e2e_fail "the window can be maximised: $hints"
-grep -q "Icon (32 x 32)" <<<"$hints" || e2e_fail "the window has no 32 x 32 icon"
+fixed() {
+    grep -q "minimum size: 218 by 198" <<<"$hints" && grep -q "maximum size: 218 by 198" <<<"$hints"
+}
+not_maximisable() {
+    motif_functions=$(sed -n 's/^_MOTIF_WM_HINTS.* = [^,]*, \([^,]*\),.*/\1/p' <<<"$hints")
+    [[ -n $motif_functions ]] && (((motif_functions & 0x10) == 0))
+}
+with_icon() { grep -q "Icon (32 x 32)" <<<"$hints"; }
+# The properties are the window's to set; a loaded machine may show it first.
+hinted() {
+    hints=$(xprop -id "$E2E_WIN" WM_NORMAL_HINTS _MOTIF_WM_HINTS _NET_WM_ICON) && fixed && not_maximisable && with_icon
+}
+if ! e2e_until "$E2E_WAIT_TIMEOUT" hinted; then
+    fixed || e2e_fail "the window can be resized: $hints"
+    not_maximisable || e2e_fail "the window can be maximised: $hints"
+    e2e_fail "the window has no 32 x 32 icon"
+fi
 
 readout_is "0."
-read -r r g b < <(e2e_client_pixel "$E2E_WIN" 12 12)
-[[ "$r $g $b" == "255 255 0" ]] || e2e_fail "the readout is not yellow (pixel 12,12 is $r $g $b)"
+e2e_wait_pixel "$E2E_WIN" 12 12 "255 255 0" "the readout is not yellow"
 
 press 5 "5."
 press + "5."
@@ -81,24 +91,25 @@ press 0 "0."
 click_key '='
 
 box=""
-for ((i = 0; i < 100; i++)); do
+box_shown() {
     box=$(other_windows | head -n 1)
-    [[ -n $box ]] && break
-    sleep 0.1
-done
-[[ -n $box ]] || e2e_fail "no message box after 8 / 0 ="
-[[ $(xdotool getwindowname "$box") == "计算器" ]] || e2e_fail "the message box is titled $(xdotool getwindowname "$box")"
+    [[ -n $box ]]
+}
+e2e_until "$E2E_WINDOW_TIMEOUT" box_shown || e2e_fail "no message box after 8 / 0 ="
+title=""
+titled() {
+    title=$(xdotool getwindowname "$box" 2>/dev/null) || e2e_fail "the message box went away"
+    [[ $title == "计算器" ]]
+}
+e2e_until "$E2E_WAIT_TIMEOUT" titled || e2e_fail "the message box is titled $title"
 timeout 60 "$python" "$E2E_DIR/read_label.py" --pid "$E2E_PID" --window 1 --expect 除数不能为零 >/dev/null ||
     e2e_fail "the message box does not say 除数不能为零"
 readout_is "0."  # the key press waits for the box
 
 e2e_focus "$box"
 e2e_key Return
-for ((i = 0; i < 100; i++)); do
-    [[ -z $(other_windows) ]] && break
-    sleep 0.1
-done
-[[ -z $(other_windows) ]] || e2e_fail "Enter did not close the message box"
+box_closed() { [[ -z $(other_windows) ]]; }
+e2e_until "$E2E_WAIT_TIMEOUT" box_closed || e2e_fail "Enter did not close the message box"
 readout_is "8."
 
 e2e_alive "$E2E_PID" || e2e_fail "计算器 ended"

@@ -21,9 +21,10 @@ body_y=$((136 + 50))
 at_start=215           # Left 1: pixel 0
 at_end=$((600 + 215))  # Left 9000 (or 8999.99): pixel 600
 
-# Waits for the car's body at x on its row; checks it no longer shows there.
-car_at() { e2e_wait_pixel "$E2E_WIN" "$1" "$body_y" "$red" "$2"; }
-car_gone_from() { e2e_expect_not_pixel "$E2E_WIN" "$1" "$body_y" "$red" "$2"; }
+# Waits for the car's body at x on its row (a minute: the slow drive on a busy
+# machine); waits for it to be gone from there.
+car_at() { e2e_wait_pixel "$E2E_WIN" "$1" "$body_y" "$red" "$2" 60; }
+car_gone_from() { e2e_wait_not_pixel "$E2E_WIN" "$1" "$body_y" "$red" "$2"; }
 
 e2e_start_x
 

@@ -33,37 +33,42 @@ differing_pixels() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
 
 e2e_start_x
 
+# The expected picture first, so that the clicked window can be waited on
+# until it shows it. Its lines are printed before the window first shows, so
+# the first paint (anything but the bare screen's black) holds them all.
+e2e_start "$expected" "${lines[@]}" "${lines[@]}"
+e2e_wait_window "$E2E_PID"
+e2e_expect_client_size "$E2E_WIN" 439 261
+e2e_wait_not_pixel "$E2E_WIN" 5 5 "0 0 0" "the expected window not painted"
+client_shot "$E2E_WIN" "$E2E_TMP/expected.png"
+e2e_close_request "$E2E_WIN"
+e2e_expect_exit "$E2E_PID" 0
+
 E2E_ENV=(TZ=UTC "LD_PRELOAD=$faketime_lib" "FAKETIME=@2024-06-14 10:30:00" FAKETIME_DONT_FAKE_MONOTONIC=1)
 e2e_start "$clockrest"
 e2e_wait_window "$E2E_PID"
 win=$E2E_WIN
 e2e_expect_client_size "$win" 439 261
+e2e_wait_not_pixel "$win" 5 5 "0 0 0" "Clockrest not painted"
 client_shot "$win" "$E2E_TMP/before.png"
+changed=$(differing_pixels "$E2E_TMP/before.png" "$E2E_TMP/expected.png")
+((changed > 0)) || e2e_fail "the expected lines left no mark ($changed pixels differ from the empty window)"
 
 # Below and right of where the lines go; two places, as xdotool's --sync
-# waits for the pointer to move.
+# waits for the pointer to move. Half a second apart, so not a double click.
 e2e_click "$win" 400 240
 sleep 0.5
 e2e_click "$win" 410 230
-sleep 0.5
-client_shot "$win" "$E2E_TMP/shown.png"
-e2e_close_request "$win"
-e2e_expect_exit "$E2E_PID" 0
-
-E2E_ENV=()
-e2e_start "$expected" "${lines[@]}" "${lines[@]}"
-e2e_wait_window "$E2E_PID"
-sleep 0.5
-client_shot "$E2E_WIN" "$E2E_TMP/expected.png"
-e2e_close_request "$E2E_WIN"
-e2e_expect_exit "$E2E_PID" 0
-
-changed=$(differing_pixels "$E2E_TMP/before.png" "$E2E_TMP/expected.png")
-((changed > 0)) || e2e_fail "the expected lines left no mark ($changed pixels differ from the empty window)"
-off=$(differing_pixels "$E2E_TMP/shown.png" "$E2E_TMP/expected.png")
-if [[ $off != 0 ]]; then
+shows_expected() {
+    client_shot "$win" "$E2E_TMP/shown.png"
+    off=$(differing_pixels "$E2E_TMP/shown.png" "$E2E_TMP/expected.png")
+    [[ $off == 0 ]]
+}
+if ! e2e_until "$E2E_WAIT_TIMEOUT" shows_expected; then
     # E2E_KEEP names a folder to keep both pictures in, for a look.
     if [[ -n ${E2E_KEEP:-} ]]; then mkdir -p "$E2E_KEEP" && cp "$E2E_TMP/shown.png" "$E2E_TMP/expected.png" "$E2E_KEEP/"; fi
     e2e_fail "after two clicks $off pixels differ from the expected lines"
 fi
+e2e_close_request "$win"
+e2e_expect_exit "$E2E_PID" 0
 e2e_log "passed ($changed pixels of text, all as expected)"

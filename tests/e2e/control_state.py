@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Prints what the accessibility bus shows of one control, as a screen reader sees it.
 
-control_state.py --pid PID --name NAME [--name NAME...] [--timeout 15]
+control_state.py --pid PID --name NAME [--name NAME...] [--timeout 30]
 
 Finds the application with process id PID on the AT-SPI desktop and, for
 each name in turn, the control with that accessible name, and prints a line
@@ -22,7 +22,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--pid", type=int, required=True)
     parser.add_argument("--name", action="append", required=True)
-    parser.add_argument("--timeout", type=float, default=15)
+    parser.add_argument("--timeout", type=float, default=30)
     args = parser.parse_args()
 
     # One time-out for them all.

@@ -23,9 +23,10 @@ at_design=$((8 + 40))  # Left 120: pixel 8
 at_start=40            # Left 0
 at_end=$((400 + 40))   # Left 6000: pixel 400, the box cut off by the edge at 449
 
-# Waits (20 s: the slow drive) for the car at x on its row; checks it no longer shows there.
-car_at() { e2e_wait_pixel "$E2E_WIN" "$1" "$body_y" "$blue" "$2" 20; }
-car_gone_from() { e2e_expect_not_pixel "$E2E_WIN" "$1" "$body_y" "$blue" "$2"; }
+# Waits (a minute: the slow drive on a busy machine) for the car at x on its
+# row; waits for it to be gone from there.
+car_at() { e2e_wait_pixel "$E2E_WIN" "$1" "$body_y" "$blue" "$2" 60; }
+car_gone_from() { e2e_wait_not_pixel "$E2E_WIN" "$1" "$body_y" "$blue" "$2"; }
 
 e2e_start_x
 

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Finds a control on the screen through the accessibility bus, as a screen reader would.
 
-find_shown.py --pid PID --name NAME [--role "list item"] [--timeout 15]
+find_shown.py --pid PID --name NAME [--role "list item"] [--timeout 30]
 
 Waits until the application with process id PID shows a control with that
 accessible name (and role): it and every container around it showing. Prints
@@ -37,7 +37,7 @@ def main():
     parser.add_argument("--pid", type=int, required=True)
     parser.add_argument("--name", required=True)
     parser.add_argument("--role")
-    parser.add_argument("--timeout", type=float, default=15)
+    parser.add_argument("--timeout", type=float, default=30)
     args = parser.parse_args()
 
     deadline = time.monotonic() + args.timeout

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Waits until a program shows a text, read through the accessibility bus.
 
-find_text.py --pid PID --contains TEXT [--role ROLE] [--timeout 15]
+find_text.py --pid PID --contains TEXT [--role ROLE] [--timeout 30]
 
 Looks at the name and the description of every control of the application
 with process id PID (a label's name is its text; a row of a list may describe
@@ -25,7 +25,7 @@ def main():
     parser.add_argument("--pid", type=int, required=True)
     parser.add_argument("--contains", required=True)
     parser.add_argument("--role")
-    parser.add_argument("--timeout", type=float, default=15)
+    parser.add_argument("--timeout", type=float, default=30)
     args = parser.parse_args()
 
     def wanted(n):

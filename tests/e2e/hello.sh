@@ -27,8 +27,7 @@ for leave in quit_button close_box space_on_focused_button; do
     e2e_expect_client_size "$E2E_WIN" 312 213
 
     # The form is painted: its background is not the black of the bare screen.
-    read -r r g b < <(e2e_client_pixel "$E2E_WIN" 10 10)
-    ((r + g + b > 0)) || e2e_fail "client area not painted (pixel 10,10 is $r $g $b)"
+    e2e_wait_not_pixel "$E2E_WIN" 10 10 "0 0 0" "client area not painted"
 
     e2e_alive "$E2E_PID" || e2e_fail "Hello ended before $leave"
     "$leave" "$E2E_WIN"

@@ -40,10 +40,12 @@ painted_at() {
 # h (the label's size), ww and as (the boxes' ticks) says: the program handles
 # the click on its own time. The label must also stay where its table put it.
 expect_shown() {
-    local want=$1 what=$2 i ox oy shown x y w h ww as _
+    local want=$1 what=$2 ox oy shown x y w h ww as _ end last=0
     read -r ox oy < <(e2e_client_origin "$E2E_WIN")
-    for ((i = 0; i < 25; i++)); do
-        shown=$(timeout 30 "$python" "$E2E_DIR/control_state.py" --pid "$E2E_PID" \
+    _e2e_deadline end "$E2E_WAIT_TIMEOUT"
+    while :; do
+        _e2e_before "$end" || last=1
+        shown=$(timeout 60 "$python" "$E2E_DIR/control_state.py" --pid "$E2E_PID" \
             --name "$caption" --name "$word_wrap_box" --name "$auto_size_box") ||
             e2e_fail "the label or a box is not on the accessibility bus"
         { read -r _ x y w h _; read -r _ _ _ _ _ ww; read -r _ _ _ _ _ as; } <<<"$shown"
@@ -51,6 +53,7 @@ expect_shown() {
             e2e_log "$what: label $w x $h, WordWrap box $ww, AutoSize box $as"
             return 0
         fi
+        ((last)) && break
         sleep 0.2
     done
     e2e_fail "$what: label at $((x - ox)),$((y - oy)) $w x $h, WordWrap box $ww, AutoSize box $as; expected $want"

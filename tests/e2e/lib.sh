@@ -12,12 +12,17 @@
 # Windows and coordinates
 #   e2e_wait_window PID [NAME]     first visible window of PID (whose title matches
 #                                  the regex NAME, if given) within E2E_WINDOW_TIMEOUT
+#   e2e_windows PID                prints the ids of PID's visible windows
+#   e2e_wait_windows PID N [SECONDS]
+#                                  waits until PID shows exactly N visible windows (a menu
+#                                  or a message box counts as one); else fails
 #   e2e_client_origin WIN          prints "X Y": the top-left of the window's inner area
 #                                  on the screen, wherever the window system put it. For a
 #                                  form without a menu bar that is its client area; a menu
 #                                  bar stands above the client, inside that area.
 #   e2e_client_size WIN            prints "W H" in pixels (the inner area, menu bar included)
-#   e2e_expect_client_size WIN W H fails unless the client area is W x H pixels
+#   e2e_expect_client_size WIN W H [SECONDS]
+#                                  waits until the client area is W x H pixels; else fails
 #   e2e_click WIN X Y [BUTTON]     moves the pointer there (client-relative) and clicks
 #   e2e_press WIN NAME             logs "press: NAME" and clicks at E2E_CENTRE[NAME], an
 #                                  "X Y" the test puts in that associative array
@@ -32,13 +37,24 @@
 #   e2e_client_shot WIN            fresh screenshot; sets E2E_SHOT (the file) and
 #                                  E2E_ORIGIN ("X Y" of the client area in it)
 #   e2e_client_pixel WIN X Y       fresh screenshot; prints "R G B" at client (X, Y)
+#                                  (one look: after a wait for the first paint, say)
 #   e2e_wait_pixel WIN X Y RGB WHAT [SECONDS]
-#                                  polls fresh screenshots (10 a second, for 10 s unless
+#                                  polls fresh screenshots (for E2E_WAIT_TIMEOUT unless
 #                                  told) until client (X, Y) is RGB ("R G B"); else fails
-#   e2e_expect_not_pixel WIN X Y RGB WHAT
-#                                  fails if client (X, Y) shows RGB now
+#   e2e_wait_not_pixel WIN X Y RGB WHAT [SECONDS]
+#                                  the same until client (X, Y) is anything but RGB; with
+#                                  RGB "0 0 0", the bare screen, it waits for the first paint
+#   e2e_expect_not_pixel ...       the same as e2e_wait_not_pixel
+# Waiting (a window is mapped before it is painted, and a loaded machine is slow)
+#   e2e_until SECONDS COMMAND...   runs COMMAND until it succeeds, the last time after
+#                                  SECONDS; false if it never did. COMMAND runs as a
+#                                  condition, without set -e; e2e_fail in it still ends
+#                                  the test
+#   e2e_holds SECONDS COMMAND...   runs COMMAND until it fails or SECONDS have passed, the
+#                                  last time after them; true if it never failed: a thing
+#                                  that must not happen, given time to happen
 # Processes
-#   e2e_alive PID                  true while PID runs
+#   e2e_alive PID                  true while PID runs (one look)
 #   e2e_wait_exit PID [SECONDS]    waits for PID to end; sets E2E_STATUS; false on time-out
 #   e2e_expect_exit PID STATUS [SECONDS]
 #   e2e_track PID                  adds a process started by hand to the cleanup
@@ -47,6 +63,9 @@
 #                                  test under dbus-run-session so that bus is private
 # Messages
 #   e2e_log TEXT, e2e_fail TEXT    (e2e_fail exits 1; the cleanup prints program logs)
+#
+# Time limits are wall-clock seconds: E2E_WINDOW_TIMEOUT (60), E2E_EXIT_TIMEOUT (30) and
+# E2E_WAIT_TIMEOUT (30, any other state), generous for a machine busy with other work.
 #
 # Programs run with QT_QPA_PLATFORM=xcb in C.UTF-8; anything in E2E_ENV (an array of
 # NAME=VALUE) is added. The cleanup trap ends, by PID, only the processes this test
@@ -57,8 +76,9 @@ set -euo pipefail
 
 E2E_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 E2E_NAME="$(basename "$0" .sh)"
-E2E_WINDOW_TIMEOUT=${E2E_WINDOW_TIMEOUT:-20}
-E2E_EXIT_TIMEOUT=${E2E_EXIT_TIMEOUT:-10}
+E2E_WINDOW_TIMEOUT=${E2E_WINDOW_TIMEOUT:-60}
+E2E_EXIT_TIMEOUT=${E2E_EXIT_TIMEOUT:-30}
+E2E_WAIT_TIMEOUT=${E2E_WAIT_TIMEOUT:-30}
 E2E_PIDS=()
 E2E_LOGS=()
 E2E_ENV=()
@@ -126,32 +146,68 @@ _e2e_forget() {
 
 e2e_track() { E2E_PIDS+=("$1"); }
 
-# Display numbers are tried from a random point in 91..120 so that tests run in
+# Polls count wall-clock time, not tries: under load one try can take a second.
+# _e2e_deadline VAR SECONDS sets VAR to that many whole seconds from now (in
+# microseconds); _e2e_before END is true until then.
+_e2e_deadline() { printf -v "$1" '%d' $((${EPOCHREALTIME//[!0-9]/} + $2 * 1000000)); }
+_e2e_before() { ((${EPOCHREALTIME//[!0-9]/} < $1)); }
+
+e2e_until() {
+    local seconds=$1 end last=0
+    shift
+    _e2e_deadline end "$seconds"
+    while :; do
+        _e2e_before "$end" || last=1
+        "$@" && return 0
+        ((last)) && return 1
+        sleep 0.1
+    done
+}
+
+e2e_holds() {
+    local seconds=$1 end last=0
+    shift
+    _e2e_deadline end "$seconds"
+    while :; do
+        _e2e_before "$end" || last=1
+        "$@" || return 1
+        ((last)) && return 0
+        sleep 0.1
+    done
+}
+
+# Display numbers are tried from a random point in 91..190 so that tests run in
 # parallel seldom race; the lock file holding our Xvfb's PID settles any race.
+# While other tests hold every one, the sweep is tried again until the limit.
 e2e_start_x() {
     e2e_require Xvfb xdpyinfo xdotool xwininfo
-    local start=$((RANDOM % 30)) i n lockpid
-    for ((i = 0; i < 30; i++)); do
-        n=$((91 + (start + i) % 30))
-        [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$E2E_TMP/xvfb.log" 2>&1 &
-        E2E_XVFB_PID=$!
-        local tries
-        for ((tries = 0; tries < 100; tries++)); do
-            kill -0 "$E2E_XVFB_PID" 2>/dev/null || break
-            lockpid=""
-            if [[ -r /tmp/.X$n-lock ]]; then read -r lockpid </tmp/.X$n-lock 2>/dev/null || true; fi
-            if [[ $lockpid == "$E2E_XVFB_PID" ]] && DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
-                export DISPLAY=":$n"
-                return 0
-            fi
-            sleep 0.1
+    local start=$((RANDOM % 100)) i n lockpid end ready
+    _e2e_deadline end "$E2E_WINDOW_TIMEOUT"
+    while :; do
+        for ((i = 0; i < 100; i++)); do
+            n=$((91 + (start + i) % 100))
+            [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
+            Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$E2E_TMP/xvfb.log" 2>&1 &
+            E2E_XVFB_PID=$!
+            _e2e_deadline ready "$E2E_WINDOW_TIMEOUT"
+            while _e2e_before "$ready"; do
+                kill -0 "$E2E_XVFB_PID" 2>/dev/null || break
+                lockpid=""
+                if [[ -r /tmp/.X$n-lock ]]; then read -r lockpid </tmp/.X$n-lock 2>/dev/null || true; fi
+                if [[ $lockpid == "$E2E_XVFB_PID" ]] && DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
+                    export DISPLAY=":$n"
+                    return 0
+                fi
+                sleep 0.1
+            done
+            _e2e_stop "$E2E_XVFB_PID"
+            E2E_XVFB_PID=""
         done
-        _e2e_stop "$E2E_XVFB_PID"
-        E2E_XVFB_PID=""
+        _e2e_before "$end" || break
+        sleep 1
     done
     cat "$E2E_TMP/xvfb.log" >&2 2>/dev/null || true
-    e2e_fail "no Xvfb could be started on :91..:120"
+    e2e_fail "no Xvfb could be started on :91..:190 within ${E2E_WINDOW_TIMEOUT}s"
 }
 
 e2e_start() {
@@ -175,10 +231,12 @@ e2e_alive() { kill -0 "$1" 2>/dev/null; }
 # Polls rather than `xdotool search --sync` so that a program that dies before
 # showing a window fails at once, with its log.
 e2e_wait_window() {
-    local pid=$1 name=${2:-} i ids
+    local pid=$1 name=${2:-} ids end last=0
     local args=(search --onlyvisible --pid "$pid")
     [[ -n $name ]] && args+=(--all --name "$name")
-    for ((i = 0; i < E2E_WINDOW_TIMEOUT * 10; i++)); do
+    _e2e_deadline end "$E2E_WINDOW_TIMEOUT"
+    while :; do
+        _e2e_before "$end" || last=1
         if ids=$(xdotool "${args[@]}" 2>/dev/null) && [[ -n $ids ]]; then
             E2E_WIN=${ids%%$'\n'*}
             return 0
@@ -189,9 +247,26 @@ e2e_wait_window() {
             _e2e_forget "$pid"
             e2e_fail "process $pid ended with status $E2E_STATUS before showing a window"
         fi
+        ((last)) && break
         sleep 0.1
     done
     e2e_fail "no visible window of process $pid${name:+ named $name} within ${E2E_WINDOW_TIMEOUT}s"
+}
+
+e2e_windows() { xdotool search --onlyvisible --pid "$1" 2>/dev/null || true; }
+
+e2e_wait_windows() {
+    local pid=$1 want=$2 seconds=${3:-$E2E_WAIT_TIMEOUT} ids n end last=0
+    _e2e_deadline end "$seconds"
+    while :; do
+        _e2e_before "$end" || last=1
+        ids=$(e2e_windows "$pid")
+        n=$(grep -c . <<<"$ids" || true)
+        ((n == want)) && return 0
+        ((last)) && break
+        sleep 0.1
+    done
+    e2e_fail "process $pid shows $n visible windows, expected $want"
 }
 
 _e2e_wininfo() {
@@ -207,9 +282,16 @@ e2e_client_size() {
 }
 
 e2e_expect_client_size() {
-    local width height
-    read -r width height < <(e2e_client_size "$1")
-    [[ "$width x $height" == "$2 x $3" ]] || e2e_fail "client area is $width x $height, expected $2 x $3"
+    local win=$1 want="$2 x $3" seconds=${4:-$E2E_WAIT_TIMEOUT} got end last=0
+    _e2e_deadline end "$seconds"
+    while :; do
+        _e2e_before "$end" || last=1
+        got=$(e2e_client_size "$win")
+        [[ ${got/ / x } == "$want" ]] && return 0
+        ((last)) && break
+        sleep 0.1
+    done
+    e2e_fail "client area is ${got/ / x }, expected $want"
 }
 
 e2e_click() {
@@ -221,9 +303,9 @@ e2e_click() {
     # already there (the same key clicked twice).
     eval "$(xdotool getmouselocation --shell 2>/dev/null | grep -E '^[XY]=')"
     if [[ ${X:-} == "$tx" && ${Y:-} == "$ty" ]]; then
-        timeout 10 xdotool click "$button" || e2e_fail "could not click at ($x, $y) in window $win"
+        timeout "$E2E_WAIT_TIMEOUT" xdotool click "$button" || e2e_fail "could not click at ($x, $y) in window $win"
     else
-        timeout 10 xdotool mousemove --sync "$tx" "$ty" click "$button" ||
+        timeout "$E2E_WAIT_TIMEOUT" xdotool mousemove --sync "$tx" "$ty" click "$button" ||
             e2e_fail "could not click at ($x, $y) in window $win"
     fi
 }
@@ -237,12 +319,12 @@ e2e_press() {
 }
 
 e2e_focus() {
-    timeout 10 xdotool windowfocus --sync "$1" || e2e_fail "could not focus window $1"
+    timeout "$E2E_WAIT_TIMEOUT" xdotool windowfocus --sync "$1" || e2e_fail "could not focus window $1"
 }
 
-e2e_key() { timeout 30 xdotool key --delay 50 "$@" || e2e_fail "xdotool key $* failed"; }
+e2e_key() { timeout 60 xdotool key --delay 50 "$@" || e2e_fail "xdotool key $* failed"; }
 
-e2e_type() { timeout 60 xdotool type --delay 50 -- "$1" || e2e_fail "xdotool type failed"; }
+e2e_type() { timeout 120 xdotool type --delay 50 -- "$1" || e2e_fail "xdotool type failed"; }
 
 e2e_close_request() {
     local helper=${E2E_CLOSE_REQUEST:-}
@@ -276,35 +358,49 @@ e2e_client_pixel() {
 }
 
 e2e_wait_pixel() {
-    local win=$1 x=$2 y=$3 want=$4 what=$5 seconds=${6:-10} got="" i
-    for ((i = 0; i < seconds * 10; i++)); do
+    local win=$1 x=$2 y=$3 want=$4 what=$5 seconds=${6:-$E2E_WAIT_TIMEOUT} got end last=0
+    _e2e_deadline end "$seconds"
+    while :; do
+        _e2e_before "$end" || last=1
         got=$(e2e_client_pixel "$win" "$x" "$y")
         [[ $got == "$want" ]] && return 0
+        ((last)) && break
         sleep 0.1
     done
     e2e_fail "$what: pixel ($x, $y) is $got, expected $want"
 }
 
-e2e_expect_not_pixel() {
-    local win=$1 x=$2 y=$3 colour=$4 what=$5 got
-    got=$(e2e_client_pixel "$win" "$x" "$y")
-    [[ $got != "$colour" ]] || e2e_fail "$what: pixel ($x, $y) still shows $colour"
+e2e_wait_not_pixel() {
+    local win=$1 x=$2 y=$3 colour=$4 what=$5 seconds=${6:-$E2E_WAIT_TIMEOUT} got end last=0
+    _e2e_deadline end "$seconds"
+    while :; do
+        _e2e_before "$end" || last=1
+        got=$(e2e_client_pixel "$win" "$x" "$y")
+        [[ $got != "$colour" ]] && return 0
+        ((last)) && break
+        sleep 0.1
+    done
+    e2e_fail "$what: pixel ($x, $y) still shows $colour"
 }
+
+e2e_expect_not_pixel() { e2e_wait_not_pixel "$@"; }
 
 # bash keeps the status of a reaped background child, so `wait` after the
 # process is gone still reports how it ended.
 e2e_wait_exit() {
-    local pid=$1 limit=${2:-$E2E_EXIT_TIMEOUT} i
-    for ((i = 0; i < limit * 10; i++)); do
+    local pid=$1 limit=${2:-$E2E_EXIT_TIMEOUT} end last=0
+    _e2e_deadline end "$limit"
+    while :; do
+        _e2e_before "$end" || last=1
         if ! e2e_alive "$pid"; then
             E2E_STATUS=0
             wait "$pid" || E2E_STATUS=$?
             _e2e_forget "$pid"
             return 0
         fi
+        ((last)) && return 1
         sleep 0.1
     done
-    return 1
 }
 
 e2e_expect_exit() {
@@ -317,7 +413,7 @@ e2e_expect_exit() {
 # launcher ourselves makes it ours to end. The registry is then activated on
 # the accessibility bus when the first application registers.
 e2e_start_atspi() {
-    local launcher=/usr/libexec/at-spi-bus-launcher i
+    local launcher=/usr/libexec/at-spi-bus-launcher
     [[ -n ${DBUS_SESSION_BUS_ADDRESS:-} ]] || e2e_fail "no session bus: run the test under dbus-run-session"
     [[ -x $launcher ]] || e2e_fail "$launcher is missing (package at-spi2-core)"
     e2e_require dbus-send
@@ -326,7 +422,9 @@ e2e_start_atspi() {
     "$launcher" --launch-immediately >"$log" 2>&1 </dev/null &
     e2e_track $!
     E2E_LOGS+=("$log")
-    for ((i = 0; i < 100; i++)); do
+    local end
+    _e2e_deadline end "$E2E_WAIT_TIMEOUT"
+    while _e2e_before "$end"; do
         # Asking org.a11y.Bus itself would have the session bus start a second launcher.
         if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
             org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q 'boolean true'; then

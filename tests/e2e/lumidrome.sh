@@ -20,12 +20,17 @@ e2e_start_x
 e2e_start "$lumidrome"
 e2e_wait_window "$E2E_PID" Lumidrome
 
-read -r ox oy < <(e2e_client_origin "$E2E_WIN")
-read -r width height < <(e2e_client_size "$E2E_WIN")
 # The window's inner area holds the menu bar above the client.
-menu_h=$((height - client_h))
-((width == client_w && menu_h > 0)) || e2e_fail "inner area is $width x $height, expected $client_w x ($client_h + a menu bar)"
-[[ "$ox $((oy + menu_h))" == "64 169" ]] || e2e_fail "client area at ($ox, $((oy + menu_h))), expected (64, 169)"
+placed() {
+    read -r ox oy < <(e2e_client_origin "$E2E_WIN")
+    read -r width height < <(e2e_client_size "$E2E_WIN")
+    menu_h=$((height - client_h))
+    ((width == client_w && menu_h > 0)) && [[ "$ox $((oy + menu_h))" == "64 169" ]]
+}
+e2e_until "$E2E_WAIT_TIMEOUT" placed || {
+    ((width == client_w && menu_h > 0)) || e2e_fail "inner area is $width x $height, expected $client_w x ($client_h + a menu bar)"
+    e2e_fail "client area at ($ox, $((oy + menu_h))), expected (64, 169)"
+}
 
 # Prints how many pixels of the drawing area (the client below the button)
 # match: "blue" the line control's colour, "lit" anything but black.
@@ -44,11 +49,13 @@ count_pixels() {
         e2e_fail "cannot read the screenshot"
 }
 
-# Waits up to 3 s for at least one blue pixel (want=some) or for none in two
+# Waits for at least one blue pixel (want=some) or for none in two
 # screenshots in a row (want=none).
 wait_for_line() {
-    local want=$1 i n quiet=0
-    for ((i = 0; i < 30; i++)); do
+    local want=$1 n quiet=0 end last=0
+    _e2e_deadline end "$E2E_WAIT_TIMEOUT"
+    while :; do
+        _e2e_before "$end" || last=1
         n=$(count_pixels blue)
         if [[ $want == some ]] && ((n > 0)); then return 0; fi
         if [[ $want == none ]] && ((n == 0)); then
@@ -57,18 +64,23 @@ wait_for_line() {
         else
             quiet=0
         fi
+        ((last)) && break
         sleep 0.1
     done
     e2e_fail "expected $want of the blue line, saw $n blue pixels"
 }
 
+# Lumidrome shows its form, and its menu as a second window while that is open.
+menu_open() { e2e_wait_windows "$E2E_PID" 2; }
+menu_closed() { e2e_wait_windows "$E2E_PID" 1; }
+
+# The menu bar is painted (the bare screen is black): the first paint.
+e2e_wait_not_pixel "$E2E_WIN" $((client_w - 5)) 2 "0 0 0" "no menu bar above the client area"
 read -r r g b < <(e2e_client_pixel "$E2E_WIN" 250 $((menu_h + 150)))
 [[ "$r $g $b" == "0 0 0" ]] || e2e_fail "client area is $r $g $b, expected black"
-lit=$(count_pixels lit)
-((lit == 0)) || e2e_fail "$lit pixels drawn before any start"
-# The menu bar is painted (the bare screen is black).
-read -r r g b < <(e2e_client_pixel "$E2E_WIN" $((client_w - 5)) 2)
-((r + g + b > 0)) || e2e_fail "no menu bar above the client area"
+# The 1 ms timer runs from the start; a second holds up to a thousand ticks.
+dark() { lit=$(count_pixels lit) && ((lit == 0)); }
+e2e_holds 1 dark || e2e_fail "$lit pixels drawn before any start"
 
 e2e_log "Enter starts the line jump"
 e2e_focus "$E2E_WIN"
@@ -81,22 +93,26 @@ wait_for_line none
 e2e_alive "$E2E_PID" || e2e_fail "Lumidrome ended after the stop"
 
 e2e_log "the coloured points, from the menu by its access keys"
+# Keys sent while the menu opens or closes would go to the window that has
+# just lost them: each waits for the menu to have answered the last.
 e2e_key alt+o
-sleep 0.3
+menu_open
 e2e_key c
-sleep 0.3
+menu_closed
 e2e_key Return
-sleep 1
-lit=$(count_pixels lit)
-e2e_log "$lit pixels lit after a second of points"
-((lit > 500)) || e2e_fail "only $lit pixels lit after a second of coloured points"
+lots_lit() { lit=$(count_pixels lit) && ((lit > 500)); }
+e2e_until "$E2E_WAIT_TIMEOUT" lots_lit || e2e_fail "only $lit pixels lit by the coloured points"
+e2e_log "$lit pixels lit by the points"
 # Coloured, not white: points of random colour show several colours.
-E2E_SEQ=$((E2E_SEQ + 1))
-shot="$E2E_TMP/shot-$E2E_SEQ.png"
-e2e_screenshot "$shot"
-colours=$(convert "$shot" -crop "${client_w}x$((client_h - 40))+$ox+$((oy + menu_h + 40))" +repage \
-    -unique-colors -format '%w\n' info:)
-((colours > 20)) || e2e_fail "only $colours colours in the window"
+colourful() {
+    E2E_SEQ=$((E2E_SEQ + 1))
+    local shot="$E2E_TMP/shot-$E2E_SEQ.png"
+    e2e_screenshot "$shot"
+    colours=$(convert "$shot" -crop "${client_w}x$((client_h - 40))+$ox+$((oy + menu_h + 40))" +repage \
+        -unique-colors -format '%w\n' info:) || e2e_fail "cannot read the screenshot"
+    ((colours > 20))
+}
+e2e_until "$E2E_WAIT_TIMEOUT" colourful || e2e_fail "only $colours colours in the window"
 
 e2e_log "closing the window while the points run"
 e2e_close_request "$E2E_WIN"

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Presses a control through the accessibility bus, as a screen reader would.
 
-press_by_name.py --pid PID --name 退出 [--role "push button"] [--timeout 15]
+press_by_name.py --pid PID --name 退出 [--role "push button"] [--timeout 30]
 
 Finds the application with process id PID on the AT-SPI desktop, then the
 control with that accessible name, checks its role, and invokes its press
@@ -21,7 +21,7 @@ def main():
     parser.add_argument("--pid", type=int, required=True)
     parser.add_argument("--name", required=True)
     parser.add_argument("--role", default="push button")
-    parser.add_argument("--timeout", type=float, default=15)
+    parser.add_argument("--timeout", type=float, default=30)
     args = parser.parse_args()
 
     control = wait_for_named(args.pid, args.name, time.monotonic() + args.timeout)

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Reads a label of a program's window through the accessibility bus.
 
-read_label.py --pid PID [--window 0] [--index 0] [--expect TEXT] [--timeout 15]
+read_label.py --pid PID [--window 0] [--index 0] [--expect TEXT] [--timeout 30]
 
 Finds the application with process id PID on the AT-SPI desktop, then the
 labels of its window number --window (0 the form, 1 a message box over it) in
@@ -48,7 +48,7 @@ def main():
     parser.add_argument("--window", type=int, default=0)
     parser.add_argument("--index", type=int, default=0)
     parser.add_argument("--expect")
-    parser.add_argument("--timeout", type=float, default=15)
+    parser.add_argument("--timeout", type=float, default=30)
     args = parser.parse_args()
 
     deadline = time.monotonic() + args.timeout

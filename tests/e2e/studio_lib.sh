@@ -5,8 +5,8 @@
 #
 #   studio_start /path/to/launcher     starts it; E2E_PID is the launcher
 #   studio_click_text TEXT [ROLE]      clicks the centre of the control named TEXT
-#   studio_expect_text TEXT [SECONDS]  waits until a control's name or description
-#                                      contains TEXT; prints "name<TAB>description"
+#   studio_expect_text TEXT [SECONDS]  waits (30 s unless told) until a control's name or
+#                                      description contains TEXT; prints "name<TAB>description"
 #   program_window TITLE               waits for the started program's window;
 #                                      sets E2E_PROGRAM_WIN
 # shellcheck source=tests/e2e/lib.sh
@@ -30,21 +30,24 @@ studio_click_text() {
     local x y w h
     read -r x y w h < <(timeout 60 "$STUDIO_PYTHON" "$E2E_DIR/find_shown.py" --pid "$E2E_PID" --name "$1" \
         ${2:+--role "$2"}) || e2e_fail "the launcher shows no $1"
-    timeout 10 xdotool mousemove --sync $((x + w / 2)) $((y + h / 2)) click 1 || e2e_fail "could not click $1"
+    timeout "$E2E_WAIT_TIMEOUT" xdotool mousemove --sync $((x + w / 2)) $((y + h / 2)) click 1 || e2e_fail "could not click $1"
 }
 
 studio_expect_text() {
-    timeout 60 "$STUDIO_PYTHON" "$E2E_DIR/find_text.py" --pid "$E2E_PID" --contains "$1" --timeout "${2:-15}" ||
+    timeout 60 "$STUDIO_PYTHON" "$E2E_DIR/find_text.py" --pid "$E2E_PID" --contains "$1" --timeout "${2:-30}" ||
         e2e_fail "the launcher never showed '$1'"
 }
 
 program_window() {
-    local i ids
-    for ((i = 0; i < E2E_WINDOW_TIMEOUT * 10; i++)); do
+    local ids end last=0
+    _e2e_deadline end "$E2E_WINDOW_TIMEOUT"
+    while :; do
+        _e2e_before "$end" || last=1
         if ids=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null) && [[ -n $ids ]]; then
             E2E_PROGRAM_WIN=${ids%%$'\n'*}
             return 0
         fi
+        ((last)) && break
         sleep 0.1
     done
     e2e_fail "no window named $1 within ${E2E_WINDOW_TIMEOUT}s"

@@ -22,24 +22,26 @@ studio_expect_text "screen_demo.cpp"
 studio_click_text 启动 "push button"
 program_window Lumidrome
 win=$E2E_PROGRAM_WIN
+program=$(xdotool getwindowpid "$win") || e2e_fail "Lumidrome's window names no process"
 
 e2e_log "start the coloured points from the menu"
 e2e_focus "$win"
+# Each key waits for the menu to have answered the last (see lumidrome.sh).
 e2e_key alt+o
-sleep 0.3
+e2e_wait_windows "$program" 2
 e2e_key c
-sleep 0.3
+e2e_wait_windows "$program" 1
 e2e_key Return
 
 # The row's description reads "Timer1 Timer <count> 次 每秒 <rate>"; the
 # rate is measured over a second or so, so wait for a few.
 rate=0 count=0
-for ((i = 0; i < 40; i++)); do
+counting() {
     row=$(studio_expect_text "Timer1 Timer")
     read -r _ _ count _ _ rate <<<"${row#*$'\t'}"
-    ((${rate:-0} >= 200 && count >= 1000)) && break
-    sleep 0.25
-done
+    ((${rate:-0} >= 200 && count >= 1000))
+}
+e2e_until "$E2E_WAIT_TIMEOUT" counting || true
 e2e_log "tick row: $count ticks, $rate a second"
 ((${rate:-0} >= 200)) || e2e_fail "the tick row counts only ${rate:-no} ticks a second"
 ((count >= 1000)) || e2e_fail "the tick row has only $count ticks"
