@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "impl.h"
+#include "toolkit.h"
 
 namespace {
 
