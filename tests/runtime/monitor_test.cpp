@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+
+#include "monitor.h"
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -12,6 +14,7 @@
 #include <QTest>
 #include <cstring>
 #include <stdexcept>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -259,6 +262,63 @@ TEST(Monitor, AListenerThatCannotTakeTheProgramNeverHoldsItUp) {
     BadListener full(BadListener::FullQueue);
     Driver d;
     EXPECT_FALSE(d.Watch(full.path()));
+}
+
+// A launcher that reads nothing for a while: the program goes on at once,
+// holds at most its cap, and what it drops it drops in whole lines.
+TEST(Monitor, ALauncherFarBehindLosesWholeLinesAndNeverSlowsTheProgram) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath(QStringLiteral("monitor.sock")).toStdString();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(server, 4), 0);
+    auto monitor = forms::detail::Monitor::ConnectTo(path, "flood");
+    ASSERT_NE(monitor, nullptr);
+    const std::string handler = "cmdAVeryLongNameForAButtonSoThatEachLineIsLong_Click";
+    QElapsedTimer timer;
+    timer.start();
+    const auto t = forms::detail::Monitor::Clock::now();
+    for (int i = 0; i < 200'000; ++i) {
+        monitor->Begin(handler, i % 100, t);
+        monitor->End(handler, i % 100, t, std::chrono::microseconds(3));
+    }
+    // 400,000 lines of about 120 bytes each: far over the 4 MB kept. A
+    // program that waited for its monitor would wait here for ever.
+    EXPECT_LT(timer.elapsed(), 5000) << "the program waited on its monitor";
+    EXPECT_GT(monitor->Dropped(), 0);
+    const int peer = ::accept(server, nullptr, nullptr);
+    ASSERT_GE(peer, 0);
+    std::string received;
+    char chunk[65536];
+    QElapsedTimer reading;
+    reading.start();
+    // Reads until the program's side has sent all it kept.
+    while (reading.elapsed() < 10000) {
+        pollfd ready{peer, POLLIN, 0};
+        if (::poll(&ready, 1, 300) <= 0) break;
+        const ssize_t n = ::read(peer, chunk, sizeof chunk);
+        if (n <= 0) break;
+        received.append(chunk, static_cast<std::size_t>(n));
+    }
+    monitor.reset();
+    ::close(peer);
+    ::close(server);
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received.back(), '\n');
+    std::size_t lines = 0, start = 0;
+    for (std::size_t end; (end = received.find('\n', start)) != std::string::npos; start = end + 1, ++lines) {
+        const QList<QByteArray> f = QByteArray::fromStdString(received.substr(start, end - start)).split('\t');
+        if (lines == 0) {
+            ASSERT_EQ(f[0], "forms-monitor 2");
+            continue;
+        }
+        ASSERT_TRUE((f[0] == "B" && f.size() == 6) || (f[0] == "E" && f.size() == 7)) << "line " << lines << " is cut";
+        ASSERT_EQ(f[5].toStdString(), handler);
+    }
+    EXPECT_LT(lines, 400'001u) << "some were dropped";
 }
 
 }  // namespace

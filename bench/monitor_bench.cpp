@@ -1,0 +1,206 @@
+// The launcher's event monitor taking in reports: at 10 rows and at 10,000,
+// beside a bare toolkit tree view appending a row per report the same way,
+// and with several programs sending at full speed, how many reports a
+// second it takes in and how late the window answers meanwhile.
+#include "event_model.h"
+#include "event_monitor.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
+
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kChunk = 1000;
+constexpr int kChunks = 10;
+
+QByteArray reports(qint64 first, int count, bool fold) {
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i) {
+        const qint64 n = first + i;
+        // Two seconds apart: a row each; a millisecond apart: one row for all.
+        const double ms = fold ? 30'000'000.0 + double(n) : double(n) * 2000.0;
+        bytes += "E\t" + QByteArray::number(ms, 'f', 3) + "\tCommand1\t\tClick\tCommand1_Click\t5\n";
+    }
+    return bytes;
+}
+
+// A program: sends `count` reports as fast as the socket takes them, then ends.
+int Send(qint64 count, bool fold) {
+    QLocalSocket s;
+    s.connectToServer(qEnvironmentVariable("FORMS_MONITOR"));
+    if (!s.waitForConnected(5000))
+        return 1;
+    s.write("forms-monitor 2\t" + QByteArray::number(QCoreApplication::applicationPid()) + "\tLumidrome\n");
+    for (qint64 sent = 0; sent < count; sent += kChunk) {
+        s.write(reports(sent, kChunk, fold));
+        while (s.bytesToWrite() > 0)
+            s.waitForBytesWritten(1000);
+    }
+    s.disconnectFromServer();
+    return 0;
+}
+
+// Per-report time of each chunk of new rows, through the real monitor.
+std::vector<double> MonitorChunks(const QString& folder) {
+    launcher::EventMonitor monitor(nullptr, folder);
+    monitor.resize(700, 500);
+    monitor.show();
+    monitor.rowLimit()->setValue(kChunk * kChunks);
+    monitor.expectProcess(QCoreApplication::applicationPid());
+    QLocalSocket program;
+    program.connectToServer(monitor.serverName());
+    program.waitForConnected(5000);
+    program.write("forms-monitor 2\t" + QByteArray::number(QCoreApplication::applicationPid()) + "\tHello\n");
+    std::vector<double> out;
+    for (int c = 0; c < 2 * kChunks; ++c) {
+        const QByteArray bytes = reports(qint64(c) * kChunk, kChunk, c >= kChunks);
+        QElapsedTimer t;
+        t.start();
+        program.write(bytes);
+        program.flush();
+        while (monitor.model()->taken() < qint64(c + 1) * kChunk)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        monitor.flushNow();
+        QCoreApplication::processEvents();
+        out.push_back(double(t.nsecsElapsed()) / kChunk);
+    }
+    return out;
+}
+
+// The same through bare toolkit classes: a standard item model in a tree
+// view, a row appended for each report, the view scrolled to the newest.
+// Its columns keep their widths: sized to their contents, the view measures
+// every row again for each changed one, and a fold at 10,000 rows takes
+// about as long as those 10,000 rows.
+std::vector<double> BareChunks() {
+    QStandardItemModel model;
+    model.setColumnCount(7);
+    QTreeView view;
+    view.setModel(&model);
+    view.setUniformRowHeights(true);
+    view.resize(700, 500);
+    view.show();
+    std::vector<double> out;
+    QList<QStandardItem*> folded;
+    for (int c = 0; c < 2 * kChunks; ++c) {
+        const QByteArray bytes = reports(qint64(c) * kChunk, kChunk, c >= kChunks);
+        QElapsedTimer t;
+        t.start();
+        for (const QByteArray& line : bytes.split('\n')) {
+            if (line.isEmpty())
+                continue;
+            const QList<QByteArray> f = line.split('\t');
+            if (c >= kChunks && !folded.isEmpty()) {
+                folded[0]->setText(QString::fromLatin1(f[1]));
+                continue;
+            }
+            QList<QStandardItem*> row;
+            for (int i = 1; i < 7; ++i)
+                row.append(new QStandardItem(QString::fromLatin1(f[i])));
+            model.appendRow(row);
+            if (c >= kChunks)
+                folded = row;
+        }
+        view.scrollToBottom();
+        QCoreApplication::processEvents();
+        out.push_back(double(t.nsecsElapsed()) / kChunk);
+    }
+    return out;
+}
+
+double Best(const std::vector<std::vector<double>>& runs, int chunk) {
+    double best = 1e18;
+    for (const auto& r : runs)
+        best = std::min(best, r[std::size_t(chunk)]);
+    return best;
+}
+
+// Several programs at once, each sending at full speed: reports taken in a
+// second, and the window's worst lateness meanwhile (a timer due every 20 ms).
+void Flood(const QString& folder, int programs, qint64 each) {
+    launcher::EventMonitor monitor(nullptr, folder);
+    monitor.resize(700, 500);
+    monitor.show();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FORMS_MONITOR"), monitor.serverName());
+    std::vector<std::unique_ptr<QProcess>> senders;
+    for (int i = 0; i < programs; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedChannels);
+        p->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--send"), QString::number(each), QStringLiteral("fold")});
+        p->waitForStarted(5000);
+        monitor.expectProcess(p->processId());
+        senders.push_back(std::move(p));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    qint64 worst = 0;
+    qint64 due = 20;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(20);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        worst = std::max(worst, clock.elapsed() - due);
+        due = clock.elapsed() + 20;
+    });
+    tick.start();
+    const qint64 total = programs * each;
+    while (monitor.model()->taken() < total && clock.elapsed() < 120'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double seconds = clock.elapsed() / 1000.0;
+    tick.stop();
+    for (auto& p : senders)
+        p->waitForFinished(5000);
+    std::printf("%d programs at full speed: %.0f reports/s taken in, the window at most %lld ms late meanwhile\n",
+                programs, double(monitor.model()->taken()) / seconds, static_cast<long long>(worst));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc > 3 && std::string_view(argv[1]) == "--send")
+        return Send(QByteArray(argv[2]).toLongLong(), std::string_view(argv[3]) == "fold");
+    QTemporaryDir folder;
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::printf("platform: %s\n", qPrintable(QApplication::platformName()));
+    std::printf("figure | runtime | bare toolkit | ratio\n");
+    // The quickest of three runs a side, alternated.
+    std::vector<std::vector<double>> monitor, bare;
+    for (int run = 0; run < 3; ++run) {
+        monitor.push_back(MonitorChunks(folder.path()));
+        bare.push_back(BareChunks());
+    }
+    const struct {
+        const char* name;
+        int chunk;
+    } rows[] = {
+        {"monitor, new rows, at 10 rows", 0},
+        {"monitor, new rows, at 10,000 rows", kChunks - 1},
+        {"monitor, folded reports, at 10,000 rows", 2 * kChunks - 1},
+    };
+    for (const auto& r : rows) {
+        const double m = 1e9 / Best(monitor, r.chunk), b = 1e9 / Best(bare, r.chunk);
+        std::printf("%s | %.0f reports/s | %.0f reports/s | %.2f\n", r.name, m, b, m / b);
+    }
+    Flood(folder.path(), 4, 50'000);
+    return 0;
+}
