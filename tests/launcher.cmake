@@ -12,6 +12,12 @@ target_compile_definitions(launcher_test PRIVATE FORMS_PROGRAMS_DIR="${CMAKE_SOU
 # A stand-in for a program that reports to the monitor, for the studio's tests.
 add_executable(monitor_client ${CMAKE_CURRENT_LIST_DIR}/monitor_client.cpp)
 set_target_properties(monitor_client PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+# It dies of the signals it is told to raise, as a program would; the
+# sanitizers would catch them and end it with a status instead.
+if(FORMS_SANITIZE)
+  target_compile_options(monitor_client PRIVATE -fno-sanitize=all)
+  target_link_options(monitor_client PRIVATE -fno-sanitize=all)
+endif()
 target_compile_definitions(studio_test PRIVATE FORMS_MONITOR_CLIENT="$<TARGET_FILE:monitor_client>")
 add_dependencies(studio_test monitor_client)
 # A studio that saves again and again, for the editor test to kill mid-write.
