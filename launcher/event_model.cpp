@@ -289,6 +289,7 @@ bool EventModel::flush() {
         for (const auto& child : row->children)
             enter(child.get());
     };
+    newTopRows_ = int(pending_.size());
     if (!pending_.empty()) {
         const int first = int(top_.size());
         beginInsertRows(QModelIndex(), first, first + int(pending_.size()) - 1);

@@ -59,6 +59,8 @@ public:
     // The widest text of each column among the rows the last flush showed or changed.
     const std::vector<int>& newWidths() const { return newWidths_; }
     void setFont(const QFont& font);
+    // How many top-level rows the last flush added: the last ones.
+    int newTopRows() const { return newTopRows_; }
     // The rows that got their first children in the last flush.
     QList<QModelIndex> newParents() const;
 
@@ -109,6 +111,7 @@ private:
     QFont font_;
     QElapsedTimer clock_;
     int limit_ = 500;
+    int newTopRows_ = 0;
     bool paused_ = false;
     qint64 taken_ = 0;
     qint64 summarised_ = 0;

@@ -219,11 +219,10 @@ void EventMonitor::addNote(const QString& text) {
 }
 
 void EventMonitor::flushNow() {
-    const int before = model_->rowCount();
     if (!model_->flush())
         return;
     // Notes read across the row.
-    for (int row = before; row < model_->rowCount(); ++row)
+    for (int row = model_->rowCount() - model_->newTopRows(); row < model_->rowCount(); ++row)
         if (model_->index(row, 0).data(EventModel::KindRole).toInt() == EventModel::NoteRow)
             view_->setFirstColumnSpanned(row, QModelIndex(), true);
     // A row inside another shows under it: the parent opens as its children come.

@@ -555,6 +555,16 @@ TEST_F(StudioTest, AFloodOfNewRowsIsSummarisedInOneLine) {
     EXPECT_EQ(model()->rowCount(), 10);
     EXPECT_EQ(notes(), QStringList{QStringLiteral("…… 来得太快，略去了 16 行 ……")});
     EXPECT_EQ(cell(eventRows().first(), 0), QStringLiteral("32.000"));
+    // Notes read across the row, events column by column, also as old rows go.
+    for (int i = 25; i < 30; ++i) {
+        send(*program, "E\t" + QByteArray::number(i * 2000) + "\tCommand1\t\tClick\tCommand1_Click\t5\n");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cell(eventRows().last(), 0) == QString::number(i * 2, 'f', 3); }, 5000));
+        window->monitor()->addNote(QStringLiteral("note %1").arg(i));
+    }
+    for (int row = 0; row < model()->rowCount(); ++row) {
+        const bool isNote = cell(model()->index(row, 0), 3).isEmpty();
+        EXPECT_EQ(view()->isFirstColumnSpanned(row, QModelIndex()), isNote) << row;
+    }
 }
 
 // An event raised while another's handler runs is listed under it, in the
