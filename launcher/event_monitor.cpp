@@ -186,9 +186,15 @@ void EventMonitor::take(quint64 connection, qint64 pid, const Report& r) {
     case Report::Event:
         model_->end(from, r);
         break;
-    case Report::Error:
-        model_->error(from, r);
+    case Report::Error: {
+        // Where it went wrong: the handler's line, when its source is known.
+        Report located = r;
+        const int line = handlerLine ? handlerLine(from.program, r.handler) : -1;
+        if (line >= 0)
+            located.message = QStringLiteral("%1（%2，第 %3 行）").arg(r.message, r.handler).arg(line + 1);
+        model_->error(from, located);
         break;
+    }
     case Report::Greeting:
         break;
     }

@@ -27,3 +27,8 @@ add_dependencies(editor_test editor_save_child)
 target_compile_definitions(editor_test PRIVATE FORMS_PROGRAMS_DIR="${CMAKE_SOURCE_DIR}/programs"
   FORMS_LAUNCHER_DIR="${CMAKE_SOURCE_DIR}/launcher"
   SAVE_CHILD="$<TARGET_FILE:editor_save_child>")
+
+# A real program, Labelfit, watched by the real monitor in one process.
+add_executable(monitor_programs_test ${CMAKE_CURRENT_LIST_DIR}/monitor_programs_test.cpp ${CMAKE_CURRENT_LIST_DIR}/test_main.cpp)
+target_link_libraries(monitor_programs_test PRIVATE label_wrap_form forms_testing launcher_ui Qt6::Test GTest::gtest)
+gtest_discover_tests(monitor_programs_test PROPERTIES ENVIRONMENT "${launcher_test_env}" DISCOVERY_TIMEOUT 30)

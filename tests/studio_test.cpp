@@ -530,7 +530,9 @@ TEST_F(StudioTest, AnErrorTheProgramReportsShowsAsARowOfItsOwn) {
     EXPECT_EQ(cell(row, 1), QString()) << "the message has a column of its own";
     EXPECT_EQ(cell(row, 2), QStringLiteral("错误"));
     EXPECT_EQ(cell(row, 3), QStringLiteral("Command1_Click"));
-    EXPECT_EQ(cell(row, launcher::EventModel::Message), QStringLiteral("Division by zero"));
+    const int line = lineOf(sourceOf(entryNamed("Hello")), QStringLiteral("void Command1_Click("));
+    EXPECT_EQ(cell(row, launcher::EventModel::Message),
+              QStringLiteral("Division by zero（Command1_Click，第 %1 行）").arg(line + 1));
 }
 
 TEST_F(StudioTest, ProgramsKeepRunningWhenTheLauncherCloses) {
