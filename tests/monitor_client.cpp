@@ -119,6 +119,13 @@ struct Received {
     }
 };
 
+// Kept for good (and reachable, so never a leak): the reader may still be at
+// it as the process ends.
+Received& Receiver() {
+    static Received* received = new Received;
+    return *received;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,8 +133,6 @@ int main(int argc, char** argv) {
     std::string name = "stand-in";
     std::vector<int> flood;
     double ms = 1;
-    // Kept for good: the reader may still be at it as the process ends.
-    Received& received = *new Received;
     std::thread reader;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string what = argv[i];
@@ -141,13 +146,14 @@ int main(int argc, char** argv) {
         } else if (what == "lines") {
             Send(s, Unescaped(arg) + "\n");
         } else if (what == "record") {
+            Received& received = Receiver();
             if (!received.file) received.file = std::fopen(arg.c_str(), "w");
             if (s >= 0 && !reader.joinable()) {
                 reader = std::thread([&received, s] { received.Read(s); });
                 reader.detach();
             }
         } else if (what == "await") {
-            received.Await(Unescaped(arg));
+            Receiver().Await(Unescaped(arg));
         } else if (what == "reports" || what == "folds") {
             const int n = std::atoi(arg.c_str());
             std::string batch;
