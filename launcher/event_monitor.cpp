@@ -130,6 +130,8 @@ EventMonitor::EventMonitor(QWidget* parent, const QString& socketFolder)
         updateDropped();
     };
     server_->onClosed = [this](quint64 connection) {
+        if (onConnectionGone)
+            onConnectionGone(connection);
         const auto it = connections_.constFind(connection);
         if (it == connections_.cend())
             return;
@@ -159,6 +161,8 @@ EventMonitor::~EventMonitor() {
     server_->onReport = nullptr;
     server_->onClosed = nullptr;
     model_->onShown = nullptr;
+    onFormReport = nullptr;
+    onConnectionGone = nullptr;
 }
 
 QString EventMonitor::serverName() const {
@@ -193,11 +197,21 @@ void EventMonitor::take(quint64 connection, qint64 pid, const Report& r) {
         if (line >= 0)
             located.message = QStringLiteral("%1（%2，第 %3 行）").arg(r.message, r.handler).arg(line + 1);
         model_->error(from, located);
-        break;
+        return;
     }
+    case Report::Control:
+    case Report::Loaded:
+    case Report::Unloaded:
+    case Report::Property:
+    case Report::State:
+        if (onFormReport)
+            onFormReport(connection, from.program, r);
+        return;
     case Report::Greeting:
-        break;
+        return;
     }
+    if (forwardEvents_ && onFormReport)
+        onFormReport(connection, from.program, r);
 }
 
 void EventMonitor::processEnded(qint64 pid, const QString& note, const QString& crash) {

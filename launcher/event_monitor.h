@@ -58,6 +58,14 @@ public:
     std::function<void(const QString& handler, const QString& program)> onEvent;
     // Called when a row is chosen (clicked, or Enter or Space on it).
     std::function<void(const QString& handler, const QString& program)> onRowChosen;
+    // Called with each report of a program about its form and its hold state
+    // (Control, Loaded, Unloaded, Property, State), with the program's name;
+    // while forwardEvents is set, with its Begin and Event reports too.
+    std::function<void(quint64 connection, const QString& program, const Report& r)> onFormReport;
+    void setForwardEvents(bool on) { forwardEvents_ = on; }
+    // A program's connection has closed: nothing more comes from it, and nothing can be sent.
+    std::function<void(quint64 connection)> onConnectionGone;
+
     // The line (from 0) of a program's handler in its source, or -1.
     std::function<int(const QString& program, const QString& handler)> handlerLine;
 
@@ -85,6 +93,7 @@ private:
     QHash<qint64, QString> crashes_;
     qint64 dropped_ = 0;
     bool follow_ = true;
+    bool forwardEvents_ = false;
 };
 
 } // namespace launcher

@@ -1,6 +1,7 @@
 #include "launcher.h"
 
 #include "event_monitor.h"
+#include "inspector.h"
 #include "process_status.h"
 #include "source_pane.h"
 
@@ -198,6 +199,17 @@ LauncherWindow::LauncherWindow(QString dir, QWidget* parent)
         }
         source_->jumpTo(handler);
     };
+
+    // Below the events, the running program's form and its values, and the
+    // buttons that hold it; the handler a held program let through stays lit.
+    auto* inspector = new Inspector(monitor_, right);
+    inspector->setObjectName(QStringLiteral("inspector"));
+    rightLayout->insertWidget(1, inspector, 1);
+    inspector->onHold = [this, shown](const QString& handler, const QString& program) {
+        if (shown(program))
+            source_->holdGlow(handler);
+    };
+    inspector->onRelease = [this] { source_->releaseGlow(); };
 
     // A crash names the handler's line in the program's source.
     monitor_->handlerLine = [](const QString& program, const QString& handler) {

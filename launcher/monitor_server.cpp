@@ -319,6 +319,41 @@ bool MonitorServer::takeLine(Connection& c, const QByteArray& line) {
     return true;
 }
 
+bool MonitorServer::send(quint64 connection, const QByteArray& line) {
+    const auto it = connections_.constFind(connection);
+    if (it == connections_.cend() || !(*it)->greeted || line.size() + 1 > kMaxCommandBytes || line.contains('\n'))
+        return false;
+    Connection& c = **it;
+    // Writes what it can; false when the socket would block or has failed.
+    const auto put = [&c](const QByteArray& bytes, qsizetype& sent) {
+        while (sent < bytes.size()) {
+            const ssize_t n = ::send(c.fd, bytes.constData() + sent, size_t(bytes.size() - sent),
+                                     MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            sent += n;
+        }
+        return true;
+    };
+    // A command cut short goes on first, so that the next one is not glued to its half.
+    if (!c.unsent.isEmpty()) {
+        qsizetype sent = 0;
+        const bool whole = put(c.unsent, sent);
+        c.unsent.remove(0, sent);
+        if (!whole)
+            return false;
+    }
+    const QByteArray bytes = line + '\n';
+    qsizetype sent = 0;
+    if (put(bytes, sent))
+        return true;
+    if (sent > 0)
+        c.unsent = bytes.mid(sent);
+    return false;
+}
+
 void MonitorServer::release(Connection& c) {
     delete c.notifier;
     c.notifier = nullptr;

@@ -45,11 +45,19 @@ public:
     // A line of a trusted connection that is not a report.
     std::function<void()> onBadLine;
 
+    // Writes one command line (its line end added) to a trusted connection,
+    // without waiting: when the program does not take it now, or the line
+    // is not a command (over kMaxCommandBytes, or holding a line end), it is
+    // dropped. True when it went.
+    bool send(quint64 connection, const QByteArray& line);
+
     qint64 refused() const { return refused_; }
     int connections() const { return int(connections_.size()); }
 
     // At most this many connections are kept; more are refused.
     static constexpr int kMaxConnections = 64;
+    // The longest command a program takes, its line end included.
+    static constexpr qsizetype kMaxCommandBytes = 256;
     // A folder with a socket in it of a launcher that is gone: such sockets
     // are removed. The socket files look like monitor-<pid>.sock.
     static void removeStaleSockets(const QString& folder);
@@ -67,6 +75,7 @@ private:
         bool greeted = false;
         bool held = false;     // from a child not yet expected: not read for now
         qint64 heldSince = 0;
+        QByteArray unsent;     // the end of a command the socket took only part of
     };
 
     void listenIn(const QString& folder);

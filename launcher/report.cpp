@@ -2,6 +2,10 @@
 
 #include <QList>
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 namespace launcher {
 
 namespace {
@@ -89,7 +93,131 @@ bool readEvent(const QList<QByteArray>& f, Report& r) {
     return true;
 }
 
+// A control-array index as written: empty outside an array (-1), else 0..32767.
+bool readIndex(const QByteArray& s, int& index, bool required) {
+    if (s.isEmpty()) {
+        index = -1;
+        return !required;
+    }
+    const auto v = whole(s, 5);
+    if (!v || *v > 32767)
+        return false;
+    index = int(*v);
+    return true;
+}
+
+// A number as the runtime writes one: [-]digits[.digits][E(+|-)dd], the
+// separator the locale's ('.' or ',').
+bool isNumberText(const QByteArray& s) {
+    if (s.isEmpty() || s.size() > 40)
+        return false;
+    qsizetype i = s[0] == '-' ? 1 : 0;
+    const auto digits = [&] {
+        const qsizetype from = i;
+        while (i < s.size() && isDigit(s[i]))
+            ++i;
+        return i > from;
+    };
+    if (!digits())
+        return false;
+    if (i < s.size() && (s[i] == '.' || s[i] == ',')) {
+        ++i;
+        if (!digits())
+            return false;
+    }
+    if (i < s.size() && s[i] == 'E') {
+        if (++i >= s.size() || (s[i] != '+' && s[i] != '-'))
+            return false;
+        ++i;
+        const qsizetype from = i;
+        if (!digits() || i - from < 2 || i - from > 3)
+            return false;
+    }
+    return i == s.size();
+}
+
+bool isColourText(const QByteArray& s) {
+    if (s.size() != 10 || !s.startsWith("0x"))
+        return false;
+    for (qsizetype i = 2; i < s.size(); ++i)
+        if (!isDigit(s[i]) && !(s[i] >= 'A' && s[i] <= 'F'))
+            return false;
+    return true;
+}
+
+// Whole pixels, with a sign when left of or above the origin.
+std::optional<int> pixelsOf(const QByteArray& s) {
+    const bool negative = s.startsWith('-');
+    const auto v = whole(negative ? s.mid(1) : s, 7);
+    if (!v || (negative && *v == 0))
+        return std::nullopt;
+    return int(negative ? -*v : *v);
+}
+
+bool readProperty(const QList<QByteArray>& f, Report& r) {
+    const auto type = valueTypeNamed(f[4]);
+    if (!isName(f[1]) || !readIndex(f[2], r.index, false) || !isName(f[3]) || !type)
+        return false;
+    const QByteArray& text = f[5];
+    const bool measured = *type == ValueType::Position || *type == ValueType::Twips;
+    switch (*type) {
+    case ValueType::Number:
+    case ValueType::Position:
+    case ValueType::Twips:
+        if (!isNumberText(text))
+            return false;
+        break;
+    case ValueType::Boolean:
+        if (text != "True" && text != "False")
+            return false;
+        break;
+    case ValueType::Colour:
+        if (!isColourText(text))
+            return false;
+        break;
+    case ValueType::Picture:
+        // A picture's name is a bare file name.
+        if (text.contains('/') || text.contains('\\') || text == "." || text == "..")
+            return false;
+        break;
+    case ValueType::Text:
+        break;
+    }
+    if (measured) {
+        const auto px = pixelsOf(f[6]);
+        if (!px)
+            return false;
+        r.pixels = *px;
+        r.hasPixels = true;
+    } else if (!f[6].isEmpty()) {
+        return false;
+    }
+    r.control = QString::fromLatin1(f[1]);
+    r.property = QString::fromLatin1(f[3]);
+    r.type = *type;
+    r.value = visibleText(QString::fromUtf8(text));
+    return true;
+}
+
 } // namespace
+
+bool isControlKind(const QByteArray& name) {
+    static const QByteArray kinds[] = {"Form",  "CommandButton", "Label", "PictureBox", "Image",   "Line",
+                                       "Shape", "Timer",         "Menu",  "CheckBox",   "ComboBox"};
+    return std::find(std::begin(kinds), std::end(kinds), name) != std::end(kinds);
+}
+
+std::optional<ValueType> valueTypeNamed(const QByteArray& name) {
+    static const std::pair<QByteArray, ValueType> types[] = {
+        {"Number", ValueType::Number}, {"Boolean", ValueType::Boolean}, {"Colour", ValueType::Colour},
+        {"Position", ValueType::Position}, {"Twips", ValueType::Twips}, {"Text", ValueType::Text},
+        {"Picture", ValueType::Picture},
+    };
+    for (const auto& [n, t] : types)
+        if (n == name)
+            return t;
+    return std::nullopt;
+}
 
 QString visibleText(const QString& text) {
     QString out;
@@ -140,6 +268,31 @@ std::optional<Report> parseReport(const QByteArray& line) {
         r.ms = *ms;
         r.handler = QString::fromLatin1(f[2]);
         r.message = visibleText(QString::fromUtf8(f[3]));
+        return r;
+    }
+    if (f.size() == 7 && f[0] == "P") {
+        r.kind = Report::Property;
+        if (!readProperty(f, r))
+            return std::nullopt;
+        return r;
+    }
+    if ((f.size() == 4 && (f[0] == "F" || f[0] == "L")) || (f.size() == 3 && f[0] == "U")) {
+        // The form itself has no index; an element loaded or unloaded has one.
+        const bool form = f.size() == 4 && f[3] == "Form";
+        r.kind = f[0] == "F" ? Report::Control : f[0] == "L" ? Report::Loaded : Report::Unloaded;
+        if (!isName(f[1]) || !readIndex(f[2], r.index, r.kind != Report::Control))
+            return std::nullopt;
+        if (f.size() == 4) {
+            if (!isControlKind(f[3]) || (form && (r.index >= 0 || r.kind != Report::Control)))
+                return std::nullopt;
+            r.controlKind = QString::fromLatin1(f[3]);
+        }
+        r.control = QString::fromLatin1(f[1]);
+        return r;
+    }
+    if (f.size() == 2 && f[0] == "S" && (f[1] == "paused" || f[1] == "running")) {
+        r.kind = Report::State;
+        r.paused = f[1] == "paused";
         return r;
     }
     return std::nullopt;

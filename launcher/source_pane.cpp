@@ -154,6 +154,7 @@ void SourcePane::load(const CatalogueEntry* entry, const QString& own) {
     unsaved_ = false;
     glow_.clear();
     followed_.clear();
+    held_.clear();
     fader_.stop();
     text_->setMarks(CodeEditor::Glow, {});
     text_->clearDiagnostics();
@@ -292,8 +293,26 @@ void SourcePane::glow(const QString& handler, bool follow) {
     }
 }
 
+void SourcePane::holdGlow(const QString& handler) {
+    held_ = handler;
+    glow(handler, false);
+}
+
+void SourcePane::releaseGlow() {
+    if (held_.isEmpty())
+        return;
+    held_.clear();
+    if (!glow_.isEmpty() && !fader_.isActive())
+        fader_.start();
+}
+
 void SourcePane::fade() {
     for (auto it = glow_.begin(); it != glow_.end();) {
+        if (it.key() == held_) {
+            it.value() = 1.0;
+            ++it;
+            continue;
+        }
         it.value() -= kFadePerStep;
         if (it.value() <= 0)
             it = glow_.erase(it);
@@ -301,7 +320,8 @@ void SourcePane::fade() {
             ++it;
     }
     paintGlow();
-    if (glow_.isEmpty())
+    // A lit handler alone needs no steps.
+    if (glow_.isEmpty() || (glow_.size() == 1 && glow_.contains(held_)))
         fader_.stop();
 }
 

@@ -86,6 +86,12 @@ public:
     bool jumpTo(const QString& handler);
     // The handler just ran: it glows, and the view follows it when asked to.
     void glow(const QString& handler, bool follow);
+    // The handler of the event a held program let through stays lit, at
+    // full glow, until releaseGlow (then it fades as any other). Another
+    // handler held takes its place.
+    void holdGlow(const QString& handler);
+    void releaseGlow();
+    const QString& heldGlow() const { return held_; }
     // How bright the handler glows now, 0 to 1.
     double glowOf(const QString& handler) const { return glow_.value(handler, 0.0); }
     // The block the cursor is in, from 0.
@@ -112,6 +118,7 @@ private:
     QList<HandlerSpan> spans_;
     QHash<QString, double> glow_;
     QString followed_;
+    QString held_;
     QTimer fader_;
     QTimer autosave_;
     QTimer respan_;

@@ -6,6 +6,9 @@
 //
 //   greet NAME     connects to FORMS_MONITOR and sends the greeting (with its pid)
 //   raw TEXT       sends TEXT and a line end as it stands
+//   lines TEXT     sends TEXT and a line end, with \t and \n in it made tabs and line ends
+//   record FILE    from now on writes each line the studio sends to FILE, as it comes
+//   await TEXT     waits (ten seconds at most) until the studio has sent the line TEXT (\t a tab)
 //   reports N      N events that each make a row of their own (two seconds apart)
 //   folds N        N ticks a millisecond apart, which fold into one row
 //   begin HANDLER  a handler starts (and does not return)
@@ -14,6 +17,8 @@
 //   signal NAME    SEGV, FPE, KILL, STOP: sent to itself
 //   exit CODE      ends with that status
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +26,8 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -63,6 +70,62 @@ int SignalNamed(const std::string& name) {
     return SIGTERM;
 }
 
+std::string Unescaped(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == 't' || text[i + 1] == 'n')) {
+            out += text[++i] == 't' ? '\t' : '\n';
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+// What the studio sent, read by a thread of its own so that the script goes on meanwhile.
+struct Received {
+    std::mutex lock;
+    std::condition_variable more;
+    std::vector<std::string> lines;
+    FILE* file = nullptr;
+
+    void Read(int s) {
+        std::string pending;
+        char chunk[4096];
+        for (;;) {
+            const ssize_t n = ::read(s, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;
+            pending.append(chunk, static_cast<std::size_t>(n));
+            for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+                const std::string line = pending.substr(0, end);
+                std::lock_guard<std::mutex> hold(lock);
+                lines.push_back(line);
+                if (file) {
+                    std::fprintf(file, "%s\n", line.c_str());
+                    std::fflush(file);
+                }
+                more.notify_all();
+            }
+        }
+    }
+    bool Await(const std::string& line) {
+        std::unique_lock<std::mutex> hold(lock);
+        return more.wait_for(hold, std::chrono::seconds(10), [&] {
+            for (const std::string& l : lines)
+                if (l == line) return true;
+            return false;
+        });
+    }
+};
+
+// Kept for good (and reachable, so never a leak): the reader may still be at
+// it as the process ends.
+Received& Receiver() {
+    static Received* received = new Received;
+    return *received;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,6 +133,7 @@ int main(int argc, char** argv) {
     std::string name = "stand-in";
     std::vector<int> flood;
     double ms = 1;
+    std::thread reader;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string what = argv[i];
         const std::string arg = argv[i + 1];
@@ -79,6 +143,17 @@ int main(int argc, char** argv) {
             Send(s, Greeting(name));
         } else if (what == "raw") {
             Send(s, arg + "\n");
+        } else if (what == "lines") {
+            Send(s, Unescaped(arg) + "\n");
+        } else if (what == "record") {
+            Received& received = Receiver();
+            if (!received.file) received.file = std::fopen(arg.c_str(), "w");
+            if (s >= 0 && !reader.joinable()) {
+                reader = std::thread([&received, s] { received.Read(s); });
+                reader.detach();
+            }
+        } else if (what == "await") {
+            Receiver().Await(Unescaped(arg));
         } else if (what == "reports" || what == "folds") {
             const int n = std::atoi(arg.c_str());
             std::string batch;
