@@ -17,6 +17,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <string_view>
 #include <unistd.h>
@@ -130,24 +131,29 @@ double Best(const std::vector<std::vector<double>>& runs, int chunk) {
 }
 
 // Several programs at once, each sending at full speed: reports taken in a
-// second, and the window's worst lateness meanwhile (a timer due every 20 ms).
+// second, the window's worst lateness meanwhile (a timer due every 20 ms),
+// and how long the window takes to close while they still send.
 void Flood(const QString& folder, int programs, qint64 each) {
-    launcher::EventMonitor monitor(nullptr, folder);
-    monitor.resize(700, 500);
-    monitor.show();
+    auto monitor = std::make_unique<launcher::EventMonitor>(nullptr, folder);
+    monitor->resize(700, 500);
+    monitor->show();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("FORMS_MONITOR"), monitor.serverName());
+    env.insert(QStringLiteral("FORMS_MONITOR"), monitor->serverName());
     std::vector<std::unique_ptr<QProcess>> senders;
-    for (int i = 0; i < programs; ++i) {
-        auto p = std::make_unique<QProcess>();
-        p->setProcessEnvironment(env);
-        p->setProcessChannelMode(QProcess::ForwardedChannels);
-        p->start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--send"), QString::number(each), QStringLiteral("fold")});
-        p->waitForStarted(5000);
-        monitor.expectProcess(p->processId());
-        senders.push_back(std::move(p));
-    }
+    auto startSenders = [&](qint64 count, const char* how) {
+        senders.clear();
+        for (int i = 0; i < programs; ++i) {
+            auto p = std::make_unique<QProcess>();
+            p->setProcessEnvironment(env);
+            p->setProcessChannelMode(QProcess::ForwardedChannels);
+            p->start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--send"), QString::number(count), QString::fromLatin1(how)});
+            p->waitForStarted(5000);
+            monitor->expectProcess(p->processId());
+            senders.push_back(std::move(p));
+        }
+    };
+    startSenders(each, "fold");
     QElapsedTimer clock;
     clock.start();
     qint64 worst = 0;
@@ -161,14 +167,25 @@ void Flood(const QString& folder, int programs, qint64 each) {
     });
     tick.start();
     const qint64 total = programs * each;
-    while (monitor.model()->taken() < total && clock.elapsed() < 120'000)
+    while (monitor->model()->taken() < total && clock.elapsed() < 120'000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const double seconds = clock.elapsed() / 1000.0;
     tick.stop();
     for (auto& p : senders)
         p->waitForFinished(5000);
     std::printf("%d programs at full speed: %.0f reports/s taken in, the window at most %lld ms late meanwhile\n",
-                programs, double(monitor.model()->taken()) / seconds, static_cast<long long>(worst));
+                programs, double(monitor->model()->taken()) / seconds, static_cast<long long>(worst));
+
+    // Programs sending new rows as fast as they can while the window closes.
+    startSenders(each * 20, "new");
+    while (monitor->model()->taken() < total + 20'000 && clock.elapsed() < 240'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QElapsedTimer closing;
+    closing.start();
+    monitor.reset();
+    std::printf("closing the monitor while %d programs send: %.1f ms\n", programs, closing.nsecsElapsed() / 1e6);
+    for (auto& p : senders)
+        p->waitForFinished(10000);
 }
 
 } // namespace
