@@ -52,7 +52,7 @@ EventMonitor::EventMonitor(QWidget* parent, const QString& socketFolder)
     : QWidget(parent), server_(new MonitorServer(this, socketFolder)), model_(new EventModel(this)),
       view_(new QTreeView(this)), clear_(new QPushButton(QStringLiteral("清除"), this)),
       pause_(new QCheckBox(QStringLiteral("暂停"), this)), limit_(new QSpinBox(this)),
-      droppedLabel_(new QLabel(this)), problem_(new QLabel(this)) {
+      droppedLabel_(new QLabel(this)), problem_(new QLabel(this)), announce_(new QLabel(this)) {
     view_->setObjectName(QStringLiteral("monitor"));
     view_->setModel(model_);
     view_->setUniformRowHeights(true);
@@ -81,14 +81,18 @@ EventMonitor::EventMonitor(QWidget* parent, const QString& socketFolder)
     problem_->setWordWrap(true);
     problem_->setStyleSheet(QStringLiteral("color: #b71c1c"));
 
+    announce_->setObjectName(QStringLiteral("announcement"));
+    // Any width: the line may be cut, never the pane made wider.
+    announce_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    droppedLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
     auto* title = new QLabel(QStringLiteral("事件"), this);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
     auto* tools = new QHBoxLayout;
     tools->addWidget(title);
-    tools->addStretch(1);
-    tools->addWidget(droppedLabel_);
+    tools->addWidget(droppedLabel_, 1);
     tools->addWidget(limit_);
     tools->addWidget(pause_);
     tools->addWidget(clear_);
@@ -97,6 +101,27 @@ EventMonitor::EventMonitor(QWidget* parent, const QString& socketFolder)
     layout->addLayout(tools);
     layout->addWidget(problem_);
     layout->addWidget(view_, 1);
+    layout->addWidget(announce_);
+
+    view_->setAccessibleName(QStringLiteral("事件表"));
+    view_->setAccessibleDescription(QStringLiteral("程序报告的事件，最新的在最下面；在一行上按回车或空格，跳到它的处理程序"));
+    limit_->setAccessibleName(QStringLiteral("行数上限"));
+    limit_->setAccessibleDescription(QStringLiteral("事件表最多留多少行，多了去掉最早的"));
+    pause_->setAccessibleName(QStringLiteral("暂停"));
+    pause_->setAccessibleDescription(QStringLiteral("勾上时不再接收新事件"));
+    clear_->setAccessibleName(QStringLiteral("清除"));
+    clear_->setAccessibleDescription(QStringLiteral("清空事件表"));
+    droppedLabel_->setAccessibleDescription(QStringLiteral("丢弃的坏报告"));
+    announce_->setAccessibleName(QStringLiteral("没有新事件"));
+    announce_->setAccessibleDescription(QStringLiteral("新事件的摘要，每秒至多更新一次"));
+    setAccessibleName(QStringLiteral("事件窗格"));
+    setAccessibleDescription(QStringLiteral("运行中的程序报告的事件"));
+    // Read and tabbed through as seen: the tools row, then the table.
+    for (QWidget* w : std::initializer_list<QWidget*>{title, droppedLabel_, limit_, pause_, clear_, problem_, view_, announce_})
+        w->raise();
+    setTabOrder(limit_, pause_);
+    setTabOrder(pause_, clear_);
+    setTabOrder(clear_, view_);
 
     if (server_->listening()) {
         problem_->hide();
@@ -106,6 +131,9 @@ EventMonitor::EventMonitor(QWidget* parent, const QString& socketFolder)
 
     connect(clear_, &QPushButton::clicked, this, [this] {
         model_->clear();
+        announced_ = model_->taken();
+        announce_->clear();
+        announce_->setAccessibleName(QStringLiteral("没有新事件"));
         dropped_ = 0;
         updateDropped();
         const QFontMetrics m(view_->font());
@@ -146,6 +174,13 @@ EventMonitor::EventMonitor(QWidget* parent, const QString& socketFolder)
             return; // processEnded finishes it
         QTimer::singleShot(kCloseWaitMs, this, finish);
     };
+
+    announceGap_.setSingleShot(true);
+    announceGap_.setInterval(kAnnounceEveryMs);
+    connect(&announceGap_, &QTimer::timeout, this, [this] {
+        if (announcePending_)
+            announce();
+    });
 
     flush_.setInterval(kFlushEveryMs);
     connect(&flush_, &QTimer::timeout, this, &EventMonitor::flushNow);
@@ -232,6 +267,32 @@ void EventMonitor::flushNow() {
     fitColumns();
     if (follow_)
         view_->scrollToBottom();
+    // Spoken at most once a second: a 1 ms timer would otherwise talk over everything.
+    if (model_->taken() == announced_)
+        return;
+    if (announceGap_.isActive())
+        announcePending_ = true;
+    else
+        announce();
+}
+
+void EventMonitor::announce() {
+    announcePending_ = false;
+    const qint64 taken = model_->taken();
+    const qint64 count = taken - announced_;
+    announced_ = taken;
+    announceGap_.start();
+    if (count <= 0)
+        return;
+    QString latest;
+    for (int row = model_->rowCount() - 1; row >= 0 && latest.isEmpty(); --row)
+        latest = model_->index(row, 0).data(EventModel::HandlerRole).toString();
+    const QString text = latest.isEmpty() ? QStringLiteral("新事件 %1 条").arg(count)
+                                          : QStringLiteral("新事件 %1 条，最近：%2").arg(count).arg(latest);
+    // The name is what is spoken; setting it tells the bus, once, even when
+    // the text is the same as the last (setText would then say nothing).
+    announce_->setAccessibleName(text);
+    announce_->setText(text);
 }
 
 void EventMonitor::fitColumns() {

@@ -41,6 +41,10 @@ public:
     QCheckBox* pauseBox() const { return pause_; }
     QSpinBox* rowLimit() const { return limit_; }
     qint64 dropped() const { return dropped_; }
+    // One line that sums up what came in lately, at most once a second, for
+    // a screen reader to speak (its name changes, and it says so).
+    QLabel* announcement() const { return announce_; }
+    static constexpr int kAnnounceEveryMs = 1000;
 
     // A line between the reports: a program started or ended.
     void addNote(const QString& text);
@@ -71,6 +75,7 @@ private:
     void fitColumns();
     void updateDropped();
     void choose(const QModelIndex& index);
+    void announce();
 
     MonitorServer* server_;
     EventModel* model_;
@@ -80,7 +85,11 @@ private:
     QSpinBox* limit_;
     QLabel* droppedLabel_;
     QLabel* problem_;
+    QLabel* announce_;
     QTimer flush_;
+    QTimer announceGap_;
+    qint64 announced_ = 0; // the reports taken when it last spoke
+    bool announcePending_ = false;
     QHash<quint64, Connection> connections_;
     QHash<qint64, QString> crashes_;
     qint64 dropped_ = 0;
