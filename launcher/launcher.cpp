@@ -242,7 +242,7 @@ QString LauncherWindow::settingsFile() {
 void LauncherWindow::fitToScreen() {
     // At most nine tenths of the screen it opens on; the source gets its
     // room first (a form-table row whole), the programs and the events what
-    // is left, two to three.
+    // is left, in proportion to what they want.
     const QScreen* on = screen() ? screen() : QGuiApplication::primaryScreen();
     const QRect avail = on ? on->availableGeometry() : QRect(0, 0, 1280, 800);
     QWidget* left = panes_->widget(0);
@@ -259,10 +259,13 @@ void LauncherWindow::fitToScreen() {
     const int total = width() - chrome;
     const int leftMin = left->minimumSizeHint().width();
     const int rightMin = right->minimumSizeHint().width();
-    const int sourceMin = source_->minimumSizeHint().width();
-    const int sourceWidth = std::clamp(total - leftWant - rightWant, sourceMin, source_->idealWidth());
+    // The source: what it wants, if the sides can have theirs; never less
+    // than nearly half, nor so much that a side goes below its least.
+    int sourceWidth = std::max(total - leftWant - rightWant, total * 45 / 100);
+    sourceWidth = std::min({sourceWidth, source_->idealWidth(), total - leftMin - rightMin});
+    sourceWidth = std::max(sourceWidth, source_->minimumSizeHint().width());
     const int rest = std::max(0, total - sourceWidth);
-    const int leftWidth = std::max(leftMin, rest * 2 / 5);
+    const int leftWidth = std::clamp(rest * leftWant / (leftWant + rightWant), leftMin, std::max(leftMin, rest - rightMin));
     panes_->setSizes({leftWidth, sourceWidth, std::max(rightMin, rest - leftWidth)});
 }
 
