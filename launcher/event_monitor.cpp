@@ -2,6 +2,7 @@
 
 #include "monitor_server.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -289,10 +290,17 @@ void EventMonitor::announce() {
         latest = model_->index(row, 0).data(EventModel::HandlerRole).toString();
     const QString text = latest.isEmpty() ? QStringLiteral("新事件 %1 条").arg(count)
                                           : QStringLiteral("新事件 %1 条，最近：%2").arg(count).arg(latest);
-    // The name is what is spoken; setting it tells the bus, once, even when
-    // the text is the same as the last (setText would then say nothing).
-    announce_->setAccessibleName(text);
+    // The name is what is spoken, and the bus hears of each change once:
+    // from setAccessibleName, or, the same words again, from here.
     announce_->setText(text);
+    if (announce_->accessibleName() != text) {
+        announce_->setAccessibleName(text);
+    } else {
+        QAccessibleEvent changed(announce_, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
+    if (onAnnounce)
+        onAnnounce(text);
 }
 
 void EventMonitor::fitColumns() {

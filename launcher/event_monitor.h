@@ -62,6 +62,8 @@ public:
     std::function<void(const QString& handler, const QString& program)> onEvent;
     // Called when a row is chosen (clicked, or Enter or Space on it).
     std::function<void(const QString& handler, const QString& program)> onRowChosen;
+    // Called with each summary as it is announced.
+    std::function<void(const QString& text)> onAnnounce;
     // The line (from 0) of a program's handler in its source, or -1.
     std::function<int(const QString& program, const QString& handler)> handlerLine;
 

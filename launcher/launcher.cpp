@@ -257,7 +257,12 @@ void LauncherWindow::fitToScreen() {
     move(avail.topLeft() + QPoint((avail.width() - width()) / 2, (avail.height() - height()) / 2));
 
     const int total = width() - chrome;
-    const int leftMin = left->minimumSizeHint().width();
+    // The programs' names, at least, show whole.
+    int names = 0;
+    for (int i = 0; i < list_->topLevelItemCount(); ++i)
+        names = std::max(names, list_->fontMetrics().horizontalAdvance(list_->topLevelItem(i)->text(0)));
+    const int leftMin = std::max(left->minimumSizeHint().width(),
+                                 names + list_->iconSize().width() + 24 + 2 * list_->frameWidth());
     const int rightMin = right->minimumSizeHint().width();
     // The source: what it wants, if the sides can have theirs; never less
     // than nearly half, nor so much that a side goes below its least.
@@ -311,7 +316,7 @@ void LauncherWindow::describeForReaders(QWidget* left, QWidget* right) {
     list_->setAccessibleName(QStringLiteral("程序列表"));
     list_->setAccessibleDescription(QStringLiteral("选一个程序看它的源代码；回车、双击或按“启动”运行它"));
     start_->setAccessibleDescription(QStringLiteral("运行所选的程序"));
-    // Its text, the state of the chosen program, is its description (the tooltip).
+    // Its text, the state of the chosen program, is its description (showState).
     status_->setAccessibleName(QStringLiteral("状态"));
     follow_->setAccessibleDescription(QStringLiteral("勾上时，源代码跟着正在运行的处理程序走"));
     panes_->setAccessibleName(QStringLiteral("窗格"));
@@ -454,6 +459,7 @@ void LauncherWindow::showState() {
     const QString text = item ? states_.value(item->text(0)) : QString();
     status_->setText(text);
     status_->setToolTip(text);
+    status_->setAccessibleDescription(text.isEmpty() ? QStringLiteral("所选的程序还没有启动过") : text);
 }
 
 void LauncherWindow::checkStops() {
