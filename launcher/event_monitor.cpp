@@ -91,9 +91,11 @@ EventMonitor::EventMonitor(QWidget* parent, const QString& socketFolder)
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
+    // The heading gives way first when the pane is narrow; the controls stay whole.
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* tools = new QHBoxLayout;
-    tools->addWidget(title);
-    tools->addWidget(droppedLabel_, 1);
+    tools->addWidget(title, 1);
+    tools->addWidget(droppedLabel_, 2);
     tools->addWidget(limit_);
     tools->addWidget(pause_);
     tools->addWidget(clear_);
