@@ -217,6 +217,8 @@ void EventMonitor::take(quint64 connection, qint64 pid, const Report& r) {
         return;
     }
     const EventModel::Source from{connection, connections_.value(connection).program};
+    if (!r.handler.isEmpty())
+        latest_ = r.handler; // the newest, though its row may be a folded one further up
     switch (r.kind) {
     case Report::Begin:
         model_->begin(from, r);
@@ -287,9 +289,7 @@ void EventMonitor::announce() {
     announceGap_.start();
     if (count <= 0)
         return;
-    QString latest;
-    for (int row = model_->rowCount() - 1; row >= 0 && latest.isEmpty(); --row)
-        latest = model_->index(row, 0).data(EventModel::HandlerRole).toString();
+    const QString& latest = latest_;
     const QString text = latest.isEmpty() ? QStringLiteral("新事件 %1 条").arg(count)
                                           : QStringLiteral("新事件 %1 条，最近：%2").arg(count).arg(latest);
     // The name is what is spoken, and the bus hears of each change once:

@@ -92,6 +92,7 @@ private:
     QTimer announceGap_;
     qint64 announced_ = 0; // the reports taken when it last spoke
     bool announcePending_ = false;
+    QString latest_; // the handler of the newest report
     QHash<quint64, Connection> connections_;
     QHash<qint64, QString> crashes_;
     qint64 dropped_ = 0;
