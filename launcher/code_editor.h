@@ -27,8 +27,8 @@ public:
     };
 
     // The kinds of marks laid over the text. Each is set on its own, and all
-    // of them show together.
-    enum Layer { Glow, Diagnostics, Brackets, LayerCount };
+    // of them show together. Jump marks the line a jump has just gone to.
+    enum Layer { Glow, Jump, Diagnostics, Brackets, LayerCount };
 
     static constexpr int kIndent = 4; // spaces a level
 

@@ -2,6 +2,7 @@
 
 #include "monitor_server.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -52,7 +53,7 @@ EventMonitor::EventMonitor(QWidget* parent, const QString& socketFolder)
     : QWidget(parent), server_(new MonitorServer(this, socketFolder)), model_(new EventModel(this)),
       view_(new QTreeView(this)), clear_(new QPushButton(QStringLiteral("清除"), this)),
       pause_(new QCheckBox(QStringLiteral("暂停"), this)), limit_(new QSpinBox(this)),
-      droppedLabel_(new QLabel(this)), problem_(new QLabel(this)) {
+      droppedLabel_(new QLabel(this)), problem_(new QLabel(this)), announce_(new QLabel(this)) {
     view_->setObjectName(QStringLiteral("monitor"));
     view_->setModel(model_);
     view_->setUniformRowHeights(true);
@@ -81,14 +82,20 @@ EventMonitor::EventMonitor(QWidget* parent, const QString& socketFolder)
     problem_->setWordWrap(true);
     problem_->setStyleSheet(QStringLiteral("color: #b71c1c"));
 
+    announce_->setObjectName(QStringLiteral("announcement"));
+    // Any width: the line may be cut, never the pane made wider.
+    announce_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    droppedLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
     auto* title = new QLabel(QStringLiteral("事件"), this);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
+    // The heading gives way first when the pane is narrow; the controls stay whole.
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* tools = new QHBoxLayout;
-    tools->addWidget(title);
-    tools->addStretch(1);
-    tools->addWidget(droppedLabel_);
+    tools->addWidget(title, 1);
+    tools->addWidget(droppedLabel_, 2);
     tools->addWidget(limit_);
     tools->addWidget(pause_);
     tools->addWidget(clear_);
@@ -97,6 +104,27 @@ EventMonitor::EventMonitor(QWidget* parent, const QString& socketFolder)
     layout->addLayout(tools);
     layout->addWidget(problem_);
     layout->addWidget(view_, 1);
+    layout->addWidget(announce_);
+
+    view_->setAccessibleName(QStringLiteral("事件表"));
+    view_->setAccessibleDescription(QStringLiteral("程序报告的事件，最新的在最下面；在一行上按回车或空格，跳到它的处理程序"));
+    limit_->setAccessibleName(QStringLiteral("行数上限"));
+    limit_->setAccessibleDescription(QStringLiteral("事件表最多留多少行，多了去掉最早的"));
+    pause_->setAccessibleName(QStringLiteral("暂停"));
+    pause_->setAccessibleDescription(QStringLiteral("勾上时不再接收新事件"));
+    clear_->setAccessibleName(QStringLiteral("清除"));
+    clear_->setAccessibleDescription(QStringLiteral("清空事件表"));
+    droppedLabel_->setAccessibleDescription(QStringLiteral("丢弃的坏报告"));
+    announce_->setAccessibleName(QStringLiteral("没有新事件"));
+    announce_->setAccessibleDescription(QStringLiteral("新事件的摘要，每秒至多更新一次"));
+    setAccessibleName(QStringLiteral("事件窗格"));
+    setAccessibleDescription(QStringLiteral("运行中的程序报告的事件"));
+    // Read and tabbed through as seen: the tools row, then the table.
+    for (QWidget* w : std::initializer_list<QWidget*>{title, droppedLabel_, limit_, pause_, clear_, problem_, view_, announce_})
+        w->raise();
+    setTabOrder(limit_, pause_);
+    setTabOrder(pause_, clear_);
+    setTabOrder(clear_, view_);
 
     if (server_->listening()) {
         problem_->hide();
@@ -106,6 +134,9 @@ EventMonitor::EventMonitor(QWidget* parent, const QString& socketFolder)
 
     connect(clear_, &QPushButton::clicked, this, [this] {
         model_->clear();
+        announced_ = model_->taken();
+        announce_->clear();
+        announce_->setAccessibleName(QStringLiteral("没有新事件"));
         dropped_ = 0;
         updateDropped();
         const QFontMetrics m(view_->font());
@@ -149,6 +180,13 @@ EventMonitor::EventMonitor(QWidget* parent, const QString& socketFolder)
         QTimer::singleShot(kCloseWaitMs, this, finish);
     };
 
+    announceGap_.setSingleShot(true);
+    announceGap_.setInterval(kAnnounceEveryMs);
+    connect(&announceGap_, &QTimer::timeout, this, [this] {
+        if (announcePending_)
+            announce();
+    });
+
     flush_.setInterval(kFlushEveryMs);
     connect(&flush_, &QTimer::timeout, this, &EventMonitor::flushNow);
     flush_.start();
@@ -183,6 +221,8 @@ void EventMonitor::take(quint64 connection, qint64 pid, const Report& r) {
         return;
     }
     const EventModel::Source from{connection, connections_.value(connection).program};
+    if (!r.handler.isEmpty())
+        latest_ = r.handler; // the newest, though its row may be a folded one further up
     switch (r.kind) {
     case Report::Begin:
         model_->begin(from, r);
@@ -251,6 +291,37 @@ void EventMonitor::flushNow() {
     fitColumns();
     if (follow_)
         view_->scrollToBottom();
+    // Spoken at most once a second: a 1 ms timer would otherwise talk over everything.
+    if (model_->taken() == announced_)
+        return;
+    if (announceGap_.isActive())
+        announcePending_ = true;
+    else
+        announce();
+}
+
+void EventMonitor::announce() {
+    announcePending_ = false;
+    const qint64 taken = model_->taken();
+    const qint64 count = taken - announced_;
+    announced_ = taken;
+    announceGap_.start();
+    if (count <= 0)
+        return;
+    const QString& latest = latest_;
+    const QString text = latest.isEmpty() ? QStringLiteral("新事件 %1 条").arg(count)
+                                          : QStringLiteral("新事件 %1 条，最近：%2").arg(count).arg(latest);
+    // The name is what is spoken, and the bus hears of each change once:
+    // from setAccessibleName, or, the same words again, from here.
+    announce_->setText(text);
+    if (announce_->accessibleName() != text) {
+        announce_->setAccessibleName(text);
+    } else {
+        QAccessibleEvent changed(announce_, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
+    if (onAnnounce)
+        onAnnounce(text);
 }
 
 void EventMonitor::fitColumns() {

@@ -41,6 +41,10 @@ public:
     QCheckBox* pauseBox() const { return pause_; }
     QSpinBox* rowLimit() const { return limit_; }
     qint64 dropped() const { return dropped_; }
+    // One line that sums up what came in lately, at most once a second, for
+    // a screen reader to speak (its name changes, and it says so).
+    QLabel* announcement() const { return announce_; }
+    static constexpr int kAnnounceEveryMs = 1000;
 
     // A line between the reports: a program started or ended.
     void addNote(const QString& text);
@@ -66,6 +70,8 @@ public:
     // A program's connection has closed: nothing more comes from it, and nothing can be sent.
     std::function<void(quint64 connection)> onConnectionGone;
 
+    // Called with each summary as it is announced.
+    std::function<void(const QString& text)> onAnnounce;
     // The line (from 0) of a program's handler in its source, or -1.
     std::function<int(const QString& program, const QString& handler)> handlerLine;
 
@@ -79,6 +85,7 @@ private:
     void fitColumns();
     void updateDropped();
     void choose(const QModelIndex& index);
+    void announce();
 
     MonitorServer* server_;
     EventModel* model_;
@@ -88,7 +95,12 @@ private:
     QSpinBox* limit_;
     QLabel* droppedLabel_;
     QLabel* problem_;
+    QLabel* announce_;
     QTimer flush_;
+    QTimer announceGap_;
+    qint64 announced_ = 0; // the reports taken when it last spoke
+    bool announcePending_ = false;
+    QString latest_; // the handler of the newest report
     QHash<quint64, Connection> connections_;
     QHash<qint64, QString> crashes_;
     qint64 dropped_ = 0;

@@ -12,15 +12,22 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImageReader>
 #include <QLabel>
+#include <QListWidget>
 #include <QPainter>
 #include <QPalette>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QSpinBox>
 #include <QSplitter>
+#include <QStandardPaths>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -121,7 +128,6 @@ LauncherWindow::LauncherWindow(QString dir, QWidget* parent)
       monitor_(new EventMonitor(this)),
       follow_(new QCheckBox(QStringLiteral("跟着运行的处理程序走"), this)) {
     setWindowTitle(QStringLiteral("程序列表"));
-    resize(1280, 760);
 
     list_->setObjectName(QStringLiteral("programs"));
     list_->setColumnCount(2);
@@ -156,16 +162,13 @@ LauncherWindow::LauncherWindow(QString dir, QWidget* parent)
     rightLayout->addWidget(monitor_, 1);
     rightLayout->addWidget(follow_);
 
-    auto* panes = new QSplitter(Qt::Horizontal, this);
-    panes->addWidget(left);
-    panes->addWidget(source_);
-    panes->addWidget(right);
-    panes->setStretchFactor(0, 2);
-    panes->setStretchFactor(1, 4);
-    panes->setStretchFactor(2, 3);
-    panes->setSizes({230, 500, 550});
+    panes_ = new QSplitter(Qt::Horizontal, this);
+    panes_->addWidget(left);
+    panes_->addWidget(source_);
+    panes_->addWidget(right);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(panes);
+    layout->addWidget(panes_);
+    describeForReaders(left, right);
 
     // Covers double-click and Enter, as the platform style defines them.
     connect(list_, &QTreeWidget::itemActivated, this,
@@ -238,6 +241,118 @@ LauncherWindow::LauncherWindow(QString dir, QWidget* parent)
     watcher_->addPath(dir_);
 
     refresh();
+    restoreLayout();
+}
+
+QString LauncherWindow::settingsFile() {
+    // A path of its own rather than QSettings' organisation and application
+    // names: those are read once a process, and the tests change the folder.
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(QStringLiteral("forms-studio/studio.conf"));
+}
+
+void LauncherWindow::fitToScreen() {
+    // At most nine tenths of the screen it opens on; the source gets its
+    // room first (a form-table row whole), the programs and the events what
+    // is left, in proportion to what they want.
+    const QScreen* on = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect avail = on ? on->availableGeometry() : QRect(0, 0, 1280, 800);
+    QWidget* left = panes_->widget(0);
+    QWidget* right = panes_->widget(2);
+    const int leftWant = std::max(left->minimumSizeHint().width(), 220);
+    const int rightWant = std::max(right->minimumSizeHint().width(), 380);
+    const QMargins m = layout()->contentsMargins();
+    const int chrome = m.left() + m.right() + 2 * panes_->handleWidth();
+    const int wantedWidth = leftWant + source_->idealWidth() + rightWant + chrome;
+    const QSize size(std::min(wantedWidth, avail.width() * 9 / 10), std::min(900, avail.height() * 9 / 10));
+    resize(size.expandedTo(minimumSizeHint()).boundedTo(avail.size()));
+    move(avail.topLeft() + QPoint((avail.width() - width()) / 2, (avail.height() - height()) / 2));
+
+    const int total = width() - chrome;
+    // The programs' names, at least, show whole.
+    int names = 0;
+    for (int i = 0; i < list_->topLevelItemCount(); ++i)
+        names = std::max(names, list_->fontMetrics().horizontalAdvance(list_->topLevelItem(i)->text(0)));
+    const int leftMin = std::max(left->minimumSizeHint().width(),
+                                 names + list_->iconSize().width() + 24 + 2 * list_->frameWidth());
+    const int rightMin = right->minimumSizeHint().width();
+    // The source: what it wants, if the sides can have theirs; never less
+    // than nearly half, nor so much that a side goes below its least.
+    int sourceWidth = std::max(total - leftWant - rightWant, total * 45 / 100);
+    sourceWidth = std::min({sourceWidth, source_->idealWidth(), total - leftMin - rightMin});
+    sourceWidth = std::max(sourceWidth, source_->minimumSizeHint().width());
+    const int rest = std::max(0, total - sourceWidth);
+    const int leftWidth = std::clamp(rest * leftWant / (leftWant + rightWant), leftMin, std::max(leftMin, rest - rightMin));
+    panes_->setSizes({leftWidth, sourceWidth, std::max(rightMin, rest - leftWidth)});
+}
+
+void LauncherWindow::restoreLayout() {
+    // No pane can be squeezed out of sight; a wider window goes to the source first.
+    panes_->setChildrenCollapsible(false);
+    panes_->setStretchFactor(0, 1);
+    panes_->setStretchFactor(1, 3);
+    panes_->setStretchFactor(2, 2);
+    fitToScreen();
+
+    const QSettings settings(settingsFile(), QSettings::IniFormat);
+    const int points = settings.value(QStringLiteral("source/textSize")).toInt();
+    if (points > 0)
+        source_->setTextSize(points);
+    const QSize saved = settings.value(QStringLiteral("window/size")).toSize();
+    if (saved.isValid()) {
+        // A smaller screen than last time: never larger than this one.
+        const QScreen* on = screen() ? screen() : QGuiApplication::primaryScreen();
+        const QRect avail = on ? on->availableGeometry() : QRect(QPoint(), saved);
+        resize(saved.expandedTo(minimumSizeHint()).boundedTo(avail.size()));
+        move(avail.topLeft() + QPoint((avail.width() - width()) / 2, (avail.height() - height()) / 2));
+    }
+    panes_->restoreState(settings.value(QStringLiteral("window/panes")).toByteArray());
+}
+
+void LauncherWindow::saveLayout() const {
+    QSettings settings(settingsFile(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("window/size"), isMaximized() || isFullScreen() ? normalGeometry().size() : size());
+    settings.setValue(QStringLiteral("window/panes"), panes_->saveState());
+    settings.setValue(QStringLiteral("source/textSize"), source_->textSize());
+    settings.sync();
+}
+
+void LauncherWindow::describeForReaders(QWidget* left, QWidget* right) {
+    // Named for a screen reader, and read, and tabbed through, left to right
+    // as seen: the programs, the source, the events.
+    left->setAccessibleName(QStringLiteral("程序窗格"));
+    left->setAccessibleDescription(QStringLiteral("可以启动的程序、启动按钮和所选程序的状态"));
+    right->setAccessibleName(QStringLiteral("事件窗格"));
+    right->setAccessibleDescription(QStringLiteral("运行中的程序报告的事件"));
+    monitor_->setAccessibleName(QStringLiteral("事件监视"));
+    list_->setAccessibleName(QStringLiteral("程序列表"));
+    list_->setAccessibleDescription(QStringLiteral("选一个程序看它的源代码；回车、双击或按“启动”运行它"));
+    start_->setAccessibleDescription(QStringLiteral("运行所选的程序"));
+    // Its text, the state of the chosen program, is its description (showState).
+    status_->setAccessibleName(QStringLiteral("状态"));
+    follow_->setAccessibleDescription(QStringLiteral("勾上时，源代码跟着正在运行的处理程序走"));
+    panes_->setAccessibleName(QStringLiteral("窗格"));
+    panes_->setAccessibleDescription(QStringLiteral("程序、源代码和事件三个窗格，中间的分隔条可以拖动"));
+    const QStringList between = {QStringLiteral("程序与源代码之间的分隔条"), QStringLiteral("源代码与事件之间的分隔条")};
+    for (int i = 1; i < panes_->count(); ++i) {
+        panes_->handle(i)->setAccessibleName(between.value(i - 1));
+        panes_->handle(i)->setAccessibleDescription(QStringLiteral("拖动它改变两边窗格的宽度"));
+    }
+    // Children are read in stacking order: bottom first.
+    for (int i = 0; i < panes_->count(); ++i) {
+        if (i > 0)
+            panes_->handle(i)->raise();
+        panes_->widget(i)->raise();
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{list_, status_, start_})
+        w->raise();
+    for (QWidget* w : std::initializer_list<QWidget*>{monitor_, follow_})
+        w->raise();
+    const QList<QWidget*> tabs = {list_, start_, source_->handlerList(), source_->text(),
+                                  monitor_->rowLimit(), monitor_->pauseBox(), monitor_->clearButton(),
+                                  monitor_->view(), follow_};
+    for (int i = 1; i < tabs.size(); ++i)
+        setTabOrder(tabs[i - 1], tabs[i]);
 }
 
 void LauncherWindow::refresh() {
@@ -356,6 +471,7 @@ void LauncherWindow::showState() {
     const QString text = item ? states_.value(item->text(0)) : QString();
     status_->setText(text);
     status_->setToolTip(text);
+    status_->setAccessibleDescription(text.isEmpty() ? QStringLiteral("所选的程序还没有启动过") : text);
 }
 
 void LauncherWindow::checkStops() {
@@ -375,6 +491,7 @@ void LauncherWindow::checkStops() {
 }
 
 LauncherWindow::~LauncherWindow() {
+    saveLayout();
     for (const Started& s : running_) {
         s.process->disconnect(this);
         s.process->setParent(nullptr);

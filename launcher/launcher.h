@@ -15,6 +15,7 @@ class QFileSystemWatcher;
 class QProcess;
 class QLabel;
 class QPushButton;
+class QSplitter;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -53,6 +54,13 @@ public:
     EventMonitor* monitor() const { return monitor_; }
     QCheckBox* followBox() const { return follow_; }
     QLabel* statusLine() const { return status_; }
+    QSplitter* panes() const { return panes_; }
+
+    // Where the window's size, its panes' sizes and the text's size are kept
+    // between runs: $XDG_CONFIG_HOME/forms-studio/studio.conf.
+    static QString settingsFile();
+    // Writes them there (also done when the window goes).
+    void saveLayout() const;
 
     // The processes started from here that are still running.
     QList<qint64> runningPids() const;
@@ -74,6 +82,9 @@ private:
     void setState(const QString& program, const QString& text);
     void showState();
     void checkStops();
+    void fitToScreen();
+    void restoreLayout();
+    void describeForReaders(QWidget* left, QWidget* right);
 
     QString dir_;
     QTreeWidget* list_;
@@ -83,6 +94,7 @@ private:
     SourcePane* source_;
     EventMonitor* monitor_;
     QCheckBox* follow_;
+    QSplitter* panes_ = nullptr;
     QList<Started> running_;
     QHash<QString, QString> states_; // each program's last state, in words
     QTimer watchStops_;

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QStyle>
 #include <QShortcut>
 #include <QTextBlock>
 #include <QVBoxLayout>
@@ -21,6 +23,9 @@ namespace {
 constexpr int LineRole = Qt::UserRole;
 constexpr int kFadeStepMs = 40;
 constexpr double kFadePerStep = 0.06; // about two thirds of a second from full
+constexpr double kJumpFadePerStep = 0.025; // a jump's mark goes in about a second and a half
+constexpr int kMinTextSize = 6;
+constexpr int kMaxTextSize = 48;
 constexpr int kAutosaveMs = 2000;
 constexpr int kRespanMs = 300; // handlers are found again once typing pauses
 
@@ -73,15 +78,26 @@ SourcePane::SourcePane(QWidget* parent)
     handlers_->setWrapping(true);
     handlers_->setResizeMode(QListView::Adjust);
     handlers_->setSpacing(2);
-    handlers_->setMaximumHeight(84);
+    // As tall as its rows, so that no name is cut (fitHandlerStrip).
+    handlers_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    handlers_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     handlers_->setToolTip(QStringLiteral("点一个处理程序，跳到它的代码"));
+    handlers_->setAccessibleName(QStringLiteral("处理程序"));
+    handlers_->setAccessibleDescription(QStringLiteral("这个程序的事件处理程序；选一个按回车或点它，跳到它的代码"));
 
     text_->setObjectName(QStringLiteral("source"));
+    text_->setAccessibleName(QStringLiteral("源代码"));
+    text_->setAccessibleDescription(QStringLiteral("所选程序的源代码：窗体表和处理程序，可以修改"));
     text_->setReadOnly(true); // until there is a program to change
     text_->setFont(sourceFont());
     new SourceHighlighter(text_->document());
 
     where_->setObjectName(QStringLiteral("location"));
+    // Its text, which changes with the cursor, is its description (the tooltip).
+    where_->setAccessibleName(QStringLiteral("光标位置"));
+    where_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setAccessibleName(QStringLiteral("源代码窗格"));
+    setAccessibleDescription(QStringLiteral("所选程序的处理程序、源代码和光标位置"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -107,14 +123,13 @@ SourcePane::SourcePane(QWidget* parent)
         }
     };
     bind({QKeySequence(Qt::CTRL | Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence::ZoomIn},
-         [this] { text_->zoomIn(1); });
-    bind({QKeySequence(Qt::CTRL | Qt::Key_Minus), QKeySequence::ZoomOut}, [this] {
-        if (text_->font().pointSize() > 6)
-            text_->zoomOut(1);
-    });
+         [this] { setTextSize(textSize() + 1); });
+    bind({QKeySequence(Qt::CTRL | Qt::Key_Minus), QKeySequence::ZoomOut}, [this] { setTextSize(textSize() - 1); });
 
     fader_.setInterval(kFadeStepMs);
     connect(&fader_, &QTimer::timeout, this, &SourcePane::fade);
+    jumpFader_.setInterval(kFadeStepMs);
+    connect(&jumpFader_, &QTimer::timeout, this, &SourcePane::fadeJumpMark);
 
     autosave_.setSingleShot(true);
     autosave_.setInterval(kAutosaveMs);
@@ -156,7 +171,11 @@ void SourcePane::load(const CatalogueEntry* entry, const QString& own) {
     followed_.clear();
     held_.clear();
     fader_.stop();
+    jumpFader_.stop();
+    jumpLevel_ = 0;
+    jumpLine_ = -1;
     text_->setMarks(CodeEditor::Glow, {});
+    text_->setMarks(CodeEditor::Jump, {});
     text_->clearDiagnostics();
     if (entry)
         file_ = store_.isChanged(*entry) ? store_.copySource(*entry) : QString::fromUtf8(entry->source);
@@ -257,10 +276,42 @@ void SourcePane::findSpans() {
     }
     if (!glow_.isEmpty())
         paintGlow();
+    fitHandlerStrip();
     updateLocation();
 }
 
 bool SourcePane::jumpTo(const QString& handler) {
+    if (!moveTo(handler))
+        return false;
+    jumpLine_ = cursorLine();
+    jumpLevel_ = 1.0;
+    paintJumpMark();
+    jumpFader_.start();
+    return true;
+}
+
+void SourcePane::fadeJumpMark() {
+    jumpLevel_ = std::max(0.0, jumpLevel_ - kJumpFadePerStep);
+    if (jumpLevel_ <= 0)
+        jumpFader_.stop();
+    paintJumpMark();
+}
+
+void SourcePane::paintJumpMark() {
+    const QTextBlock block = text_->document()->findBlockByNumber(jumpLine_);
+    if (jumpLevel_ <= 0 || !block.isValid()) {
+        text_->setMarks(CodeEditor::Jump, {});
+        return;
+    }
+    QTextEdit::ExtraSelection mark;
+    mark.cursor = QTextCursor(block);
+    // Bluer than the glow, so that a jump is not taken for a handler running.
+    mark.format.setBackground(QColor(60, 130, 255, int(30 + 150 * jumpLevel_)));
+    mark.format.setProperty(QTextFormat::FullWidthSelection, true);
+    text_->setMarks(CodeEditor::Jump, {mark});
+}
+
+bool SourcePane::moveTo(const QString& handler) {
     for (const HandlerSpan& s : spans_) {
         if (s.name != handler)
             continue;
@@ -285,7 +336,7 @@ void SourcePane::glow(const QString& handler, bool follow) {
     // while a timer's handler runs again and again.
     if (follow && handler != followed_) {
         followed_ = handler;
-        jumpTo(handler);
+        moveTo(handler); // the glow marks it already
     }
     if (!fader_.isActive()) {
         paintGlow();
@@ -351,9 +402,59 @@ int SourcePane::cursorLine() const {
     return text_->textCursor().blockNumber();
 }
 
+int SourcePane::textSize() const {
+    return text_->font().pointSize();
+}
+
+void SourcePane::setTextSize(int points) {
+    points = std::clamp(points, kMinTextSize, kMaxTextSize);
+    if (points == textSize())
+        return;
+    QFont f = text_->font();
+    f.setPointSize(points);
+    text_->setFont(f);
+}
+
+int SourcePane::idealWidth() const {
+    const QFontMetrics m(text_->font());
+    const int frame = 2 * text_->frameWidth();
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, text_);
+    const int gutter = text_->gutter() ? text_->gutter()->sizeHint().width() : 0;
+    return kWantedColumns * m.horizontalAdvance(u'M') + gutter + frame + scrollBar +
+           2 * int(text_->document()->documentMargin());
+}
+
+void SourcePane::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    fitHandlerStrip();
+}
+
+void SourcePane::fitHandlerStrip() {
+    // The strip is as tall as its rows of names, up to a third of the pane;
+    // beyond that it scrolls by whole rows, so no name shows cut.
+    handlers_->doItemsLayout();
+    int bottom = 0;
+    int row = 0;
+    for (int i = 0; i < handlers_->count(); ++i) {
+        const QRect r = handlers_->visualItemRect(handlers_->item(i));
+        bottom = std::max(bottom, r.bottom() + 1 + handlers_->verticalScrollBar()->value());
+        row = std::max(row, r.height() + 2 * handlers_->spacing());
+    }
+    const int frame = 2 * handlers_->frameWidth();
+    if (row == 0) {
+        handlers_->setFixedHeight(handlers_->fontMetrics().height() + 2 * handlers_->spacing() + 2 + frame);
+        return;
+    }
+    int content = bottom + handlers_->spacing();
+    const int limit = std::max(row, (height() / 3) / row * row);
+    content = std::min(content, limit);
+    handlers_->setFixedHeight(content + frame);
+}
+
 void SourcePane::updateLocation() {
     if (file_.isEmpty()) {
         where_->clear();
+        where_->setToolTip(QString());
         return;
     }
     const int line = cursorLine();
@@ -367,6 +468,7 @@ void SourcePane::updateLocation() {
     if (!error_.isEmpty())
         text += QStringLiteral(" · ") + error_;
     where_->setText(text);
+    where_->setToolTip(text); // the whole line where the pane is too narrow for it
 }
 
 } // namespace launcher

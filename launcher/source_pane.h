@@ -82,8 +82,12 @@ public:
     // Called after the text was written, with the file.
     std::function<void(const QString& file)> onSaved;
 
-    // Puts the cursor on the handler's first line and brings it into view.
+    // Puts the cursor on the handler's first line, brings it into view and
+    // marks that line for a moment (the Jump layer), so that it is found
+    // among handlers that look alike.
     bool jumpTo(const QString& handler);
+    // How bright the mark of the last jump is now, 0 to 1.
+    double jumpMarkLevel() const { return jumpLevel_; }
     // The handler just ran: it glows, and the view follows it when asked to.
     void glow(const QString& handler, bool follow);
     // The handler of the event a held program let through stays lit, at
@@ -97,7 +101,21 @@ public:
     // The block the cursor is in, from 0.
     int cursorLine() const;
 
+    // The text's size in points (Ctrl+= and Ctrl+- change it).
+    int textSize() const;
+    void setTextSize(int points);
+    // The width at which a line of kWantedColumns characters shows whole.
+    int idealWidth() const;
+    static constexpr int kWantedColumns = 124; // the longest form-table row, and a little
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
 private:
+    bool moveTo(const QString& handler);
+    void fadeJumpMark();
+    void paintJumpMark();
+    void fitHandlerStrip();
     void load(const CatalogueEntry* entry, const QString& own);
     void edited();
     void findSpans();
@@ -120,6 +138,9 @@ private:
     QString followed_;
     QString held_;
     QTimer fader_;
+    int jumpLine_ = -1;
+    double jumpLevel_ = 0;
+    QTimer jumpFader_;
     QTimer autosave_;
     QTimer respan_;
 };

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -23,6 +24,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -115,8 +117,9 @@ protected:
     void choose(const QString& name) {
         QTreeWidget* list = window->programList();
         const auto found = list->findItems(name, Qt::MatchExactly, 0);
-        ASSERT_FALSE(found.isEmpty());
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
+        qDebug() << window->size() << window->minimumSizeHint() << window->screen()->availableGeometry() << window->panes()->widget(2)->minimumSizeHint() << window->sourcePane()->minimumSizeHint();
+        // On its name, where a learner clicks.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->indexFromItem(found.first(), 0)).center());
         ASSERT_EQ(list->currentItem(), found.first());
     }
     bool start(const QString& name) {
@@ -267,6 +270,51 @@ TEST_F(StudioTest, AHandlerInTheListJumpsToItsLine) {
         EXPECT_TRUE(pane->location()->text().contains(QString::fromUtf8(handler)));
         EXPECT_TRUE(pane->location()->text().contains(QStringLiteral("第 %1 行").arg(line + 1)));
     }
+}
+
+// A jump, from the strip or from an event row, marks the handler's first
+// line on a layer of its own, and the mark fades and goes; a handler that
+// only runs glows, and the view follows it without a jump's mark.
+TEST_F(StudioTest, AJumpMarksItsLineForAMoment) {
+    choose(QStringLiteral("Lumidrome"));
+    launcher::SourcePane* pane = window->sourcePane();
+    const QString source = sourceOf(entryNamed("Lumidrome"));
+    const auto jumpMark = [&]() -> int {
+        const auto& marks = pane->text()->marks(launcher::CodeEditor::Jump);
+        return marks.size() == 1 ? marks.first().cursor.blockNumber() : -1;
+    };
+    QListWidget* list = pane->handlerList();
+    const auto found = list->findItems(QStringLiteral("Timer1_Timer"), Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
+    const int timerLine = lineOf(source, QStringLiteral("void Timer1_Timer("));
+    EXPECT_EQ(pane->cursorLine(), timerLine);
+    EXPECT_EQ(jumpMark(), timerLine);
+    EXPECT_TRUE(pane->text()->marks(launcher::CodeEditor::Glow).isEmpty()) << "a jump is no glow";
+    EXPECT_TRUE(pane->text()->marks(launcher::CodeEditor::Jump).first().format.property(QTextFormat::FullWidthSelection).toBool());
+    const int startAlpha = pane->text()->marks(launcher::CodeEditor::Jump).first().format.background().color().alpha();
+    // It fades: still there a little later, paler, then gone.
+    QTest::qWait(300);
+    ASSERT_EQ(jumpMark(), timerLine);
+    EXPECT_LT(pane->text()->marks(launcher::CodeEditor::Jump).first().format.background().color().alpha(), startAlpha);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->text()->marks(launcher::CodeEditor::Jump).isEmpty(); }, 5000));
+    EXPECT_EQ(pane->jumpMarkLevel(), 0.0);
+
+    // A row of the monitor: the same mark on its handler's line.
+    auto program = connectAs("Lumidrome");
+    send(*program, "E\t5.0\tcmdStartStop\t\tClick\tcmdStartStop_Click\t5\n");
+    ASSERT_TRUE(waitForEventRows(1));
+    const int clickLine = lineOf(source, QStringLiteral("void cmdStartStop_Click("));
+    EXPECT_EQ(pane->cursorLine(), clickLine) << "followed";
+    EXPECT_EQ(jumpMark(), -1) << "following a running handler is no jump";
+    pane->text()->moveCursor(QTextCursor::Start);
+    view()->setCurrentIndex(eventRows()[0]);
+    QTest::keyClick(view(), Qt::Key_Return);
+    EXPECT_EQ(pane->cursorLine(), clickLine);
+    EXPECT_EQ(jumpMark(), clickLine);
+    // Another program shown takes the mark with it.
+    window->programList()->setCurrentItem(window->programList()->findItems(QStringLiteral("Hello"), Qt::MatchExactly, 0).first());
+    EXPECT_TRUE(pane->text()->marks(launcher::CodeEditor::Jump).isEmpty());
 }
 
 TEST_F(StudioTest, TheSourceIsHighlightedByKind) {
@@ -571,6 +619,111 @@ TEST_F(StudioTest, AFloodOfNewRowsIsSummarisedInOneLine) {
 
 // An event raised while another's handler runs is listed under it, in the
 // order they ran; a handler that has not returned says it is running.
+// A screen reader finds every pane, table and control by a name, with a
+// description of what it is for, and reads them, as Tab goes through them,
+// left to right as they are seen: the programs, the source, the events.
+TEST_F(StudioTest, EveryPaneAndControlHasANameAndIsReadLeftToRight) {
+    launcher::SourcePane* pane = window->sourcePane();
+    launcher::EventMonitor* monitor = window->monitor();
+    QSplitter* panes = window->panes();
+    ASSERT_EQ(panes->count(), 3);
+    const QList<QWidget*> named = {panes, panes->widget(0), panes->widget(1), panes->widget(2), panes->handle(1),
+                                   panes->handle(2), window->programList(), window->startButton(),
+                                   window->statusLine(), pane->text(), pane->handlerList(), pane->location(),
+                                   monitor->view(), monitor->rowLimit(), monitor->pauseBox(), monitor->clearButton(),
+                                   monitor->announcement(), window->followBox()};
+    choose(QStringLiteral("Hello"));
+    QSet<QString> names;
+    for (QWidget* w : named) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        ASSERT_NE(a, nullptr);
+        SCOPED_TRACE(w->objectName().toStdString() + " " + w->metaObject()->className());
+        EXPECT_FALSE(a->text(QAccessible::Name).isEmpty());
+        EXPECT_FALSE(a->text(QAccessible::Description).isEmpty());
+        EXPECT_FALSE(names.contains(a->text(QAccessible::Name))) << a->text(QAccessible::Name).toStdString();
+        names.insert(a->text(QAccessible::Name));
+    }
+    // The lines that change say what they now say in their descriptions.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(pane->location())->text(QAccessible::Description),
+              pane->location()->text());
+
+    // Read in the order seen: among the splitter's children, and inside each pane.
+    auto readBefore = [](QWidget* parent, const QList<QWidget*>& inOrder) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(parent);
+        int last = -1;
+        for (QWidget* w : inOrder) {
+            const int at = a->indexOfChild(QAccessible::queryAccessibleInterface(w));
+            EXPECT_GT(at, last) << w->objectName().toStdString() << " " << w->metaObject()->className();
+            last = at;
+        }
+    };
+    readBefore(panes, {panes->widget(0), panes->handle(1), panes->widget(1), panes->handle(2), panes->widget(2)});
+    readBefore(panes->widget(0), {window->programList(), window->statusLine(), window->startButton()});
+    readBefore(pane, {pane->handlerList(), pane->text(), pane->location()});
+    readBefore(monitor, {monitor->rowLimit(), monitor->pauseBox(), monitor->clearButton(), monitor->view(),
+                         monitor->announcement()});
+    readBefore(panes->widget(2), {monitor, window->followBox()});
+
+    // Tab goes the same way.
+    const QList<QWidget*> tabs = {window->programList(), window->startButton(), pane->handlerList(), pane->text(),
+                                  monitor->rowLimit(), monitor->pauseBox(), monitor->clearButton(), monitor->view(),
+                                  window->followBox()};
+    for (int i = 1; i < tabs.size(); ++i) {
+        // The next that Tab stops at, passing over a control's own parts
+        // (a spin box's line edit).
+        QWidget* next = tabs[i - 1]->nextInFocusChain();
+        while (next != tabs[i - 1] && (tabs[i - 1]->isAncestorOf(next) || !(next->focusPolicy() & Qt::TabFocus) ||
+                                       !next->isVisibleTo(window.get())))
+            next = next->nextInFocusChain();
+        EXPECT_TRUE(next == tabs[i] || tabs[i]->isAncestorOf(next))
+            << "after " << tabs[i - 1]->metaObject()->className() << " comes " << next->metaObject()->className()
+            << " " << next->objectName().toStdString() << ", not " << tabs[i]->metaObject()->className();
+    }
+}
+
+// A flood of ticks is told to a screen reader in one line at most once a
+// second, counting every report once. (That each summary is sent on the
+// accessibility bus is seen there: e2e studio_access.)
+TEST_F(StudioTest, NewRowsAreAnnouncedAtMostOnceASecond) {
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> at;
+    QStringList names;
+    window->monitor()->onAnnounce = [&](const QString& text) {
+        at.append(clock.elapsed());
+        names.append(text);
+        EXPECT_EQ(window->monitor()->announcement()->accessibleName(), text);
+    };
+    auto program = connectAs("Lumidrome");
+    // Ticks every 10 ms for three seconds, as a fast timer sends them.
+    QByteArray tick;
+    double ms = 0;
+    while (clock.elapsed() < 3000) {
+        QByteArray batch;
+        for (int i = 0; i < 10; ++i, ms += 1.0)
+            batch += "E\t" + QByteArray::number(ms, 'f', 3) + "\tTimer1\t\tTimer\tTimer1_Timer\t5\n";
+        send(*program, batch);
+        QTest::qWait(10);
+    }
+    QTest::qWait(1500); // the last of it is told too
+    window->monitor()->onAnnounce = nullptr;
+
+    ASSERT_FALSE(at.isEmpty()) << "nothing was announced";
+    for (int i = 1; i < at.size(); ++i)
+        EXPECT_GE(at[i] - at[i - 1], launcher::EventMonitor::kAnnounceEveryMs - 50) << "announcement " << i;
+    EXPECT_LE(at.size(), 6);
+    const QLabel* line = window->monitor()->announcement();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^新事件 \\d+ 条，最近：Timer1_Timer$")).match(line->text()).hasMatch())
+        << line->text().toStdString();
+    EXPECT_EQ(line->accessibleName(), line->text());
+    // Every report taken is counted, once, across the announcements.
+    qint64 counted = 0;
+    for (const QString& n : names)
+        counted += n.section(u' ', 1, 1).toLongLong();
+    EXPECT_EQ(counted, qint64(ms));
+    EXPECT_EQ(window->monitor()->model()->taken(), qint64(ms));
+}
+
 TEST_F(StudioTest, NestedEventsShowInsideTheHandlerThatRaisedThem) {
     auto program = connectAs("Labelfit");
     send(*program,

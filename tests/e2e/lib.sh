@@ -64,6 +64,8 @@
 # Messages
 #   e2e_log TEXT, e2e_fail TEXT    (e2e_fail exits 1; the cleanup prints program logs)
 #
+# The screen is E2E_SCREEN (WIDTHxHEIGHTxDEPTH, 1280x1024x24 unless set before e2e_start_x).
+#
 # Time limits are wall-clock seconds: E2E_WINDOW_TIMEOUT (60), E2E_EXIT_TIMEOUT (30) and
 # E2E_WAIT_TIMEOUT (30, any other state), generous for a machine busy with other work.
 #
@@ -187,7 +189,7 @@ e2e_start_x() {
         for ((i = 0; i < 100; i++)); do
             n=$((91 + (start + i) % 100))
             [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-            Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$E2E_TMP/xvfb.log" 2>&1 &
+            Xvfb ":$n" -screen 0 "${E2E_SCREEN:-1280x1024x24}" -nolisten tcp -noreset >"$E2E_TMP/xvfb.log" 2>&1 &
             E2E_XVFB_PID=$!
             _e2e_deadline ready "$E2E_WINDOW_TIMEOUT"
             while _e2e_before "$ready"; do

@@ -37,7 +37,8 @@ row=$(studio_expect_text "Command1 Click 1 次")
 [[ $row == Command1_Click$'\t'* ]] || e2e_fail "the monitor's row names the handler as ${row%%$'\t'*}"
 where=$(studio_expect_text "welcome.cpp 第")
 line=$(grep -n 'void Command1_Click(' "$E2E_DIR/../../programs/welcome/welcome.cpp" | cut -d: -f1)
-[[ $where == "welcome.cpp 第 $line 行 · Command1_Click"* ]] ||
-    e2e_fail "the source view is at '${where%%$'\t'*}', not at Command1_Click on line $line"
+# The location line is named 光标位置; what it says is its description.
+[[ ${where#*$'\t'} == "welcome.cpp 第 $line 行 · Command1_Click"* ]] ||
+    e2e_fail "the source view is at '${where#*$'\t'}', not at Command1_Click on line $line"
 e2e_alive "$E2E_PID" || e2e_fail "the launcher ended with the program"
 e2e_log "passed"

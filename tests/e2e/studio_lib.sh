@@ -22,6 +22,8 @@ studio_start() {
     "$STUDIO_PYTHON" -c 'import pyatspi' 2>/dev/null || e2e_fail "pyatspi is missing (package python3-pyatspi)"
     e2e_start_x
     e2e_start_atspi
+    # Its settings in a folder of the test's own, never the user's.
+    E2E_ENV+=(XDG_CONFIG_HOME="$E2E_TMP/config")
     e2e_start "$launcher"
     e2e_wait_window "$E2E_PID" 程序列表
 }
