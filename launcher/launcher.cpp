@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <csignal>
 
 namespace launcher {
 
@@ -387,7 +388,10 @@ bool LauncherWindow::startExecutable(const QString& name, const QString& path, c
         const bool asked = it != running_.end() && it->stopping;
         // For a crash the toolkit gives the signal as the code.
         const bool bySignal = how == QProcess::CrashExit;
-        const QString ended = asked ? QStringLiteral("%1 已停止").arg(name) : endText(name, code, bySignal);
+        QString ended = endText(name, code, bySignal);
+        if (asked)
+            ended = bySignal && code == SIGKILL ? QStringLiteral("%1 已停止：它不肯结束，被强行终止").arg(name)
+                                               : QStringLiteral("%1 已停止").arg(name);
         // What the program sent before it ended comes first, then its end.
         // One that was stopped did not crash, whatever signal ended it.
         monitor_->processEnded(pid, QStringLiteral("—— %1 ——").arg(ended),
