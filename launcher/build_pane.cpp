@@ -124,6 +124,9 @@ QList<CodeEditor::Diagnostic> BuildPane::showResult(const BuildResult& result) {
             row->setText(LineColumn, QString::number(d.line));
             row->setData(KindColumn, LineRole, d.line);
             row->setData(KindColumn, ColumnRole, d.column);
+            // A screen reader hears the row's place with its kind.
+            row->setData(KindColumn, Qt::AccessibleDescriptionRole,
+                         QStringLiteral("%1，第 %2 行：%3").arg(kindWord(d.kind)).arg(d.line).arg(d.message));
             forEditor.append({editorKind(d.kind), d.line, d.column, d.message, d.explanation});
         }
         if (d.kind != Diagnostic::Kind::Note)
