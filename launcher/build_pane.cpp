@@ -49,7 +49,7 @@ BuildPane::BuildPane(QWidget* parent)
     list_->header()->setSectionResizeMode(KindColumn, QHeaderView::ResizeToContents);
     list_->header()->setSectionResizeMode(LineColumn, QHeaderView::ResizeToContents);
     list_->header()->setStretchLastSection(true);
-    list_->setColumnWidth(MessageColumn, 360);
+    list_->setColumnWidth(MessageColumn, 280);
     output_->setObjectName(QStringLiteral("compilerOutput"));
     output_->setReadOnly(true);
     output_->setLineWrapMode(QPlainTextEdit::NoWrap);

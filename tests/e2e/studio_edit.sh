@@ -23,6 +23,10 @@ shot() {
     [[ -n $shots ]] || return 0
     mkdir -p "$shots"
     e2e_screenshot "$shots/$1"
+    # The studio's window only, not the bare screen below it.
+    local w h
+    read -r w h < <(e2e_client_size "$studio_win")
+    convert "$shots/$1" -crop "${w}x${h}+0+0" +repage "$shots/$1" || e2e_fail "cannot crop $1"
     e2e_log "saved $shots/$1"
 }
 
