@@ -3,7 +3,11 @@
 // program's folder, and by `cmake --build <build> --target <program>` after
 // the same change to the real source, which is put back afterwards (on a
 // signal too), and built once more untimed. Last, the builder with nothing
-// changed: the executable from its cache. Prints figures, asserts nothing.
+// changed: the executable from its cache. Then the studio's F5 as a learner
+// meets it: from the key to the program's window shown (the build, then the
+// program started with FORMS_SNAPSHOT, which saves its first frame and ends),
+// beside `cmake --build` and the same start; once after a one-line change,
+// once with nothing changed. Prints figures, asserts nothing.
 //
 //     studio_build_bench [runs]      # from <build>/bin; 3 runs, medians
 #include <QCoreApplication>
@@ -88,6 +92,41 @@ double cmakeSeconds(const QString& build, const QString& target) {
     return s;
 }
 
+// Starts the program as the studio does and waits until it has shown its
+// window: FORMS_SNAPSHOT makes it save its first frame and end.
+double startSeconds(const QString& executable, const QProcessEnvironment& base, const QString& png) {
+    QElapsedTimer t;
+    t.start();
+    QProcess p;
+    QProcessEnvironment env = base;
+    env.insert(QStringLiteral("FORMS_SNAPSHOT"), png);
+    if (!env.contains(QStringLiteral("DISPLAY"))) env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(executable, {});
+    p.waitForFinished(-1);
+    if (p.exitCode() != 0) std::fprintf(stderr, "%s did not end well:\n%s\n", qPrintable(executable), p.readAll().constData());
+    return t.nsecsElapsed() / 1e9;
+}
+
+// F5 in the studio: the builder (or its cache), then the start.
+double f5Seconds(launcher::ProgramBuilder& builder, const QString& source, const QString& out, const QString& png,
+                 launcher::BuildResult::Outcome* outcome) {
+    QEventLoop loop;
+    launcher::BuildResult result;
+    builder.onFinished = [&](const launcher::BuildResult& r) {
+        result = r;
+        loop.quit();
+    };
+    QElapsedTimer t;
+    t.start();
+    builder.build(source, out);
+    loop.exec();
+    *outcome = result.outcome;
+    if (!result.ready()) return t.nsecsElapsed() / 1e9;
+    startSeconds(result.executable, result.environment(), png);
+    return t.nsecsElapsed() / 1e9;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,7 +167,10 @@ int main(int argc, char** argv) {
         builderSeconds(builder, source, out, &outcome);  // the first build, untimed
         cmakeSeconds(build, QString::fromUtf8(p.folder));
 
-        std::vector<double> builder_s, cmake_s, cached_s;
+        std::vector<double> builder_s, cmake_s, cached_s, f5_s, f5_cached_s, cmake_f5_s, cmake_f5_same_s;
+        const QString png = temp.filePath(QStringLiteral("shot.png"));
+        const QString built = build + QStringLiteral("/bin/") + QString::fromUtf8(p.name);
+        const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (int i = 0; i < runs; ++i) {
             write(source, changed(original, i));
             builder_s.push_back(builderSeconds(builder, source, out, &outcome));
@@ -142,11 +184,27 @@ int main(int argc, char** argv) {
             cmake_s.push_back(cmakeSeconds(build, QString::fromUtf8(p.folder)));
             restore();
             gPath.clear();
+
+            // F5 to the window, after a change and then without one, both ways.
+            write(source, changed(original, runs + i));
+            f5_s.push_back(f5Seconds(builder, source, out, png, &outcome));
+            failed |= outcome != launcher::BuildResult::Outcome::Built;
+            f5_cached_s.push_back(f5Seconds(builder, source, out, png, &outcome));
+            failed |= outcome != launcher::BuildResult::Outcome::Cached;
+            gPath = QFile::encodeName(real);
+            write(real, changed(original, runs + i));
+            cmake_f5_s.push_back(cmakeSeconds(build, QString::fromUtf8(p.folder)) + startSeconds(built, env, png));
+            cmake_f5_same_s.push_back(cmakeSeconds(build, QString::fromUtf8(p.folder)) + startSeconds(built, env, png));
+            restore();
+            gPath.clear();
         }
         cmakeSeconds(build, QString::fromUtf8(p.folder));  // the program as its source is again
         const double b = median(builder_s), c = median(cmake_s), k = median(cached_s);
         std::printf("%s, build after a one-line change | %.2f s | %.2f s | %.2f\n", p.name, b, c, b / c);
         std::printf("%s, start with no change (cached) | %.1f ms | %.2f s | %.4f\n", p.name, k * 1000, c, k / c);
+        const double f = median(f5_s), cf = median(cmake_f5_s), fs = median(f5_cached_s), cs = median(cmake_f5_same_s);
+        std::printf("%s, F5 to its window after a one-line change | %.2f s | %.2f s | %.2f\n", p.name, f, cf, f / cf);
+        std::printf("%s, F5 to its window again, no change | %.2f s | %.2f s | %.2f\n", p.name, fs, cs, fs / cs);
     }
     if (failed) std::fprintf(stderr, "studio_build_bench: a build did not end as expected\n");
     return failed ? 1 : 0;

@@ -1,8 +1,11 @@
 #include "launcher.h"
 
+#include "build_pane.h"
 #include "event_monitor.h"
 #include "inspector.h"
 #include "process_status.h"
+#include "program_build.h"
+#include "program_list.h"
 #include "source_pane.h"
 
 #include <QCheckBox>
@@ -25,6 +28,8 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
+#include <QShortcut>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTreeView>
@@ -32,6 +37,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <csignal>
 
 namespace launcher {
 
@@ -154,6 +160,7 @@ LauncherWindow::LauncherWindow(QString dir, QWidget* parent)
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->addWidget(list_);
+    leftLayout->addWidget(learner_ = new LearnerButtons(source_, left));
     leftLayout->addLayout(buttons);
 
     auto* right = new QWidget(this);
@@ -164,7 +171,7 @@ LauncherWindow::LauncherWindow(QString dir, QWidget* parent)
 
     panes_ = new QSplitter(Qt::Horizontal, this);
     panes_->addWidget(left);
-    panes_->addWidget(source_);
+    panes_->addWidget(editorColumn());
     panes_->addWidget(right);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(panes_);
@@ -175,19 +182,12 @@ LauncherWindow::LauncherWindow(QString dir, QWidget* parent)
             [this](QTreeWidgetItem* item) { startItem(item); });
     connect(start_, &QPushButton::clicked, this,
             [this] { startItem(list_->currentItem()); });
-    connect(list_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-        start_->setEnabled(item && !item->data(0, PathRole).toString().isEmpty());
-        showState();
-        const auto index = item ? item->data(0, EntryRole) : QVariant();
-        source_->showProgram(index.isValid() ? &catalogue[index.toUInt()] : nullptr);
-    });
+    connect(list_, &QTreeWidget::currentItemChanged, this, &LauncherWindow::chooseItem);
+    connectLearnerButtons();
 
     // The source shown is the program's: its events glow there, and a row
     // of the monitor leads there.
-    auto shown = [this](const QString& program) {
-        const CatalogueEntry* e = source_->program();
-        return e && program == QString::fromUtf8(e->executable);
-    };
+    auto shown = [this](const QString& program) { return !program.isEmpty() && program == shownName(); };
     monitor_->onEvent = [this, shown](const QString& handler, const QString& program) {
         if (shown(program))
             source_->glow(handler, follow_->isChecked());
@@ -215,18 +215,8 @@ LauncherWindow::LauncherWindow(QString dir, QWidget* parent)
     inspector->onRelease = [this] { source_->releaseGlow(); };
 
     // A crash names the handler's line in the program's source.
-    monitor_->handlerLine = [](const QString& program, const QString& handler) {
-        for (const CatalogueEntry& e : catalogue) {
-            if (program != QString::fromUtf8(e.executable))
-                continue;
-            QFile f(QString::fromUtf8(e.source));
-            if (!f.open(QIODevice::ReadOnly))
-                return -1;
-            for (const HandlerSpan& s : findHandlers(QString::fromUtf8(f.readAll())))
-                if (s.name == handler)
-                    return s.firstLine;
-        }
-        return -1;
+    monitor_->handlerLine = [this](const QString& program, const QString& handler) {
+        return handlerLine(program, handler);
     };
     watchStops_.setInterval(500);
     connect(&watchStops_, &QTimer::timeout, this, &LauncherWindow::checkStops);
@@ -357,9 +347,14 @@ void LauncherWindow::describeForReaders(QWidget* left, QWidget* right) {
 
 void LauncherWindow::refresh() {
     const QList<BuiltProgram> programs = builtPrograms(dir_);
+    const LearnerStore& store = source_->store();
+    const QStringList own = store.ownPrograms();
     QStringList paths; // a program that failed to build stands as its error
     for (const BuiltProgram& p : programs)
-        paths.append(p.path.isEmpty() ? QStringLiteral("!") + p.failure : p.path);
+        paths.append((p.path.isEmpty() ? QStringLiteral("!") + p.failure : p.path) +
+                     (store.isChanged(*p.entry) ? QStringLiteral(" *") : QString()));
+    for (const QString& name : own)
+        paths.append(QStringLiteral("own ") + name);
     // Rebuilding an unchanged list would only lose the scroll position.
     if (shown_ && paths == shownPaths_)
         return;
@@ -367,10 +362,15 @@ void LauncherWindow::refresh() {
     shownPaths_ = paths;
 
     // The chosen program stays chosen, whether it built this time or not.
-    QVariant current;
-    if (QTreeWidgetItem* item = list_->currentItem())
+    QVariant current, currentOwn;
+    if (QTreeWidgetItem* item = list_->currentItem()) {
         current = item->data(0, EntryRole);
+        currentOwn = item->data(0, OwnNameRole);
+    }
 
+    // The pane keeps showing what it shows while the rows are remade: no
+    // save, no reload, the cursor and the undo history stay.
+    QSignalBlocker quiet(list_);
     list_->clear();
     QTreeWidgetItem* select = nullptr;
     for (const BuiltProgram& p : programs) {
@@ -393,6 +393,9 @@ void LauncherWindow::refresh() {
             item->setText(1, QString::fromUtf8(p.entry->description));
             item->setToolTip(0, p.path);
         }
+        // A changed copy runs by the studio's build, whatever the project's did.
+        if (store.isChanged(*p.entry))
+            showChanged(item, *p.entry, true);
         if (!select || (current.isValid() && current.toUInt() == index))
             select = item;
     }
@@ -402,23 +405,92 @@ void LauncherWindow::refresh() {
         item->setFlags(Qt::ItemIsEnabled);
         item->setFirstColumnSpanned(true);
     }
+    for (QTreeWidgetItem* item : addOwnPrograms(list_, store))
+        if (!select || (currentOwn.isValid() && currentOwn == item->data(0, OwnNameRole)))
+            select = item;
     list_->setCurrentItem(select);
-    start_->setEnabled(select && !select->data(0, PathRole).toString().isEmpty());
+    quiet.unblock();
+    chooseItem(select);
+}
+
+void LauncherWindow::chooseItem(QTreeWidgetItem* item) {
+    start_->setEnabled(canStart(item));
+    if (run_)
+        run_->setEnabled(canStart(item));
+    showState();
+    const QVariant own = item ? item->data(0, OwnNameRole) : QVariant();
+    const QVariant index = item ? item->data(0, EntryRole) : QVariant();
+    if (own.isValid())
+        source_->showOwnProgram(own.toString());
+    else
+        source_->showProgram(index.isValid() ? &catalogue[index.toUInt()] : nullptr);
+    if (learner_)
+        learner_->update();
+    // What a build said belongs to its program's text.
+    if (build_ && !build_->source().isEmpty() &&
+        build_->source() != QFileInfo(source_->shownFile()).absoluteFilePath())
+        build_->clear();
+}
+
+bool LauncherWindow::needsBuild(const QTreeWidgetItem* item) const {
+    if (!item)
+        return false;
+    if (item->data(0, OwnNameRole).isValid())
+        return true;
+    const QVariant index = item->data(0, EntryRole);
+    return index.isValid() && source_->store().isChanged(catalogue[index.toUInt()]);
+}
+
+bool LauncherWindow::canStart(const QTreeWidgetItem* item) const {
+    return item && (needsBuild(item) || !item->data(0, PathRole).toString().isEmpty());
+}
+
+QString LauncherWindow::shownName() const {
+    if (const CatalogueEntry* e = source_->program())
+        return QString::fromUtf8(e->executable);
+    return source_->ownProgram();
+}
+
+int LauncherWindow::handlerLine(const QString& program, const QString& handler) const {
+    // The text the running program was built from, if the studio built it;
+    // else the source built into the studio.
+    std::optional<QString> text;
+    if (const auto built = builtFrom_.find(program); built != builtFrom_.end())
+        text = built.value();
+    for (const CatalogueEntry& e : catalogue)
+        if (!text && program == QString::fromUtf8(e.executable))
+            text = readTextFile(QString::fromUtf8(e.source));
+    if (!text)
+        return -1;
+    for (const HandlerSpan& s : findHandlers(*text))
+        if (s.name == handler)
+            return s.firstLine;
+    return -1;
 }
 
 bool LauncherWindow::startItem(QTreeWidgetItem* item) {
     if (!item)
         return false;
+    if (needsBuild(item)) {
+        list_->setCurrentItem(item);
+        return buildAndRun();
+    }
     const QString path = item->data(0, PathRole).toString();
     if (path.isEmpty())
         return false;
     const QString name = item->text(0);
+    builtFrom_.remove(name);
+    return startExecutable(name, path, QProcessEnvironment::systemEnvironment(), QFileInfo(path).absolutePath());
+}
+
+bool LauncherWindow::startExecutable(const QString& name, const QString& path, const QProcessEnvironment& environment,
+                                     const QString& workingDir) {
     auto* process = new QProcess(this);
     process->setProgram(path);
-    process->setWorkingDirectory(QFileInfo(path).absolutePath());
+    process->setWorkingDirectory(workingDir);
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     process->setStandardInputFile(QProcess::nullDevice());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = environment;
     // Without a monitor the program runs as if started alone.
     if (monitor_->listening())
         env.insert(QStringLiteral("FORMS_MONITOR"), monitor_->serverName());
@@ -439,15 +511,21 @@ bool LauncherWindow::startItem(QTreeWidgetItem* item) {
     if (!watchStops_.isActive())
         watchStops_.start();
     connect(process, &QProcess::finished, this, [this, process, name, pid](int code, QProcess::ExitStatus how) {
+        const auto it = std::find_if(running_.begin(), running_.end(), [&](const Started& s) { return s.process == process; });
+        const bool asked = it != running_.end() && it->stopping;
         // For a crash the toolkit gives the signal as the code.
         const bool bySignal = how == QProcess::CrashExit;
-        const QString ended = endText(name, code, bySignal);
+        QString ended = endText(name, code, bySignal);
+        if (asked)
+            ended = bySignal && code == SIGKILL ? QStringLiteral("%1 已停止：它不肯结束，被强行终止").arg(name)
+                                               : QStringLiteral("%1 已停止").arg(name);
         // What the program sent before it ended comes first, then its end.
-        monitor_->processEnded(pid, QStringLiteral("—— %1 ——").arg(ended), bySignal ? signalText(code) : QString());
+        // One that was stopped did not crash, whatever signal ended it.
+        monitor_->processEnded(pid, QStringLiteral("—— %1 ——").arg(ended),
+                               bySignal && !asked ? signalText(code) : QString());
         setState(name, ended);
-        running_.erase(std::remove_if(running_.begin(), running_.end(),
-                                      [&](const Started& s) { return s.process == process; }),
-                       running_.end());
+        if (it != running_.end())
+            running_.erase(it);
         process->deleteLater();
     });
     return true;

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QList>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -21,8 +22,13 @@ class QTreeWidgetItem;
 
 namespace launcher {
 
+class BuildPane;
 class EventMonitor;
+class LearnerButtons;
+class ProgramBuilder;
 class SourcePane;
+struct BuildResult;
+struct Toolchain;
 
 struct BuiltProgram {
     const CatalogueEntry* entry;
@@ -61,13 +67,30 @@ public:
     static QString settingsFile();
     // Writes them there (also done when the window goes).
     void saveLayout() const;
+    QPushButton* runButton() const { return run_; }
+    QPushButton* stopButton() const { return stop_; }
+    BuildPane* buildPane() const { return build_; }
+    LearnerButtons* learnerButtons() const { return learner_; }
 
     // The processes started from here that are still running.
     QList<qint64> runningPids() const;
 
     // Re-reads the directory; keeps the current program selected.
     void refresh();
+    // Starts the row's program; a changed or one's own program is built first.
     bool startItem(QTreeWidgetItem* item);
+
+    // F5: saves the chosen program and starts it, a changed built-in program
+    // or one of one's own built first (from the builder's cache when its
+    // text has not changed). False when there is nothing to start.
+    bool buildAndRun();
+    // Shift+F5: asks the chosen program's last started process to close,
+    // and kills it two seconds later if it is still there; a build of it
+    // under way is cancelled.
+    bool stopProgram();
+    // Builds learners' programs with this toolchain, not the one beside the launcher.
+    void setToolchain(const Toolchain& toolchain);
+    bool building() const;
 
 protected:
     bool event(QEvent* e) override;
@@ -78,7 +101,24 @@ private:
         QString name;
         qint64 pid;
         bool stopped;
+        bool stopping = false; // 停止 asked it to end
     };
+    // A build F5 started: which program, and the text it was built from.
+    struct Pending {
+        QString name;
+        QString text;
+    };
+    bool startExecutable(const QString& name, const QString& path, const QProcessEnvironment& env,
+                         const QString& workingDir);
+    void chooseItem(QTreeWidgetItem* item);
+    bool needsBuild(const QTreeWidgetItem* item) const;
+    bool canStart(const QTreeWidgetItem* item) const;
+    QString shownName() const;
+    int handlerLine(const QString& program, const QString& handler) const;
+    ProgramBuilder* builder();
+    void buildFinished(const BuildResult& result);
+    QWidget* editorColumn();
+    void connectLearnerButtons();
     void setState(const QString& program, const QString& text);
     void showState();
     void checkStops();
@@ -95,6 +135,14 @@ private:
     EventMonitor* monitor_;
     QCheckBox* follow_;
     QSplitter* panes_ = nullptr;
+    QPushButton* run_ = nullptr;
+    QPushButton* stop_ = nullptr;
+    BuildPane* build_ = nullptr;
+    QSplitter* editorSplit_ = nullptr;
+    LearnerButtons* learner_ = nullptr;
+    ProgramBuilder* builder_ = nullptr;
+    Pending pending_;
+    QHash<QString, QString> builtFrom_; // a built learner's program's name: the text it was built from
     QList<Started> running_;
     QHash<QString, QString> states_; // each program's last state, in words
     QTimer watchStops_;

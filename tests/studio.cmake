@@ -9,6 +9,13 @@ if(TARGET forms_toolchain)
     FORMS_TOOLCHAIN_FILE="${FORMS_BIN_DIR}/forms-toolchain.conf")
   gtest_discover_tests(program_build_test PROPERTIES ENVIRONMENT "${FORMS_TEST_ENV}" DISCOVERY_TIMEOUT 30)
 
+  # The studio's F5 and Shift+F5 on the build's programs, with the real compiler.
+  add_executable(studio_run_test ${CMAKE_CURRENT_LIST_DIR}/studio_run_test.cpp ${CMAKE_CURRENT_LIST_DIR}/test_main.cpp)
+  target_link_libraries(studio_run_test PRIVATE launcher_ui Qt6::Test GTest::gtest)
+  add_dependencies(studio_run_test forms_toolchain welcome screen_demo)
+  target_compile_definitions(studio_run_test PRIVATE FORMS_BIN_DIR="${FORMS_BIN_DIR}")
+  gtest_discover_tests(studio_run_test PROPERTIES ENVIRONMENT "${FORMS_TEST_ENV}" DISCOVERY_TIMEOUT 30)
+
   # The installed toolchain builds and runs a new program.
   add_test(NAME studio.install
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/studio/install_test.sh ${CMAKE_BINARY_DIR})

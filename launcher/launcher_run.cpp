@@ -1,0 +1,184 @@
+// The studio's F5 and Shift+F5: a learner's program saved, built by the
+// studio's builder and started under the monitor, and stopped again.
+#include "launcher.h"
+
+#include "build_pane.h"
+#include "event_monitor.h"
+#include "program_build.h"
+#include "program_list.h"
+#include "source_pane.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSplitter>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace launcher {
+
+namespace {
+
+// How long a program asked to close has before it is killed.
+constexpr int kStopGraceMs = 2000;
+
+// The executable under the program's own name, so that its reports, its
+// messages and the monitor's rows carry the name the list shows: a copy of
+// Hello builds as welcome, and starts as Hello.
+QString underName(const QString& executable, const QString& name) {
+    const QFileInfo exe(executable);
+    if (exe.fileName() == name)
+        return executable;
+    const QString link = exe.absoluteDir().filePath(name);
+    QFile::remove(link);
+    return QFile::link(exe.fileName(), link) ? link : executable;
+}
+
+} // namespace
+
+QWidget* LauncherWindow::editorColumn() {
+    auto* column = new QWidget(this);
+    run_ = new QPushButton(QStringLiteral("运行"), column);
+    stop_ = new QPushButton(QStringLiteral("停止"), column);
+    run_->setObjectName(QStringLiteral("run"));
+    stop_->setObjectName(QStringLiteral("stop"));
+    run_->setToolTip(QStringLiteral("保存、构建并运行这个程序 (F5)"));
+    stop_->setToolTip(QStringLiteral("结束最后从这里运行的这个程序 (Shift+F5)"));
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(run_);
+    bar->addWidget(stop_);
+    bar->addStretch(1);
+
+    build_ = new BuildPane(column);
+    editorSplit_ = new QSplitter(Qt::Vertical, column);
+    editorSplit_->addWidget(source_);
+    editorSplit_->addWidget(build_);
+    editorSplit_->setStretchFactor(0, 4);
+    editorSplit_->setStretchFactor(1, 1);
+    editorSplit_->setCollapsible(0, false);
+    editorSplit_->setSizes({560, 140});
+
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(bar);
+    layout->addWidget(editorSplit_, 1);
+
+    connect(run_, &QPushButton::clicked, this, [this] { buildAndRun(); });
+    connect(stop_, &QPushButton::clicked, this, [this] { stopProgram(); });
+    connect(new QShortcut(QKeySequence(Qt::Key_F5), this), &QShortcut::activated, this, [this] { buildAndRun(); });
+    connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F5), this), &QShortcut::activated, this,
+            [this] { stopProgram(); });
+    build_->onJump = [this](int line, int column) {
+        source_->text()->jumpTo(line, column);
+        source_->text()->setFocus();
+    };
+    return column;
+}
+
+void LauncherWindow::connectLearnerButtons() {
+    source_->onChangedState = [this] { refresh(); };
+    learner_->onCreated = [this](const QString& name) {
+        refresh();
+        for (int i = 0; i < list_->topLevelItemCount(); ++i)
+            if (list_->topLevelItem(i)->data(0, OwnNameRole).toString() == name)
+                list_->setCurrentItem(list_->topLevelItem(i));
+        source_->text()->setFocus();
+    };
+    learner_->onDeleted = [this](const QString&) { refresh(); };
+    learner_->onReverted = [this] { refresh(); };
+}
+
+void LauncherWindow::setToolchain(const Toolchain& toolchain) {
+    delete builder_;
+    builder_ = new ProgramBuilder(toolchain, this);
+    builder_->onFinished = [this](const BuildResult& r) { buildFinished(r); };
+}
+
+ProgramBuilder* LauncherWindow::builder() {
+    if (!builder_)
+        setToolchain(Toolchain::load(Toolchain::defaultFile()));
+    return builder_;
+}
+
+bool LauncherWindow::building() const {
+    return builder_ && builder_->running();
+}
+
+bool LauncherWindow::buildAndRun() {
+    QTreeWidgetItem* item = list_->currentItem();
+    if (!canStart(item))
+        return false;
+    if (!needsBuild(item))
+        return startItem(item);
+    const QString name = item->text(0);
+    // The pane shows the chosen program; what runs is what it shows, saved.
+    if (!source_->save()) {
+        setState(name, QStringLiteral("%1 没有保存：%2").arg(name, source_->lastError()));
+        return false;
+    }
+    const QString file = source_->shownFile();
+    pending_ = {name, source_->text()->toPlainText()};
+    setState(name, QStringLiteral("正在构建 %1 …").arg(name));
+    build_->building(name);
+    builder()->build(file, ProgramBuilder::defaultOutputDir(file));
+    return true;
+}
+
+void LauncherWindow::buildFinished(const BuildResult& r) {
+    // A newer build replaced it, or 停止 ended it: that one reports.
+    if (r.outcome == BuildResult::Outcome::Cancelled)
+        return;
+    const Pending done = std::exchange(pending_, {});
+    const QList<CodeEditor::Diagnostic> marks = build_->showResult(r);
+    // Marks that stay until the next build; they move with the text as it is mended.
+    if (QFileInfo(source_->shownFile()).absoluteFilePath() == r.source)
+        source_->text()->setDiagnostics(marks);
+    if (!r.ready()) {
+        const auto errors = std::count_if(r.diagnostics.begin(), r.diagnostics.end(),
+                                          [](const Diagnostic& d) { return d.kind == Diagnostic::Kind::Error; });
+        setState(done.name, QStringLiteral("%1 没有构建成功：%2 个错误").arg(done.name).arg(errors));
+        // The list of errors shows, even when its pane was folded away.
+        const QList<int> sizes = editorSplit_->sizes();
+        if (sizes.size() == 2 && sizes[1] < 60)
+            editorSplit_->setSizes({sizes[0] + sizes[1] - 140, 140});
+        return;
+    }
+    monitor_->addNote(r.outcome == BuildResult::Outcome::Cached
+                          ? QStringLiteral("—— %1 没有改动，不用重新构建 ——").arg(done.name)
+                          : QStringLiteral("—— %1 构建好了，用了 %2 秒 ——").arg(done.name).arg(r.milliseconds / 1000.0, 0, 'f', 1));
+    builtFrom_.insert(done.name, done.text);
+    startExecutable(done.name, underName(r.executable, done.name), r.environment(), r.pictureFolder);
+}
+
+bool LauncherWindow::stopProgram() {
+    const QTreeWidgetItem* item = list_->currentItem();
+    if (!item)
+        return false;
+    const QString name = item->text(0);
+    if (building() && pending_.name == name) {
+        builder_->cancel();
+        pending_ = {};
+        build_->output()->appendPlainText(QStringLiteral("构建已取消。"));
+        setState(name, QStringLiteral("%1 的构建已取消").arg(name));
+        return true;
+    }
+    for (auto it = running_.rbegin(); it != running_.rend(); ++it) {
+        if (it->name != name)
+            continue;
+        it->stopping = true;
+        QProcess* process = it->process;
+        // A close request first, as the window's close box would send it.
+        process->terminate();
+        QTimer::singleShot(kStopGraceMs, process, [process] { process->kill(); });
+        setState(name, QStringLiteral("正在停止 %1 …").arg(name));
+        return true;
+    }
+    return false;
+}
+
+} // namespace launcher
