@@ -2,7 +2,9 @@
 // 1 ms timer for a few seconds, each beside a bare toolkit timer of 1 ms doing
 // the same drawing in the same event loop, and once more with every tick
 // reported to the launcher's event monitor, which runs in a second process
-// (this program, started with --listen). Prints rows "figure | runtime |
+// (this program, started with --listen); the bounce also runs watched by a
+// bare listener, first only taking the reports, then inspecting the ball.
+// Prints rows "figure | runtime |
 // bare toolkit | ratio" (the traced rows compare with the untraced run);
 // asserts nothing. Run under the offscreen platform or a real X server
 // (DISPLAY set, QT_QPA_PLATFORM=xcb).
@@ -17,8 +19,13 @@
 #include <cstdio>
 #include <forms/forms.h>
 #include <forms/testing.h>
+#include <atomic>
 #include <functional>
 #include <string_view>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <poll.h>
+#include <thread>
 #include <unistd.h>
 
 #include "event_monitor.h"
@@ -174,6 +181,101 @@ void Compare(testing::Driver& d, const char* name, const char* item, int numbers
     std::fflush(stdout);
 }
 
+// Counts the ticks of 1 ms timers as the event loop delivers them, whoever
+// handles them: the same count with and without a monitor.
+class TickCounter : public QObject {
+public:
+    long ticks = 0;
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Timer)
+            if (auto* t = qobject_cast<QTimer*>(watched); t && t->interval() == 1) ++ticks;
+        return false;
+    }
+};
+
+// The studio's end at its barest, on a thread of this process: it takes
+// every line, and once the program has greeted it may ask for the ball's
+// properties.
+class BareListener {
+public:
+    explicit BareListener(bool inspect) {
+        path_ = "/tmp/forms-lumidrome-bench-" + std::to_string(::getpid());
+        ::unlink(path_.c_str());
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path_.c_str());
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd_, 1) != 0) return;
+        thread_ = std::thread([this, inspect] {
+            pollfd p{fd_, POLLIN, 0};
+            while (!stop_ && ::poll(&p, 1, 20) == 0) {}
+            if (stop_) return;
+            const int c = ::accept(fd_, nullptr, nullptr);
+            if (c < 0) return;
+            if (inspect) (void)!::write(c, "inspect\tpicBall\t\n", 17);
+            char buf[65536];
+            pollfd q{c, POLLIN, 0};
+            while (!stop_) {
+                if (::poll(&q, 1, 20) <= 0) continue;
+                const ssize_t n = ::read(c, buf, sizeof buf);
+                if (n <= 0) break;
+                for (ssize_t i = 0; i < n; ++i) {
+                    if (atLineStart_ && buf[i] == 'P') ++properties;
+                    atLineStart_ = buf[i] == '\n';
+                }
+            }
+            ::close(c);
+        });
+    }
+    ~BareListener() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (fd_ >= 0) ::close(fd_);
+        ::unlink(path_.c_str());
+    }
+    const std::string& name() const { return path_; }
+    std::atomic<long> properties{0};
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    std::atomic<bool> stop_{false};
+    bool atLineStart_ = true;
+    std::thread thread_;
+};
+
+// The ball bouncing for kMilliseconds: its ticks per second.
+double BounceRate(testing::Driver& d) {
+    TickCounter counter;
+    qApp->installEventFilter(&counter);
+    d.Click("cmdStartStop");
+    d.UseRealTimers(true);
+    d.Wait(kMilliseconds);
+    d.UseRealTimers(false);
+    d.Click("cmdStartStop");
+    qApp->removeEventFilter(&counter);
+    return counter.ticks * 1000.0 / kMilliseconds;
+}
+
+void CompareBounce(testing::Driver& d) {
+    d.ChooseMenu("mnuCtlMoveDemo");
+    const double untraced = BounceRate(d);
+    for (const bool inspect : {false, true}) {
+        const char* row = inspect ? "the ball inspected" : "traced";
+        BareListener listener(inspect);
+        if (!d.Watch(listener.name())) {
+            std::printf("1 ms ticks, the bounce, %s against untraced | no listener | %.0f ticks/s | -\n", row, untraced);
+            continue;
+        }
+        const double rate = BounceRate(d);
+        d.Unwatch();
+        std::printf("1 ms ticks, the bounce, %s against untraced | %.0f ticks/s | %.0f ticks/s | %.2f\n", row, rate,
+                    untraced, rate / untraced);
+        if (inspect) std::printf("the bounce inspected: %ld property lines\n", listener.properties.load());
+        std::fflush(stdout);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -192,5 +294,6 @@ int main(int argc, char** argv) {
     // green, blue and the radius.
     Compare(d, "a point", "mnuPSetDemo", 5, BarePoint);
     Compare(d, "a circle", "mnuCircleDemo", 4, BareCircle);
+    CompareBounce(d);
     return 0;
 }

@@ -51,37 +51,9 @@ Core& coreOrFormNamed(const std::unique_ptr<Form>& f, std::string_view name, std
     return coreNamed(f, name, index);
 }
 
-std::string colourText(double v) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(colorArg(v)));
-    return text;
-}
-
 PropertyInfo readProperty(const Core& core, const PropertyDecl& d) {
-    PropertyInfo info{PropName(d.prop), d.type, 0, {}};
-    switch (d.type) {
-        case PropertyType::Text: info.text = core.GetText(d.prop); break;
-        case PropertyType::Picture: {
-            const forms::Picture picture = core.GetPicture(d.prop);
-            if (!picture.Empty()) info.text = picture.Data()->name;
-            break;
-        }
-        case PropertyType::Boolean:
-            info.number = core.GetNumber(d.prop);
-            info.text = info.number != 0 ? "True" : "False";
-            break;
-        case PropertyType::Colour:
-            info.number = core.GetNumber(d.prop);
-            info.text = colourText(info.number);
-            break;
-        case PropertyType::Number:
-        case PropertyType::Position:
-        case PropertyType::Twips:
-            info.number = core.GetNumber(d.prop);
-            info.text = NumberToText(info.number);
-            break;
-    }
-    return info;
+    PropertyShown shown = ShowProperty(core, d);
+    return {PropName(d.prop), d.type, shown.number, std::move(shown.text)};
 }
 
 std::string iconName(QMessageBox::Icon icon) {
@@ -109,6 +81,7 @@ Driver::Driver() {
     rt.testMode = true;
     rt.realTimers = false;
     rt.programName = "test";
+    rt.resetHold();
     detail::delayPasses = 0;
     ResetRandom();
     UseSystemClock();
@@ -125,10 +98,13 @@ bool Driver::Watch(const std::string& name) {
     Unwatch();
     monitor_ = detail::Monitor::ConnectTo(name, "test");
     Runtime::get().monitor = monitor_.get();
+    // A form already open is described now; one opened later as it starts.
+    if (monitor_ && form_) DescribeForm(*monitor_, form_->Impl());
     return monitor_ != nullptr;
 }
 
 void Driver::Unwatch() {
+    if (monitor_) Unwatched();
     Runtime::get().monitor = nullptr;
     if (monitor_) monitor_->Flush();
     monitor_.reset();
@@ -143,6 +119,7 @@ Driver::~Driver() {
     rt.mainForm = nullptr;
     rt.ended = false;
     rt.realTimers = true;
+    rt.resetHold();
     UseSystemClock();
     SetDecimalSeparator(".");
     QApplication::processEvents();

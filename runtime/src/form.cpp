@@ -25,6 +25,7 @@
 #include "controls/shape.h"
 #include "controls/timer.h"
 #include "form_impl.h"
+#include "monitor.h"
 #include "pixels.h"
 #include "runtime.h"
 #include "toolkit.h"
@@ -114,7 +115,7 @@ FormImpl::FormImpl(const FormTable& table) {
     client_->resize(clientSize);
     layout->addWidget(client_);
     client_->onClick = [this] {
-        if (started_) form_->Click.Raise();
+        if (started_) Runtime::get().deliver(this, nullptr, [this] { form_->Click.Raise(); });
     };
     client_->onResized = [this] { noteResize(); };
 
@@ -178,6 +179,7 @@ FormImpl::FormImpl(const FormTable& table) {
 FormImpl::~FormImpl() {
     Runtime& rt = Runtime::get();
     if (rt.mainForm == this) rt.mainForm = nullptr;
+    rt.forget(this);
     delete keyFilter_;
     arrays_.clear();
     controls_.clear();
@@ -287,6 +289,8 @@ void FormImpl::loadElement(ControlArrayBase& arr, std::int16_t index) {
     copy->cloned = true;
     addControl(std::move(copy), index);
     if (QWidget* w = controls_.back()->widget()) w->setVisible(false);
+    if (Monitor* m = Runtime::get().monitor)
+        m->Fields({"L", arr.Name(), std::to_string(index), KindName(*controls_.back())});
 }
 
 void FormImpl::unloadElement(ControlArrayBase& arr, std::int16_t index) {
@@ -301,6 +305,7 @@ void FormImpl::unloadElement(ControlArrayBase& arr, std::int16_t index) {
     std::erase(focusOrder_, c);
     std::erase_if(controls_, [c](const std::unique_ptr<ControlCore>& p) { return p.get() == c; });
     if (wasVisible) client_->update(r);
+    if (Monitor* m = Runtime::get().monitor) m->Fields({"U", arr.Name(), std::to_string(index)});
 }
 
 // ---------------------------------------------------------------- life
@@ -308,6 +313,7 @@ void FormImpl::unloadElement(ControlArrayBase& arr, std::int16_t index) {
 void FormImpl::start() {
     Runtime& rt = Runtime::get();
     rt.mainForm = this;
+    if (rt.monitor) DescribeForm(*rt.monitor, *this);
     form_->Load.Raise();
     if (rt.ended) return;
     window_->show();
@@ -342,13 +348,16 @@ void FormImpl::noteResize() {
     resizePending_ = true;
     QTimer::singleShot(0, client_, [this] {
         resizePending_ = false;
+        // Held, the sizes are compared when it is delivered: one Resize for them all.
         auto raise = [this] {
-            const QSize size = client_->size();
-            const int state = static_cast<int>(window_->windowState());
-            if (size == lastSize_ && state == lastState_) return;
-            lastSize_ = size;
-            lastState_ = state;
-            form_->Resize.Raise();
+            Runtime::get().deliver(this, &lastSize_, [this] {
+                const QSize size = client_->size();
+                const int state = static_cast<int>(window_->windowState());
+                if (size == lastSize_ && state == lastState_) return;
+                lastSize_ = size;
+                lastState_ = state;
+                form_->Resize.Raise();
+            });
         };
         // Maximising or restoring brings the new state first and the new size
         // after it: wait a little for the size, so that both make one Resize.

@@ -8,9 +8,12 @@
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include "runtime.h"
 
 // A plain local socket: the toolkit's network module would cost every
 // program its load time and memory, watched or not.
@@ -22,6 +25,9 @@ namespace {
 constexpr auto kSendEvery = std::chrono::milliseconds(20);
 // A launcher far behind loses reports rather than the program its memory.
 constexpr std::size_t kHoldAtMostBytes = 4 * 1024 * 1024;
+// A command line, its line end included, is never longer.
+constexpr std::size_t kCommandAtMostBytes = 256;
+std::atomic<std::uint64_t> monitorsMade{0};
 
 // Tabs and line ends would break a report into fields or lines.
 std::string OneField(const std::string& s) {
@@ -64,7 +70,7 @@ std::unique_ptr<Monitor> Monitor::ConnectTo(const std::string& name, const std::
     return m;
 }
 
-Monitor::Monitor(int socket) : socket_(socket) {
+Monitor::Monitor(int socket) : socket_(socket), wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), id_(++monitorsMade) {
     thread_ = std::thread([this] { send(); });
     holdCrashHandlers();
 }
@@ -77,9 +83,15 @@ Monitor::~Monitor() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    wake_.notify_one();
+    wake();
     thread_.join();
     ::close(socket_);
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+void Monitor::wake() {
+    const std::uint64_t one = 1;
+    if (wakeFd_ >= 0) (void)!::write(wakeFd_, &one, sizeof one);
 }
 
 void Monitor::holdCrashHandlers() {
@@ -118,10 +130,33 @@ void Monitor::OnCrash(int signal) {
 }
 
 void Monitor::send() {
-    std::unique_lock lock(mutex_);
+    auto due = Clock::now() + kSendEvery;
+    bool toldGone = false;
     for (;;) {
-        wake_.wait_for(lock, kSendEvery, [this] { return stopping_ || flushing_; });
+        // Commands are read as they come; reports leave every kSendEvery.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
+        pollfd ready[2] = {{wakeFd_, POLLIN, 0}, {socket_, POLLIN, 0}};
+        const bool listening = !gone_;
+        ::poll(ready, listening ? 2 : 1, left < 0 ? 0 : static_cast<int>(left));
+        if (ready[0].revents & POLLIN) {
+            std::uint64_t count;
+            (void)!::read(wakeFd_, &count, sizeof count);
+        }
+        if (listening && (ready[1].revents & (POLLIN | POLLHUP | POLLERR)) && !receive()) gone_ = true;
+        std::unique_lock lock(mutex_);
         if (stopping_) return;
+        if (gone_ && !toldGone) {
+            toldGone = true;
+            buffer_.clear();
+            sending_.clear();
+            unsent_ = 0;
+            flushing_ = false;
+            lock.unlock();
+            PostCommand(id_, {Command::Gone, {}, -1});
+            continue;
+        }
+        if (gone_ || (!flushing_ && Clock::now() < due)) continue;
+        due = Clock::now() + kSendEvery;
         if (sending_.empty()) sending_.swap(buffer_);
         lock.unlock();
         const bool ok = sendPending();
@@ -134,6 +169,71 @@ void Monitor::send() {
         }
         if (gone_ || sending_.empty()) flushing_ = false;
     }
+}
+
+bool Monitor::receive() {
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = ::recv(socket_, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (n == 0) return false;  // the studio closed its end
+        if (n < 0) return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK;
+        std::string_view rest(chunk, static_cast<std::size_t>(n));
+        while (!rest.empty()) {
+            const std::size_t end = rest.find('\n');
+            const std::string_view part = rest.substr(0, end);
+            if (!skipping_) {
+                inbox_.append(part);
+                // Too long to be a command, however it ends: skipped to its end.
+                if (inbox_.size() + 1 > kCommandAtMostBytes) {
+                    inbox_.clear();
+                    skipping_ = true;
+                }
+            }
+            if (end == std::string_view::npos) break;
+            if (!skipping_) take(inbox_);
+            inbox_.clear();
+            skipping_ = false;
+            rest.remove_prefix(end + 1);
+        }
+        if (static_cast<std::size_t>(n) < sizeof chunk) return true;
+    }
+}
+
+// Fields split at tabs: "inspect <name> <index>", "pause", "step", "continue".
+void Monitor::take(std::string_view line) const {
+    std::string_view fields[4];
+    std::size_t count = 0;
+    for (std::size_t at = 0;; ++count) {
+        if (count == std::size(fields)) return;
+        const std::size_t tab = line.find('\t', at);
+        fields[count] = line.substr(at, tab == std::string_view::npos ? std::string_view::npos : tab - at);
+        if (tab == std::string_view::npos) {
+            ++count;
+            break;
+        }
+        at = tab + 1;
+    }
+    const std::string_view verb = fields[0];
+    if (count == 1 && verb == "pause") return PostCommand(id_, {Command::Pause, {}, -1});
+    if (count == 1 && verb == "step") return PostCommand(id_, {Command::Step, {}, -1});
+    if (count == 1 && verb == "continue") return PostCommand(id_, {Command::Continue, {}, -1});
+    if (verb != "inspect") return;
+    if (count == 1) return PostCommand(id_, {Command::Inspect, {}, -1});
+    if (count != 3) return;
+    const std::string_view name = fields[1], index = fields[2];
+    for (char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == ' ') return;
+    int value = -1;
+    if (!index.empty()) {
+        if (index.size() > 5) return;
+        value = 0;
+        for (char c : index) {
+            if (c < '0' || c > '9') return;
+            value = value * 10 + (c - '0');
+        }
+        if (value > 32767) return;
+    }
+    PostCommand(id_, {Command::Inspect, std::string(name), static_cast<std::int16_t>(value)});
 }
 
 bool Monitor::sendPending() {
@@ -214,12 +314,28 @@ void Monitor::Error(const std::string& handler, const std::string& what) {
     append(std::string("X\t") + ms + "\t" + OneField(handler) + "\t" + OneField(what) + "\n");
 }
 
+void Monitor::Fields(std::initializer_list<std::string_view> fields) {
+    if (gone_) return;
+    std::string line;
+    bool first = true;
+    for (std::string_view f : fields) {
+        if (!first) line += '\t';
+        first = false;
+        const std::size_t at = line.size();
+        line += f;
+        for (std::size_t i = at; i < line.size(); ++i)
+            if (line[i] == '\t' || line[i] == '\n' || line[i] == '\r') line[i] = ' ';
+    }
+    line += '\n';
+    append(line);
+}
+
 void Monitor::Flush() {
     {
         std::lock_guard lock(mutex_);
         flushing_ = true;
     }
-    wake_.notify_one();
+    wake();
     // A second at most in all for the launcher to take the rest.
     const auto until = Clock::now() + std::chrono::seconds(1);
     while (unsent_.load() > 0 && !gone_.load() && Clock::now() < until)

@@ -1,15 +1,19 @@
 // The program as a whole: one per process.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 class QMessageBox;
 
 namespace forms::detail {
 
+class Core;
 class FormImpl;
 class Monitor;
+struct PropertyDecl;
 
 // Thrown by EndProgram: the handlers running stop, and the program ends.
 struct ProgramEnd {};
@@ -34,6 +38,54 @@ public:
 
     void finish();  // the program ends: windows close, nothing more runs
     void reportError(const std::string& handler, const std::string& what);
+
+    // ---- holding the program between two events (the studio's pause) ----
+    // True while the program is held or events held meanwhile still wait:
+    // only then does an event from the toolkit go through hold().
+    bool holding = false;
+    // Every place a toolkit signal becomes a program event calls this with
+    // what delivers it: at once, unless the program is held. owner is the
+    // control (or form) whose going drops the event; a non-null once keeps
+    // one waiting event of its kind (a timer's ticks).
+    template <class F>
+    void deliver(const void* owner, const void* once, F&& f) {
+        if (!holding) [[likely]] {
+            f();
+            return;
+        }
+        hold(owner, once, std::function<void()>(std::forward<F>(f)));
+    }
+    void hold(const void* owner, const void* once, std::function<void()> f);
+    void forget(const void* owner);  // its waiting events go
+    void pause();
+    void step();
+    void resume();
+    void resetHold();  // not held, nothing waits
 };
+
+// One property as an inspector shows it: the number, the text, and for a
+// place or size the whole pixels it lands on.
+struct PropertyShown {
+    double number = 0;
+    std::string text;
+    std::optional<int> pixels;
+};
+PropertyShown ShowProperty(const Core& core, const PropertyDecl& d);
+const char* PropertyTypeName(const PropertyDecl& d);
+// The runtime's name of a control's kind: CommandButton, Label, ..., Form.
+const char* KindName(const Core& core);
+
+// A command from the studio, taken on the monitor's sending thread.
+struct Command {
+    enum Kind : std::uint8_t { Inspect, Pause, Step, Continue, Gone } kind;
+    std::string name;
+    std::int16_t index = -1;
+};
+// Hands a command over to the program's thread (callable from any thread).
+void PostCommand(std::uint64_t monitor, Command c);
+// The watch ends: nothing is inspected and a held program runs on.
+void Unwatched();
+// The form and its controls, for the monitor that has just started watching.
+void DescribeForm(Monitor& m, const FormImpl& form);
 
 }  // namespace forms::detail

@@ -20,6 +20,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "listener.h"
+
 using namespace forms;
 using forms::testing::Driver;
 
@@ -61,31 +63,6 @@ private:
     void chkNest_Click() {}
     void cmdKey_Click(std::int16_t Index) { keys += Index; }
     void cmdFail_Click() { throw std::runtime_error("no\tsuch\nthing"); }
-};
-
-// A listener that keeps every line it is sent.
-struct Listener {
-    QLocalServer server;
-    QLocalSocket* peer = nullptr;
-    QByteArray received;
-
-    Listener() {
-        server.listen(QStringLiteral("forms-monitor-test-%1").arg(QCoreApplication::applicationPid()));
-        QObject::connect(&server, &QLocalServer::newConnection, [this] {
-            peer = server.nextPendingConnection();
-            QObject::connect(peer, &QLocalSocket::readyRead, [this] { received += peer->readAll(); });
-        });
-    }
-    std::string name() const { return server.fullServerName().toStdString(); }
-    QList<QList<QByteArray>> lines() const {
-        QList<QList<QByteArray>> out;
-        for (const QByteArray& l : received.split('\n'))
-            if (!l.isEmpty()) out.append(l.split('\t'));
-        return out;
-    }
-    bool waitForLines(int n) {
-        return QTest::qWaitFor([&] { return lines().size() >= n; }, 5000);
-    }
 };
 
 TEST(Monitor, EachEventIsALineAsItStartsAndOneWhenItReturns) {

@@ -3,6 +3,7 @@
 
 #include "controls/button.h"
 #include "form_impl.h"
+#include "runtime.h"
 #include "toolkit.h"
 
 namespace forms {
@@ -26,7 +27,8 @@ ButtonCore::ButtonCore(FormImpl& form, const row::CommandButton& r)
     b->setFocusPolicy(Qt::StrongFocus);
     b->setEnabled(r.Enabled);
     attach(b, r.TabIndex, r.Font);
-    QObject::connect(b, &QPushButton::clicked, b, [this] { click(); });
+    // Pointer, keys, access key, Enter and Esc all come here.
+    QObject::connect(b, &QPushButton::clicked, b, [this] { Runtime::get().deliver(this, nullptr, [this] { click(); }); });
 }
 
 QPushButton* ButtonCore::button() const { return static_cast<QPushButton*>(w_); }

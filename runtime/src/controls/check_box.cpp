@@ -7,6 +7,7 @@
 
 #include "controls/check_box.h"
 #include "form_impl.h"
+#include "runtime.h"
 #include "toolkit.h"
 
 namespace forms::detail {
@@ -59,10 +60,28 @@ CheckBoxCore::CheckBoxCore(FormImpl& form, const row::CheckBox& r) : WidgetCore(
     b->setFocusPolicy(Qt::StrongFocus);
     attach(b, r.TabIndex, r.Font);
     QObject::connect(b, &QCheckBox::clicked, b, [this, b](bool checked) {
-        b->setTristate(false);  // a grey box goes on to checked, then toggles
-        value_ = checked ? 1 : 0;
-        raiseClick(static_cast<CheckBox&>(handle()).Click);
+        Runtime& rt = Runtime::get();
+        if (rt.holding) [[unlikely]] {
+            // The mark waits with its Click: until then it shows the program's Value.
+            {
+                const QSignalBlocker quiet(b);
+                ShowValue(b, value_);
+            }
+            rt.hold(this, nullptr, [this] { toggled(value_ != 1); });
+            return;
+        }
+        toggled(checked);
     });
+}
+
+// A grey box goes on to checked, then toggles.
+void CheckBoxCore::toggled(bool checked) {
+    value_ = checked ? 1 : 0;
+    {
+        const QSignalBlocker quiet(box());
+        ShowValue(box(), value_);
+    }
+    raiseClick(static_cast<CheckBox&>(handle()).Click);
 }
 
 QCheckBox* CheckBoxCore::box() const { return static_cast<QCheckBox*>(w_); }

@@ -25,6 +25,7 @@ protected:
     void putText(Prop p, std::string v) override;
 
 private:
+    void toggled(bool checked);  // a click of the user's: the new mark, then Click
     QCheckBox* box() const;
     std::int16_t value_ = 0;
 };

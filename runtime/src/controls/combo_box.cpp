@@ -5,6 +5,7 @@
 
 #include "controls/combo_box.h"
 #include "form_impl.h"
+#include "runtime.h"
 #include "toolkit.h"
 
 namespace forms {
@@ -32,7 +33,21 @@ ComboBoxCore::ComboBoxCore(FormImpl& form, const row::ComboBox& r) : WidgetCore(
     // as chosen; typing is never a choice, so the field keeps the text as typed.
     QObject::disconnect(c->lineEdit(), &QLineEdit::editingFinished, c, nullptr);
     // Only an item chosen from the list raises Click; typing raises nothing.
-    QObject::connect(c, &QComboBox::activated, c, [this](int) { raiseClick(static_cast<ComboBox&>(handle()).Click); });
+    QObject::connect(c, &QComboBox::activated, c, [this](int item) {
+        Runtime& rt = Runtime::get();
+        if (rt.holding) [[unlikely]] {
+            // Delivered later, the choice is put back first: its Click reads the item chosen.
+            rt.hold(this, nullptr, [this, item] {
+                if (item < combo()->count()) {
+                    const QSignalBlocker quiet(combo());
+                    combo()->setCurrentIndex(item);
+                }
+                raiseClick(static_cast<ComboBox&>(handle()).Click);
+            });
+            return;
+        }
+        raiseClick(static_cast<ComboBox&>(handle()).Click);
+    });
 }
 
 QComboBox* ComboBoxCore::combo() const { return static_cast<QComboBox*>(w_); }

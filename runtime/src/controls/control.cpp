@@ -4,6 +4,7 @@
 
 #include "controls/control.h"
 #include "form_impl.h"
+#include "runtime.h"
 
 namespace forms {
 
@@ -28,7 +29,7 @@ Control& ControlArrayBase::Element(std::int16_t index) const {
 
 namespace forms::detail {
 
-ControlCore::~ControlCore() = default;
+ControlCore::~ControlCore() { Runtime::get().forget(this); }
 
 std::string ControlCore::describe() const {
     return index_ == kNoIndex ? name_ : name_ + "(" + std::to_string(index_) + ")";

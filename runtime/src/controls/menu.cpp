@@ -6,6 +6,7 @@
 
 #include "controls/menu.h"
 #include "form_impl.h"
+#include "runtime.h"
 #include "toolkit.h"
 
 namespace forms::detail {
@@ -31,7 +32,7 @@ void MenuCore::triggered() {
     // The toolkit toggles a checkable item by itself; here only the program checks.
     action_->setCheckable(checked_);
     action_->setChecked(checked_);
-    raiseClick(static_cast<Menu&>(handle()).Click);
+    Runtime::get().deliver(this, nullptr, [this] { raiseClick(static_cast<Menu&>(handle()).Click); });
 }
 
 double MenuCore::getNumber(Prop p) const {

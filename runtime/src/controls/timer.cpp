@@ -37,6 +37,11 @@ void TimerCore::stop() {
 }
 
 void TimerCore::fire() {
+    // Ticks that come while the program is held make one tick.
+    Runtime::get().deliver(this, this, [this] { tick(); });
+}
+
+void TimerCore::tick() {
     const Runtime& rt = Runtime::get();
     // A message box is up: its ticks are dropped, not queued.
     if (rt.ended || rt.modalDepth > 0 || !running()) return;

@@ -28,6 +28,7 @@ protected:
 
 private:
     void update();
+    void tick();
     QTimer* timer_;
     int interval_;
     bool enabled_;
