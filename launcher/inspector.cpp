@@ -132,26 +132,47 @@ Inspector::Inspector(EventMonitor* monitor, QWidget* parent)
     step_->setToolTip(QStringLiteral("让一个事件进来，它的处理程序运行完后程序又停下"));
     continue_->setToolTip(QStringLiteral("让程序接着运行"));
     note_->setObjectName(QStringLiteral("inspectorNote"));
+    // Heard by a screen reader as they are seen.
+    setAccessibleName(QStringLiteral("控件检查器"));
+    setAccessibleDescription(QStringLiteral("运行中程序的窗体、控件和它们此刻的属性"));
+    controls_->setAccessibleName(QStringLiteral("窗体的控件"));
+    controls_->setAccessibleDescription(QStringLiteral("选一个控件，看它的属性"));
+    properties_->setAccessibleName(QStringLiteral("属性"));
+    properties_->setAccessibleDescription(QStringLiteral("所选控件的每个属性和它此刻的值，只读"));
+    pause_->setAccessibleDescription(QStringLiteral("让程序停在两个事件之间"));
+    step_->setAccessibleDescription(QStringLiteral("让等着的下一个事件通过"));
+    continue_->setAccessibleDescription(QStringLiteral("让程序接着运行"));
+    note_->setAccessibleName(QStringLiteral("检查器说明"));
     note_->setWordWrap(true);
 
     auto* title = new QLabel(QStringLiteral("窗体"), this);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    auto* tools = new QHBoxLayout;
-    tools->addWidget(title);
-    tools->addWidget(note_, 1);
-    tools->addWidget(pause_);
-    tools->addWidget(step_);
-    tools->addWidget(continue_);
-    auto* panes = new QSplitter(Qt::Horizontal, this);
+    auto* heading = new QHBoxLayout;
+    heading->addWidget(title);
+    heading->addWidget(note_, 1);
+    // A row of their own: the pane may be narrow.
+    auto* hold = new QHBoxLayout;
+    hold->addWidget(pause_);
+    hold->addWidget(step_);
+    hold->addWidget(continue_);
+    hold->addStretch(1);
+    note_->setMinimumWidth(0);
+    note_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // One above the other: the pane beside the source is narrow.
+    auto* panes = new QSplitter(Qt::Vertical, this);
+    panes->setChildrenCollapsible(false);
     panes->addWidget(controls_);
     panes->addWidget(properties_);
     panes->setStretchFactor(0, 2);
     panes->setStretchFactor(1, 3);
+    panes->setAccessibleName(QStringLiteral("控件与属性"));
+    panes->handle(1)->setAccessibleName(QStringLiteral("控件与属性之间的分隔条"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(tools);
+    layout->addLayout(heading);
+    layout->addLayout(hold);
     layout->addWidget(panes, 1);
 
     connect(controls_, &QTreeWidget::currentItemChanged, this,

@@ -166,7 +166,16 @@ LauncherWindow::LauncherWindow(QString dir, QWidget* parent)
     auto* right = new QWidget(this);
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
-    rightLayout->addWidget(monitor_, 1);
+    // The events above, the running program's form and its values below.
+    inspector_ = new Inspector(monitor_, right);
+    inspector_->setObjectName(QStringLiteral("inspector"));
+    eventSplit_ = new QSplitter(Qt::Vertical, right);
+    eventSplit_->setChildrenCollapsible(false);
+    eventSplit_->addWidget(monitor_);
+    eventSplit_->addWidget(inspector_);
+    eventSplit_->setStretchFactor(0, 3);
+    eventSplit_->setStretchFactor(1, 2);
+    rightLayout->addWidget(eventSplit_, 1);
     rightLayout->addWidget(follow_);
 
     panes_ = new QSplitter(Qt::Horizontal, this);
@@ -203,16 +212,12 @@ LauncherWindow::LauncherWindow(QString dir, QWidget* parent)
         source_->jumpTo(handler);
     };
 
-    // Below the events, the running program's form and its values, and the
-    // buttons that hold it; the handler a held program let through stays lit.
-    auto* inspector = new Inspector(monitor_, right);
-    inspector->setObjectName(QStringLiteral("inspector"));
-    rightLayout->insertWidget(1, inspector, 1);
-    inspector->onHold = [this, shown](const QString& handler, const QString& program) {
+    // The handler a held program let through stays lit.
+    inspector_->onHold = [this, shown](const QString& handler, const QString& program) {
         if (shown(program))
             source_->holdGlow(handler);
     };
-    inspector->onRelease = [this] { source_->releaseGlow(); };
+    inspector_->onRelease = [this] { source_->releaseGlow(); };
 
     // A crash names the handler's line in the program's source.
     monitor_->handlerLine = [this](const QString& program, const QString& handler) {
@@ -334,13 +339,39 @@ void LauncherWindow::describeForReaders(QWidget* left, QWidget* right) {
             panes_->handle(i)->raise();
         panes_->widget(i)->raise();
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{list_, status_, start_})
+    for (QWidget* w : std::initializer_list<QWidget*>{list_, learner_, status_, start_})
         w->raise();
-    for (QWidget* w : std::initializer_list<QWidget*>{monitor_, follow_})
+    for (QWidget* w : std::initializer_list<QWidget*>{eventSplit_, follow_})
         w->raise();
-    const QList<QWidget*> tabs = {list_, start_, source_->handlerList(), source_->text(),
+    for (QWidget* w : std::initializer_list<QWidget*>{monitor_, eventSplit_->handle(1), inspector_})
+        w->raise();
+    eventSplit_->setAccessibleName(QStringLiteral("事件与控件"));
+    eventSplit_->setAccessibleDescription(QStringLiteral("上面是事件，下面是运行中程序的控件和属性"));
+    eventSplit_->handle(1)->setAccessibleName(QStringLiteral("事件与控件之间的分隔条"));
+    eventSplit_->handle(1)->setAccessibleDescription(QStringLiteral("拖动它改变上下两部分的高度"));
+    QWidget* column = panes_->widget(1);
+    column->setAccessibleName(QStringLiteral("编辑窗格"));
+    column->setAccessibleDescription(QStringLiteral("所选程序的源代码，运行和停止它的按钮，构建的错误和输出"));
+    editorSplit_->setAccessibleName(QStringLiteral("源代码与构建结果"));
+    editorSplit_->setAccessibleDescription(QStringLiteral("上面是源代码，下面是构建的错误和编译输出"));
+    editorSplit_->handle(1)->setAccessibleName(QStringLiteral("源代码与构建结果之间的分隔条"));
+    editorSplit_->handle(1)->setAccessibleDescription(QStringLiteral("拖动它改变上下两部分的高度"));
+    run_->setAccessibleDescription(QStringLiteral("保存、构建并运行这个程序 (F5)"));
+    stop_->setAccessibleDescription(QStringLiteral("结束最后从这里运行的这个程序 (Shift+F5)"));
+    build_->diagnosticList()->setAccessibleName(QStringLiteral("构建的错误"));
+    build_->diagnosticList()->setAccessibleDescription(QStringLiteral("上次构建的错误和警告；回车或点一行，跳到它的位置"));
+    build_->output()->setAccessibleName(QStringLiteral("编译输出"));
+    build_->output()->setAccessibleDescription(QStringLiteral("编译器上次构建时的全部输出"));
+    learner_->newButton()->setAccessibleDescription(QStringLiteral("做一个自己的新程序"));
+    learner_->revertButton()->setAccessibleDescription(QStringLiteral("把改过的程序还原成原来的样子"));
+    learner_->deleteButton()->setAccessibleDescription(QStringLiteral("删除一个自己的程序"));
+    const QList<QWidget*> tabs = {list_, learner_->newButton(), learner_->revertButton(), learner_->deleteButton(),
+                                  start_, run_, stop_, source_->handlerList(), source_->text(),
+                                  build_->diagnosticList(),
                                   monitor_->rowLimit(), monitor_->pauseBox(), monitor_->clearButton(),
-                                  monitor_->view(), follow_};
+                                  monitor_->view(), inspector_->controls(), inspector_->properties(),
+                                  inspector_->pauseButton(), inspector_->stepButton(), inspector_->continueButton(),
+                                  follow_};
     for (int i = 1; i < tabs.size(); ++i)
         setTabOrder(tabs[i - 1], tabs[i]);
 }

@@ -24,6 +24,7 @@ namespace launcher {
 
 class BuildPane;
 class EventMonitor;
+class Inspector;
 class LearnerButtons;
 class ProgramBuilder;
 class SourcePane;
@@ -70,6 +71,7 @@ public:
     QPushButton* runButton() const { return run_; }
     QPushButton* stopButton() const { return stop_; }
     BuildPane* buildPane() const { return build_; }
+    Inspector* inspector() const { return inspector_; }
     LearnerButtons* learnerButtons() const { return learner_; }
 
     // The processes started from here that are still running.
@@ -135,6 +137,8 @@ private:
     EventMonitor* monitor_;
     QCheckBox* follow_;
     QSplitter* panes_ = nullptr;
+    QSplitter* eventSplit_ = nullptr; // the events above the inspector
+    Inspector* inspector_ = nullptr;
     QPushButton* run_ = nullptr;
     QPushButton* stop_ = nullptr;
     BuildPane* build_ = nullptr;

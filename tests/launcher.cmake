@@ -2,10 +2,19 @@
 # XDG_DATA_HOME points into the build tree so that no test can reach the real
 # data folder; the tests that write there use temporary folders of their own.
 set(launcher_test_env ${FORMS_TEST_ENV} XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/launcher_test_data)
+# The layout tests open the studio on a desktop's screen, not the offscreen
+# platform's 800 x 600 (their child process tries smaller and doubled ones).
+set(studio_fit_env ${launcher_test_env})
+list(TRANSFORM studio_fit_env REPLACE "^QT_QPA_PLATFORM=.*$"
+  "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_CURRENT_LIST_DIR}/screen_1280x800.json")
 foreach(name launcher_test studio_test studio_fit_test editor_test inspector_test)
   add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp ${CMAKE_CURRENT_LIST_DIR}/test_main.cpp)
   target_link_libraries(${name} PRIVATE launcher_ui Qt6::Test GTest::gtest)
-  gtest_discover_tests(${name} PROPERTIES ENVIRONMENT "${launcher_test_env}" DISCOVERY_TIMEOUT 30)
+  if(name STREQUAL studio_fit_test)
+    gtest_discover_tests(${name} PROPERTIES ENVIRONMENT "${studio_fit_env}" DISCOVERY_TIMEOUT 30)
+  else()
+    gtest_discover_tests(${name} PROPERTIES ENVIRONMENT "${launcher_test_env}" DISCOVERY_TIMEOUT 30)
+  endif()
 endforeach()
 target_compile_definitions(launcher_test PRIVATE FORMS_PROGRAMS_DIR="${CMAKE_SOURCE_DIR}/programs")
 

@@ -126,7 +126,7 @@ TEST_F(StudioLayout, SizePanesAndTextSizeSurviveARestart) {
         EXPECT_GT(fitted[1], fitted[0]);
         EXPECT_GT(fitted[1], fitted[2]);
 
-        first->resize(700, 520);
+        first->resize(860, 560);
         QApplication::processEvents();
         QList<int> sizes = first->panes()->sizes();
         const int total = sizes[0] + sizes[1] + sizes[2];
@@ -141,7 +141,7 @@ TEST_F(StudioLayout, SizePanesAndTextSizeSurviveARestart) {
 
     auto second = open();
     QApplication::processEvents();
-    EXPECT_EQ(second->size(), QSize(700, 520));
+    EXPECT_EQ(second->size(), QSize(860, 560));
     EXPECT_EQ(second->panes()->sizes(), panes);
     EXPECT_EQ(second->sourcePane()->textSize(), points);
 }

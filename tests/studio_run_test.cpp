@@ -248,7 +248,11 @@ TEST_F(StudioRunTest, ABrokenCopyStartsNothingAndItsErrorSitsAtItsLineUntilItIsM
             diagnostics()->setCurrentItem(missing);
             QTest::keyClick(diagnostics(), Qt::Key_Return);
         } else {
-            QTest::mouseClick(diagnostics()->viewport(), Qt::LeftButton, {}, diagnostics()->visualItemRect(missing).center());
+            // On the row's text, wherever the narrow pane cuts it.
+            diagnostics()->scrollToItem(missing);
+            const QRect row = diagnostics()->visualItemRect(missing) & diagnostics()->viewport()->rect();
+            ASSERT_FALSE(row.isEmpty());
+            QTest::mouseClick(diagnostics()->viewport(), Qt::LeftButton, {}, row.center());
         }
         EXPECT_EQ(editor()->textCursor().blockNumber() + 1, line);
         EXPECT_EQ(editor()->textCursor().positionInBlock() + 1, place->second);

@@ -5,7 +5,10 @@
 #include "monitor_server.h"
 #include "process_status.h"
 #include "report.h"
+#include "build_pane.h"
+#include "inspector.h"
 #include "launcher.h"
+#include "program_list.h"
 #include "source_pane.h"
 
 #include <gtest/gtest.h>
@@ -631,7 +634,10 @@ TEST_F(StudioTest, EveryPaneAndControlHasANameAndIsReadLeftToRight) {
                                    panes->handle(2), window->programList(), window->startButton(),
                                    window->statusLine(), pane->text(), pane->handlerList(), pane->location(),
                                    monitor->view(), monitor->rowLimit(), monitor->pauseBox(), monitor->clearButton(),
-                                   monitor->announcement(), window->followBox()};
+                                   monitor->announcement(), window->followBox(), window->runButton(),
+                                   window->stopButton(), window->buildPane()->diagnosticList(), window->inspector(),
+                                   window->inspector()->controls(), window->inspector()->properties(),
+                                   window->learnerButtons()->newButton()};
     choose(QStringLiteral("Hello"));
     QSet<QString> names;
     for (QWidget* w : named) {
@@ -660,14 +666,21 @@ TEST_F(StudioTest, EveryPaneAndControlHasANameAndIsReadLeftToRight) {
     readBefore(panes, {panes->widget(0), panes->handle(1), panes->widget(1), panes->handle(2), panes->widget(2)});
     readBefore(panes->widget(0), {window->programList(), window->statusLine(), window->startButton()});
     readBefore(pane, {pane->handlerList(), pane->text(), pane->location()});
+    readBefore(panes->widget(1), {window->runButton(), window->stopButton(), pane->parentWidget()});
     readBefore(monitor, {monitor->rowLimit(), monitor->pauseBox(), monitor->clearButton(), monitor->view(),
                          monitor->announcement()});
-    readBefore(panes->widget(2), {monitor, window->followBox()});
+    readBefore(panes->widget(2), {monitor->parentWidget(), window->followBox()});
+    readBefore(monitor->parentWidget(), {monitor, window->inspector()});
 
     // Tab goes the same way.
-    const QList<QWidget*> tabs = {window->programList(), window->startButton(), pane->handlerList(), pane->text(),
+    launcher::Inspector* inspector = window->inspector();
+    const QList<QWidget*> tabs = {window->programList(), window->learnerButtons()->newButton(),
+                                  window->learnerButtons()->revertButton(), window->learnerButtons()->deleteButton(),
+                                  window->startButton(), window->runButton(), window->stopButton(),
+                                  pane->handlerList(), pane->text(), window->buildPane()->diagnosticList(),
                                   monitor->rowLimit(), monitor->pauseBox(), monitor->clearButton(), monitor->view(),
-                                  window->followBox()};
+                                  inspector->controls(), inspector->properties(), inspector->pauseButton(),
+                                  inspector->stepButton(), inspector->continueButton(), window->followBox()};
     for (int i = 1; i < tabs.size(); ++i) {
         // The next that Tab stops at, passing over a control's own parts
         // (a spin box's line edit).

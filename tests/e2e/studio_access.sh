@@ -9,7 +9,7 @@ set -euo pipefail
 
 if [[ -z ${E2E_PRIVATE_BUS:-} ]]; then
     command -v dbus-run-session >/dev/null || { echo "dbus-run-session is not installed" >&2; exit 1; }
-    E2E_PRIVATE_BUS=1 exec dbus-run-session -- bash "${BASH_SOURCE[0]}" "$@"
+    E2E_PRIVATE_BUS=1 exec dbus-run-session -- bash ${E2E_TRACE:+-x} "${BASH_SOURCE[0]}" "$@"
 fi
 
 E2E_SCREEN=1024x768x24
@@ -24,7 +24,7 @@ panes_read() {
     panes=$(timeout 60 "$STUDIO_PYTHON" "$E2E_DIR/studio_panes.py" --pid "$E2E_PID" --screen 1024x768)
 }
 e2e_until "$E2E_WAIT_TIMEOUT" panes_read || e2e_fail "the studio's panes: ${panes:-not found}"
-[[ $panes == $'程序窗格\n源代码窗格\n事件窗格' ]] || e2e_fail "the panes read: $(tr '\n' ' ' <<<"$panes")"
+[[ $panes == $'程序窗格\n编辑窗格\n事件窗格' ]] || e2e_fail "the panes read: $(tr '\n' ' ' <<<"$panes")"
 
 e2e_log "choose Hello, start it and click 退出"
 studio_click_text Hello
@@ -40,6 +40,8 @@ e2e_log "put the source's cursor on line 1, then Enter on the event row"
 read -r x y w h < <(timeout 60 "$STUDIO_PYTHON" "$E2E_DIR/find_shown.py" --pid "$E2E_PID" --name 源代码 --role text) ||
     e2e_fail "no source text"
 timeout "$E2E_WAIT_TIMEOUT" xdotool mousemove --sync $((x + 60)) $((y + 8)) click 1
+# The view may have followed the handler down: the top of the text by keyboard.
+e2e_key ctrl+Home
 at_top() { studio_expect_text "welcome.cpp 第 1 行" 5 >/dev/null 2>&1; }
 e2e_until "$E2E_WAIT_TIMEOUT" at_top || e2e_fail "the click in the source did not move its cursor to line 1"
 studio_click_text 行数上限 "spin button"
