@@ -398,7 +398,7 @@ void Inspector::flushNow() {
     for (auto it = values_.begin(); it != values_.end(); ++it) {
         if (!it->pending)
             continue;
-        show(*it);
+        showValue(*it);
         any = true;
     }
     if (!any)
@@ -408,7 +408,7 @@ void Inspector::flushNow() {
         fader_.start();
 }
 
-void Inspector::show(Property& p) {
+void Inspector::showValue(Property& p) {
     p.pending = false;
     const QString text = valueText(p.value);
     if (!p.item) {

@@ -93,7 +93,7 @@ private:
     void removeControl(const QString& name, int index);
     void chosen(QTreeWidgetItem* item);
     void clearProperties();
-    void show(Property& p);
+    void showValue(Property& p);
     void fade();
     void setHeld(bool held);
     void updateButtons();

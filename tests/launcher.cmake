@@ -49,3 +49,7 @@ target_compile_definitions(editor_test PRIVATE FORMS_PROGRAMS_DIR="${CMAKE_SOURC
 add_executable(monitor_programs_test ${CMAKE_CURRENT_LIST_DIR}/monitor_programs_test.cpp ${CMAKE_CURRENT_LIST_DIR}/test_main.cpp)
 target_link_libraries(monitor_programs_test PRIVATE label_wrap_form forms_testing launcher_ui Qt6::Test GTest::gtest)
 gtest_discover_tests(monitor_programs_test PROPERTIES ENVIRONMENT "${launcher_test_env}" DISCOVERY_TIMEOUT 30)
+# Lumidrome inspected and held through the real monitor and inspector, in one process.
+add_executable(inspect_lumidrome_test ${CMAKE_CURRENT_LIST_DIR}/inspect_lumidrome_test.cpp ${CMAKE_CURRENT_LIST_DIR}/test_main.cpp)
+target_link_libraries(inspect_lumidrome_test PRIVATE screen_demo_form forms_testing launcher_ui Qt6::Test GTest::gtest)
+gtest_discover_tests(inspect_lumidrome_test PROPERTIES ENVIRONMENT "${launcher_test_env}" DISCOVERY_TIMEOUT 30)
