@@ -37,9 +37,10 @@ struct Program {
     QByteArray buffer;
     QList<QByteArray> got;
 
+    // The studio reads on this same thread: the event loop runs while it goes.
     void send(const QByteArray& lines) {
         socket->write(lines);
-        ASSERT_TRUE(socket->waitForBytesWritten(5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return socket->bytesToWrite() == 0; }, 30000));
     }
     void read() {
         buffer += socket->readAll();

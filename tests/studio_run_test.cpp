@@ -26,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
@@ -336,7 +337,12 @@ TEST_F(StudioRunTest, StopEndsAProgramThatNeverReturnsFromItsHandler) {
 TEST_F(StudioRunTest, ANullPointerInFormLoadIsACrashInFormLoadAtItsLine) {
     const QString source = programWithLoad(QStringLiteral("Null"), QStringLiteral("volatile int* p = nullptr; *p = 1;"));
     ownProgram(QStringLiteral("Null"), source);
+    // Built by a sanitized studio the program carries the sanitizers, which
+    // would catch the crash and end it with a status: let the signal through.
+    const QByteArray sanitizers = qgetenv("ASAN_OPTIONS");
+    qputenv("ASAN_OPTIONS", sanitizers + (sanitizers.isEmpty() ? "" : ":") + "handle_segv=0:handle_sigbus=0");
     f5();
+    const auto restore = qScopeGuard([&] { qputenv("ASAN_OPTIONS", sanitizers); });
     ASSERT_TRUE(waitForState(QStringLiteral("Null 异常结束：段错误")));
     const int line = lineOf(source, QStringLiteral("void Form_Load("));
     ASSERT_TRUE(QTest::qWaitFor([&] { return monitorTexts().join(u'\n').contains(QStringLiteral("程序死在")); }, 5000));

@@ -146,9 +146,10 @@ protected:
         return s;
     }
 
+    // The monitor reads on this same thread: the event loop runs while it goes.
     void send(QLocalSocket& s, const QByteArray& bytes) {
         s.write(bytes);
-        ASSERT_TRUE(s.waitForBytesWritten(5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return s.bytesToWrite() == 0; }, 30000));
     }
 
     QAbstractItemModel* model() const { return window->monitor()->model(); }

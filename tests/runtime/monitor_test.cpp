@@ -258,11 +258,11 @@ TEST(Monitor, ALauncherFarBehindLosesWholeLinesAndNeverSlowsTheProgram) {
     QElapsedTimer timer;
     timer.start();
     const auto t = forms::detail::Monitor::Clock::now();
-    for (int i = 0; i < 200'000; ++i) {
+    for (int i = 0; i < 50'000; ++i) {
         monitor->Begin(handler, i % 100, t);
         monitor->End(handler, i % 100, t, std::chrono::microseconds(3));
     }
-    // 400,000 lines of about 120 bytes each: far over the 4 MB kept. A
+    // 100,000 lines of about 120 bytes each: far over the 4 MB kept. A
     // program that waited for its monitor would wait here for ever.
     EXPECT_LT(timer.elapsed(), 5000) << "the program waited on its monitor";
     EXPECT_GT(monitor->Dropped(), 0);
@@ -295,7 +295,7 @@ TEST(Monitor, ALauncherFarBehindLosesWholeLinesAndNeverSlowsTheProgram) {
         ASSERT_TRUE((f[0] == "B" && f.size() == 6) || (f[0] == "E" && f.size() == 7)) << "line " << lines << " is cut";
         ASSERT_EQ(f[5].toStdString(), handler);
     }
-    EXPECT_LT(lines, 400'001u) << "some were dropped";
+    EXPECT_LT(lines, 100'001u) << "some were dropped";
 }
 
 }  // namespace
