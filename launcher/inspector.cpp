@@ -419,6 +419,9 @@ void Inspector::showValue(Property& p) {
     }
     p.item->setText(PropertyValue, text);
     p.item->setToolTip(PropertyValue, text);
+    // Read by a screen reader with the property it belongs to.
+    p.item->setData(PropertyValue, Qt::AccessibleDescriptionRole,
+                    QStringLiteral("属性 %1 = %2").arg(p.value.property, text));
     QIcon icon;
     if (p.value.type == ValueType::Colour) {
         if (const auto colour = colourOf(p.value.value))
