@@ -869,9 +869,11 @@ TEST_F(StudioTest, AFloodOfConnectionsLeavesTheMonitorListening) {
     ASSERT_TRUE(waitForState(QStringLiteral("Hello 已结束，退出状态 0")));
     EXPECT_GE(window->monitor()->server()->refused(), 1000 - launcher::MonitorServer::kMaxConnections);
 
-    // With no descriptor to spare, a connection waits in the queue.
+    // With no descriptor to spare, a connection waits in the queue. It is
+    // written without running the event loop, so the monitor has not taken it yet.
     auto program = connectAs("Lumidrome");
-    send(*program, "E\t5.0\tTimer1\t\tTimer\tTimer1_Timer\t5\n");
+    program->write("E\t5.0\tTimer1\t\tTimer\tTimer1_Timer\t5\n");
+    ASSERT_TRUE(program->flush());
     std::vector<int> taken;
     for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
         taken.push_back(fd);
