@@ -53,3 +53,7 @@ gtest_discover_tests(monitor_programs_test PROPERTIES ENVIRONMENT "${launcher_te
 add_executable(inspect_lumidrome_test ${CMAKE_CURRENT_LIST_DIR}/inspect_lumidrome_test.cpp ${CMAKE_CURRENT_LIST_DIR}/test_main.cpp)
 target_link_libraries(inspect_lumidrome_test PRIVATE screen_demo_form forms_testing launcher_ui Qt6::Test GTest::gtest)
 gtest_discover_tests(inspect_lumidrome_test PROPERTIES ENVIRONMENT "${launcher_test_env}" DISCOVERY_TIMEOUT 30)
+# Every program after a seeded storm: the inspector shows what the driver reads, for every control.
+add_executable(inspect_storm_test ${CMAKE_CURRENT_LIST_DIR}/inspect_storm_test.cpp ${CMAKE_CURRENT_LIST_DIR}/test_main.cpp)
+target_link_libraries(inspect_storm_test PRIVATE storm_harness forms_testing launcher_ui Qt6::Test GTest::gtest)
+gtest_discover_tests(inspect_storm_test PROPERTIES ENVIRONMENT "${launcher_test_env}" DISCOVERY_TIMEOUT 30)
