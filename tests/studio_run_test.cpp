@@ -339,10 +339,17 @@ TEST_F(StudioRunTest, ANullPointerInFormLoadIsACrashInFormLoadAtItsLine) {
     ownProgram(QStringLiteral("Null"), source);
     // Built by a sanitized studio the program carries the sanitizers, which
     // would catch the crash and end it with a status: let the signal through.
-    const QByteArray sanitizers = qgetenv("ASAN_OPTIONS");
-    qputenv("ASAN_OPTIONS", sanitizers + (sanitizers.isEmpty() ? "" : ":") + "handle_segv=0:handle_sigbus=0");
+    // The undefined-behaviour one also stops at the store through the null
+    // pointer, before it faults: it only says so here.
+    const QByteArray asan = qgetenv("ASAN_OPTIONS"), ubsan = qgetenv("UBSAN_OPTIONS");
+    const QByteArray letThrough = "handle_segv=0:handle_sigbus=0";
+    qputenv("ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":") + letThrough);
+    qputenv("UBSAN_OPTIONS", ubsan + (ubsan.isEmpty() ? "" : ":") + letThrough + ":halt_on_error=0");
+    const auto restore = qScopeGuard([&] {
+        qputenv("ASAN_OPTIONS", asan);
+        qputenv("UBSAN_OPTIONS", ubsan);
+    });
     f5();
-    const auto restore = qScopeGuard([&] { qputenv("ASAN_OPTIONS", sanitizers); });
     ASSERT_TRUE(waitForState(QStringLiteral("Null 异常结束：段错误")));
     const int line = lineOf(source, QStringLiteral("void Form_Load("));
     ASSERT_TRUE(QTest::qWaitFor([&] { return monitorTexts().join(u'\n').contains(QStringLiteral("程序死在")); }, 5000));
