@@ -228,6 +228,7 @@ void Inspector::take(quint64 connection, const QString& program, const Report& r
             if (values_.size() >= kMaxProperties)
                 return;
             it = values_.insert(r.property, Property());
+            it->order = int(values_.size());
         }
         // Only the newest value of each is kept until it is shown.
         it->value = r;
@@ -412,7 +413,13 @@ void Inspector::showValue(Property& p) {
     p.pending = false;
     const QString text = valueText(p.value);
     if (!p.item) {
-        p.item = new QTreeWidgetItem(properties_, QStringList{p.value.property, QString()});
+        // In the order the kind declares them, whatever order they show in.
+        int at = properties_->topLevelItemCount();
+        while (at > 0 && properties_->topLevelItem(at - 1)->data(PropertyName, Qt::UserRole).toInt() > p.order)
+            --at;
+        p.item = new QTreeWidgetItem(QStringList{p.value.property, QString()});
+        p.item->setData(PropertyName, Qt::UserRole, p.order);
+        properties_->insertTopLevelItem(at, p.item);
         p.item->setFlags(Qt::ItemIsEnabled);
     } else if (p.item->text(PropertyValue) == text) {
         return;

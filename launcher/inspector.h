@@ -83,6 +83,7 @@ private:
         Report value;          // the last one taken
         bool pending = false;  // taken, not shown yet
         bool shown = false;
+        int order = 0;         // the program sends them in their declared order
         QElapsedTimer changed; // when a change was last shown
     };
 

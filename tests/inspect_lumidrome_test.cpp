@@ -61,8 +61,15 @@ TEST(InspectedProgram, TheBallsPlaceChangesAndEachStepLetsOneTickThrough) {
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return shown(QStringLiteral("Left")) != left && shown(QStringLiteral("Top")) != top; }, 5000))
         << "the ball's place did not change in the view";
-    // What the view shows is what the program has: the same text the driver reads.
     EXPECT_TRUE(shown(QStringLiteral("Visible")) == QStringLiteral("True"));
+    // Every property the kind has, in the order it declares them.
+    QStringList declared, listed;
+    for (const auto& p : d.Properties("picBall", -1))
+        declared.append(QString::fromStdString(p.name));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inspector.properties()->topLevelItemCount() == declared.size(); }, 5000));
+    for (int i = 0; i < inspector.properties()->topLevelItemCount(); ++i)
+        listed.append(inspector.properties()->topLevelItem(i)->text(0));
+    EXPECT_EQ(listed, declared);
 
     // Held: no tick for a while, then exactly one for each step.
     QTest::mouseClick(inspector.pauseButton(), Qt::LeftButton);

@@ -2,7 +2,8 @@
 # Inside a running program, from the studio: Lumidrome started from the
 # launcher, its bounce begun, picBall chosen in the inspector's tree: its Left
 # and Top change there as it moves. Held, it raises no Timer event; three
-# steps let exactly three through; 继续 lets it run on.
+# steps let exactly three through; 继续 lets it run on. With STUDIO_SHOT set,
+# a picture of the studio holding it is saved there.
 #   studio_inspect.sh /path/to/launcher   (Lumidrome beside it)
 set -euo pipefail
 
@@ -65,6 +66,12 @@ for step in 1 2 3; do
     e2e_until "$E2E_WAIT_TIMEOUT" counted || e2e_fail "step $step: $(($(ticks) - held_at)) ticks let through"
 done
 e2e_holds 1 counted || e2e_fail "more than three ticks came for three steps: $(($(ticks) - held_at))"
+# STUDIO_SHOT=<file.png>: the studio held after three steps, for the README.
+if [[ -n ${STUDIO_SHOT:-} ]]; then
+    xdotool windowmove "$win" 40 520
+    sleep 1
+    e2e_screenshot "$STUDIO_SHOT"
+fi
 
 e2e_log "go on: it runs again"
 studio_click_text 继续 "push button"
