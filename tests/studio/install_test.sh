@@ -57,7 +57,9 @@ LC_ALL=C "$(value compiler)" "${flags[@]}" -fdiagnostics-format=json -Winvalid-p
     -I"$include" "$scratch/mine/mine.cpp" -o "$scratch/mine/mine" -L"$lib" -lforms_main -lforms -Wl,-rpath,"$lib" \
     "${link_flags[@]}" 2>"$scratch/compiler.txt" || fail "the build failed: $(cat "$scratch/compiler.txt")"
 [[ $(tr -d ' \n' <"$scratch/compiler.txt") == "[]" ]] || fail "the compiler said: $(cat "$scratch/compiler.txt")"
-ldd "$scratch/mine/mine" | grep -qF "$lib/libforms.so" || fail "the program does not run against the installed runtime: $(ldd "$scratch/mine/mine")"
+# Read whole first: grep -q leaving early would end ldd by SIGPIPE, a failure under pipefail.
+libraries="$(ldd "$scratch/mine/mine")"
+grep -qF "$lib/libforms.so" <<<"$libraries" || fail "the program does not run against the installed runtime: $libraries"
 (cd / && FORMS_SNAPSHOT="$scratch/mine.png" "$scratch/mine/mine") || fail "the program ended with status $?"
 [[ $(png_size "$scratch/mine.png") == 200x100 ]] || fail "the program showed a $(png_size "$scratch/mine.png") window"
 echo "ok: a new program built with the toolchain installed in $prefix"
