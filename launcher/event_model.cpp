@@ -59,9 +59,8 @@ void EventModel::setFont(const QFont& font) {
 
 EventModel::Row* EventModel::newRow(int kind, Row* parent) {
     auto row = std::make_unique<Row>();
-    static quint64 ids = 0;
     row->kind = kind;
-    row->id = ++ids;
+    row->id = ++nextId_;
     row->parent = parent;
     Row* raw = row.get();
     if (!parent) {

@@ -99,6 +99,7 @@ private:
     std::deque<std::unique_ptr<Row>> top_;
     quint64 firstSeq_ = 0;                      // the seq of top_.front()
     quint64 nextSeq_ = 0;
+    quint64 nextId_ = 0;                        // rows' ids, for the keys of folds inside a row
     std::vector<std::unique_ptr<Row>> pending_; // new top-level rows, not shown yet
     std::unordered_map<Row*, std::vector<std::unique_ptr<Row>>> pendingChildren_; // of rows shown already
     QSet<Row*> changed_;

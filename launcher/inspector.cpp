@@ -258,6 +258,16 @@ void Inspector::follow(quint64 connection, const QString& program) {
     // A program held and left would stay held: it runs on first.
     if (held_)
         command("continue");
+    forgetForm();
+    connection_ = connection;
+    program_ = program;
+    controls_->setEnabled(true);
+    note_->setText(program_);
+    updateButtons();
+}
+
+// The tree and the values of the program followed until now go.
+void Inspector::forgetForm() {
     setHeld(false);
     clearProperties();
     controls_->clear();
@@ -269,25 +279,13 @@ void Inspector::follow(quint64 connection, const QString& program) {
     inspected_.clear();
     inspectedIndex_ = -1;
     pictures_.clear();
-    connection_ = connection;
-    program_ = program;
-    controls_->setEnabled(true);
-    note_->setText(program_);
-    updateButtons();
 }
 
 void Inspector::gone(quint64 connection) {
     if (connection != connection_ || connection_ == 0)
         return;
-    setHeld(false);
     show_.stop();
-    clearProperties();
-    controls_->clear();
-    items_.clear();
-    arrays_.clear();
-    form_ = nullptr;
-    menu_ = nullptr;
-    inspecting_ = false;
+    forgetForm();
     const QString ended = program_;
     connection_ = 0;
     program_.clear();

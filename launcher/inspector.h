@@ -90,6 +90,7 @@ private:
     void take(quint64 connection, const QString& program, const Report& r);
     void follow(quint64 connection, const QString& program);
     void gone(quint64 connection);
+    void forgetForm();
     void addControl(const QString& name, int index, const QString& kind);
     void removeControl(const QString& name, int index);
     void chosen(QTreeWidgetItem* item);

@@ -1,5 +1,7 @@
 #include "monitor_server.h"
 
+#include "process_status.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -41,17 +43,6 @@ bool privateFolder(const QString& path) {
     if (::mkdir(p.constData(), 0700) != 0 && errno != EEXIST)
         return false;
     return usableFolder(p);
-}
-
-qint64 parentOf(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray text = stat.read(1024);
-    // pid (name) state ppid ...: the name may hold blanks and parentheses.
-    const qsizetype close = text.lastIndexOf(')');
-    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() : -1;
 }
 
 sockaddr_un addressOf(const QByteArray& path, bool* fits) {

@@ -32,14 +32,29 @@ QString endText(const QString& program, int code, bool bySignal) {
     return QStringLiteral("%1 已结束，退出状态 %2").arg(program).arg(code);
 }
 
-bool isStopped(qint64 pid) {
+namespace {
+
+// The fields of /proc/<pid>/stat after the name: state, ppid, ... The name
+// may hold blanks and parentheses, so they start after the last ')'.
+QList<QByteArray> statFields(qint64 pid) {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
-        return false;
+        return {};
     const QByteArray text = stat.read(1024);
-    // pid (name) state ...: the name may hold blanks and parentheses.
     const qsizetype close = text.lastIndexOf(')');
-    return close >= 0 && close + 2 < text.size() && (text[close + 2] == 'T' || text[close + 2] == 't');
+    return close < 0 ? QList<QByteArray>() : text.mid(close + 2).split(' ');
+}
+
+} // namespace
+
+bool isStopped(qint64 pid) {
+    const QList<QByteArray> fields = statFields(pid);
+    return !fields.isEmpty() && (fields[0] == "T" || fields[0] == "t");
+}
+
+qint64 parentOf(qint64 pid) {
+    const QList<QByteArray> fields = statFields(pid);
+    return fields.size() > 1 ? fields[1].toLongLong() : -1;
 }
 
 } // namespace launcher

@@ -12,5 +12,7 @@ QString endText(const QString& program, int code, bool bySignal);
 
 // Whether the process is stopped (by SIGSTOP, or a terminal's Ctrl+Z) now.
 bool isStopped(qint64 pid);
+// The process's parent, or -1 when it cannot be read.
+qint64 parentOf(qint64 pid);
 
 } // namespace launcher

@@ -8,6 +8,7 @@
 #include "program_dialogs.h"
 #include "program_list.h"
 #include "source_pane.h"
+#include "studio_support.h"
 
 #include <gtest/gtest.h>
 
@@ -54,19 +55,7 @@ QString textOf(const QString& path) {
     return QString::fromUtf8(bytesOf(path));
 }
 
-// The next modal dialog, once it shows, is handed to act.
-void whenDialogShows(std::function<void(QWidget*)> act) {
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        if (QWidget* dialog = QApplication::activeModalWidget()) {
-            poll->stop();
-            poll->deleteLater();
-            act(dialog);
-        }
-    });
-    poll->start();
-}
+using studio_support::whenDialogShows;
 
 // Types text as keys, a line end as Enter.
 void type(QWidget* w, const QString& text) {

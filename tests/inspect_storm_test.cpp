@@ -30,12 +30,6 @@ constexpr std::size_t kEvents = 300;
 constexpr std::uint64_t kSeed = 20261221;
 constexpr int kWaitMs = 5000;
 
-// The storm's clock: it moves on at every read, so that the programs' pauses end.
-forms::ClockSource SteppingClock() {
-    const forms::DateTime start = forms::DateTimeFromParts(2026, 12, 31, 23, 59, 50);
-    return [start, reads = std::uint64_t{0}]() mutable { return start + double(reads++) * 0.05 / 86400.0; };
-}
-
 launcher::ValueType valueTypeOf(forms::testing::PropertyType t) {
     using T = forms::testing::PropertyType;
     using V = launcher::ValueType;
@@ -101,13 +95,6 @@ std::vector<Control> controlsShown(const launcher::Inspector& inspector) {
     return all;
 }
 
-// Space or Enter would press a lengthy button that has the focus: the short storm leaves those out.
-bool pressesLengthy(const storm::Program& p, const storm::Event& e, const Driver& d) {
-    if (e.name != "key Space" && e.name != "key Enter")
-        return false;
-    return std::find(p.lengthy.begin(), p.lengthy.end(), d.FocusedControl()) != p.lengthy.end();
-}
-
 // A program started under the monitor's eye, started again after it ends, as the storm does.
 class Watched {
 public:
@@ -126,7 +113,7 @@ public:
     bool start() {
         d_.reset(); // the old driver goes first: it unhooks the message boxes
         d_ = std::make_unique<Driver>();
-        d_->SetClock(SteppingClock());
+        d_->SetClock(storm::SteppingClock());
         if (!d_->Watch(monitor_.serverName().toStdString()))
             return false;
         d_->Open(p_.create());
@@ -144,7 +131,7 @@ public:
             if (d_->Ended() && !start())
                 return false;
             const storm::Event& e = events.at(s.event);
-            if (!pressesLengthy(p_, e, *d_))
+            if (!storm::PressesLengthy(p_, e, *d_))  // the short storm leaves those out
                 e.run(*d_, s.param);
         }
         return !d_->Ended() || start();

@@ -3,6 +3,8 @@
 #include "event_monitor.h"
 #include "inspector.h"
 #include "launcher.h"
+#include "studio_support.h"
+#include "launcher.h"
 #include "monitor_server.h"
 #include "report.h"
 #include "source_pane.h"
@@ -76,35 +78,19 @@ class InspectorTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(tmp.isValid());
-        savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-        savedData = qgetenv("XDG_DATA_HOME");
-        const QString run = QDir(tmp.path()).filePath(QStringLiteral("run"));
-        ASSERT_TRUE(QDir().mkpath(run));
-        ASSERT_TRUE(QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(run));
-        qputenv("XDG_DATA_HOME", QDir(tmp.path()).filePath(QStringLiteral("data")).toUtf8());
+        studio_support::useOwnFolders(env, tmp.path());
         for (const char* name : {"Hello", "Wingle"})
             standIn(QString::fromUtf8(name), QStringLiteral("exit 0"));
         window = std::make_unique<launcher::LauncherWindow>(tmp.path());
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        // Placed by the window under the events (the class has no meta-object of its own).
-        inspector = dynamic_cast<Inspector*>(window->findChild<QWidget*>(QStringLiteral("inspector")));
+        // Placed by the window under the events.
+        inspector = window->inspector();
         ASSERT_NE(inspector, nullptr);
     }
-    void TearDown() override {
-        window.reset();
-        qputenv("XDG_RUNTIME_DIR", savedRuntime);
-        qputenv("XDG_DATA_HOME", savedData);
-    }
+    void TearDown() override { window.reset(); }
 
-    void standIn(const QString& name, const QString& script) {
-        QFile f(QDir(tmp.path()).filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(("#!/bin/sh\n" + script + "\n").toUtf8());
-        f.close();
-        ASSERT_TRUE(f.setPermissions(f.permissions() | QFile::ExeOwner));
-    }
+    void standIn(const QString& name, const QString& script) { studio_support::writeStandIn(tmp.path(), name, script); }
 
     // A program that has told its form (kForm unless another is given).
     std::unique_ptr<Program> connectAs(const QByteArray& name, const QByteArray& form = kForm) {
@@ -163,7 +149,7 @@ protected:
     }
 
     QTemporaryDir tmp;
-    QByteArray savedRuntime, savedData;
+    studio_support::Environment env;
     std::unique_ptr<launcher::LauncherWindow> window;
     Inspector* inspector = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "program_build.h"
 #include "program_list.h"
 #include "source_pane.h"
+#include "studio_support.h"
 
 #include <gtest/gtest.h>
 
@@ -45,18 +46,7 @@ int lineOf(const QString& text, const QString& part) {
     return at < 0 ? -1 : int(text.left(at).count(u'\n')) + 1;
 }
 
-void whenDialogShows(std::function<void(QWidget*)> act) {
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        if (QWidget* dialog = QApplication::activeModalWidget()) {
-            poll->stop();
-            poll->deleteLater();
-            act(dialog);
-        }
-    });
-    poll->start();
-}
+using studio_support::whenDialogShows;
 
 // A learner's program: a form with one button, and Form_Load doing `load`.
 QString programWithLoad(const QString& name, const QString& load) {
@@ -93,27 +83,17 @@ class StudioRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(tmp.isValid());
-        for (const char* name : {"XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CACHE_HOME", "FORMS_SNAPSHOT"})
-            saved.append({name, qgetenv(name)});
-        const QString run = tmp.filePath(QStringLiteral("run"));
-        ASSERT_TRUE(QDir().mkpath(run));
-        ASSERT_TRUE(QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(run));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(tmp.filePath(QStringLiteral("data"))));
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(tmp.filePath(QStringLiteral("cache"))));
+        studio_support::useOwnFolders(env, tmp.path());
+        env.set("XDG_CACHE_HOME", QFile::encodeName(tmp.filePath(QStringLiteral("cache"))));
         // A started program saves its window and ends: it ran, and it is gone.
-        qputenv("FORMS_SNAPSHOT", QFile::encodeName(tmp.filePath(QStringLiteral("shot.png"))));
+        env.set("FORMS_SNAPSHOT", QFile::encodeName(tmp.filePath(QStringLiteral("shot.png"))));
         window = std::make_unique<launcher::LauncherWindow>(QStringLiteral(FORMS_BIN_DIR));
         window->setToolchain(launcher::Toolchain::load(QStringLiteral(FORMS_BIN_DIR "/forms-toolchain.conf")));
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
-    void TearDown() override {
-        window.reset();
-        for (const auto& [name, value] : saved)
-            qputenv(name, value);
-    }
+    void TearDown() override { window.reset(); }
 
     launcher::SourcePane* pane() const { return window->sourcePane(); }
     launcher::CodeEditor* editor() const { return pane()->text(); }
@@ -177,7 +157,7 @@ protected:
     }
 
     QTemporaryDir tmp;
-    QList<std::pair<const char*, QByteArray>> saved;
+    studio_support::Environment env;
     std::unique_ptr<launcher::LauncherWindow> window;
 };
 

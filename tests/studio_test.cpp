@@ -10,6 +10,7 @@
 #include "launcher.h"
 #include "program_list.h"
 #include "source_pane.h"
+#include "studio_support.h"
 
 #include <gtest/gtest.h>
 
@@ -82,15 +83,7 @@ class StudioTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(tmp.isValid());
-        savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-        savedData = qgetenv("XDG_DATA_HOME");
-        // A runtime folder of its own: tests running side by side never meet.
-        const QString run = QDir(tmp.path()).filePath(QStringLiteral("run"));
-        ASSERT_TRUE(QDir().mkpath(run));
-        ASSERT_TRUE(QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(run));
-        // The learner's copies go here, never into the real data folder.
-        qputenv("XDG_DATA_HOME", QDir(tmp.path()).filePath(QStringLiteral("data")).toUtf8());
+        studio_support::useOwnFolders(env, tmp.path());
         // Stand-ins that end at once: only the catalogue's names matter here.
         for (const char* name : {"Hello", "Lumidrome"})
             standIn(QString::fromUtf8(name), QStringLiteral("exit 0"));
@@ -98,20 +91,10 @@ protected:
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
-    void TearDown() override {
-        window.reset();
-        qputenv("XDG_RUNTIME_DIR", savedRuntime);
-        qputenv("XDG_DATA_HOME", savedData);
-    }
+    void TearDown() override { window.reset(); }
 
     // The program `name` in the launcher's folder: a shell script.
-    void standIn(const QString& name, const QString& script) {
-        QFile f(QDir(tmp.path()).filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(("#!/bin/sh\n" + script + "\n").toUtf8());
-        f.close();
-        ASSERT_TRUE(f.setPermissions(f.permissions() | QFile::ExeOwner));
-    }
+    void standIn(const QString& name, const QString& script) { studio_support::writeStandIn(tmp.path(), name, script); }
     // A stand-in that reports as a program does (tests/monitor_client.cpp).
     void reportingStandIn(const QString& name, const QString& arguments) {
         standIn(name, QStringLiteral("exec '%1' greet %2 %3").arg(QStringLiteral(FORMS_MONITOR_CLIENT), name, arguments));
@@ -183,7 +166,7 @@ protected:
     }
 
     QTemporaryDir tmp;
-    QByteArray savedRuntime, savedData;
+    studio_support::Environment env;
     std::unique_ptr<launcher::LauncherWindow> window;
 };
 

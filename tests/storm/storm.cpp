@@ -15,14 +15,6 @@ namespace storm {
 
 namespace {
 
-// A clock that starts ten seconds before a new year and moves on a twentieth
-// of a second at every read: pauses end after a few reads, and a long storm
-// crosses midnight and the year's end.
-forms::ClockSource SteppingClock() {
-    const forms::DateTime start = forms::DateTimeFromParts(2026, 12, 31, 23, 59, 50);
-    return [start, reads = std::uint64_t{0}]() mutable { return start + double(reads++) * 0.05 / 86400.0; };
-}
-
 const char* const kKeys[] = {"Tab", "Enter", "Esc", "Space", "Up", "Down", "Left", "Right", "0", "1", "5", "9"};
 
 std::vector<Event> CommonEvents(const Program& p) {
@@ -89,14 +81,18 @@ bool IsLengthy(const Program& p, const Event& e) {
     return false;
 }
 
-// Space or Enter would press a lengthy button that has the focus.
+}  // namespace
+
+forms::ClockSource SteppingClock() {
+    const forms::DateTime start = forms::DateTimeFromParts(2026, 12, 31, 23, 59, 50);
+    return [start, reads = std::uint64_t{0}]() mutable { return start + double(reads++) * 0.05 / 86400.0; };
+}
+
 bool PressesLengthy(const Program& p, const Event& e, const Driver& d) {
     if (e.name != "key Space" && e.name != "key Enter") return false;
     const std::string focused = d.FocusedControl();
     return std::find(p.lengthy.begin(), p.lengthy.end(), focused) != p.lengthy.end();
 }
-
-}  // namespace
 
 std::vector<Event> EventsOf(const Program& p) {
     std::vector<Event> events = p.events;

@@ -69,6 +69,13 @@ struct Outcome {
 // The process's resident memory in kB (0 where it cannot be read).
 long ResidentKilobytes();
 
+// The storm's clock: it starts ten seconds before a new year and moves on a
+// twentieth of a second at every read, so pauses end after a few reads and a
+// long storm crosses midnight and the year's end.
+forms::ClockSource SteppingClock();
+// Space or Enter would press a lengthy button that has the focus.
+bool PressesLengthy(const Program& p, const Event& e, const Driver& d);
+
 // The events a storm on `p` draws from: the program's own and those every window takes.
 std::vector<Event> EventsOf(const Program& p);
 // `lengthy`: whether events that take seconds each come too.
