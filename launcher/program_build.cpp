@@ -129,6 +129,36 @@ QByteArray readAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// What a key entry says of the executable its build made: its size and a
+// hash of its bytes. Empty when the file cannot be read whole.
+QByteArray executableStamp(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    if (!h.addData(&f) || !f.atEnd())
+        return {};
+    return QByteArray::number(f.size()) + ' ' + h.result().toHex();
+}
+
+// The key entry: the build's key on the first line, the executable's stamp on the second.
+QByteArray keyEntry(const QByteArray& key, const QByteArray& stamp) {
+    return key + '\n' + stamp + '\n';
+}
+
+// Whether the executable is the one the entry's build made from this key.
+// A cheap size check first: a file cut short is told without reading it.
+bool cacheHolds(const QByteArray& entry, const QByteArray& key, const QString& executable) {
+    const QList<QByteArray> lines = entry.split('\n');
+    if (lines.size() < 2 || lines[0] != key)
+        return false;
+    const QFileInfo exe(executable);
+    const QList<QByteArray> stamp = lines[1].split(' ');
+    if (!exe.isFile() || !exe.isExecutable() || stamp.size() != 2 || stamp[0] != QByteArray::number(exe.size()))
+        return false;
+    return executableStamp(executable) == lines[1];
+}
+
 bool writeAll(const QString& path, const QByteArray& bytes) {
     QSaveFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
@@ -208,8 +238,9 @@ void ProgramBuilder::build(const QString& sourcePath, const QString& outputDir) 
     job.logFile = job.executable + QStringLiteral(".log");
     job.key = buildKey(toolchain_, bytes, source.absoluteDir());
 
-    // Unchanged since its last successful build: start what that built.
-    if (readAll(job.keyFile) == job.key && QFileInfo(job.executable).isExecutable()) {
+    // Unchanged since its last successful build, and what that built still
+    // whole: start it. A changed or damaged executable is built again.
+    if (cacheHolds(readAll(job.keyFile), job.key, job.executable)) {
         r.outcome = BuildResult::Outcome::Cached;
         r.executable = job.executable;
         r.command = QStringList{toolchain_.compiler} + toolchain_.arguments(r.source, job.executable);
@@ -270,9 +301,12 @@ void ProgramBuilder::processEnded(int exitCode, bool crashed) {
         // The old key goes first: an executable is never paired with the key
         // of another build, whatever step a crash interrupts.
         QFile::remove(job.keyFile);
+        const QByteArray stamp = executableStamp(job.partial);
         if (std::rename(QFile::encodeName(job.partial).constData(), QFile::encodeName(job.executable).constData()) == 0) {
             writeAll(job.logFile, output);
-            writeAll(job.keyFile, job.key);
+            // Unreadable, it cannot be checked next time: no entry, so it is built again.
+            if (!stamp.isEmpty())
+                writeAll(job.keyFile, keyEntry(job.key, stamp));
             r.outcome = BuildResult::Outcome::Built;
             r.executable = job.executable;
         } else {
