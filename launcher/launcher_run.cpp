@@ -122,6 +122,11 @@ bool LauncherWindow::buildAndRun() {
         return false;
     }
     const QString file = source_->shownFile();
+    // The builder builds one program at a time: this build replaces one of
+    // another program still under way (or finished but not yet reported),
+    // and that one's line says it will not start.
+    if (!pending_.name.isEmpty() && pending_.name != name)
+        setState(pending_.name, QStringLiteral("%1 的构建已取消：开始构建 %2 了").arg(pending_.name, name));
     pending_ = {name, source_->text()->toPlainText()};
     setState(name, QStringLiteral("正在构建 %1 …").arg(name));
     build_->building(name);

@@ -284,6 +284,48 @@ TEST_F(StudioRunTest, AnUnchangedProgramStartsAsBuiltAndANewOneIsBuiltAndRun) {
     EXPECT_TRUE(rowsUnder(QStringLiteral("警告")).isEmpty());
 }
 
+TEST_F(StudioRunTest, ABuildReplacedByAnotherProgramsSaysItWasCancelled) {
+    ownProgram(QStringLiteral("First"), launcher::newProgramSource(QStringLiteral("First")));
+    f5();
+    ASSERT_TRUE(window->building()) << "a new program is built, not taken from the cache";
+    ownProgram(QStringLiteral("Second"), launcher::newProgramSource(QStringLiteral("Second")));
+    f5();
+    ASSERT_TRUE(waitForState(QStringLiteral("Second 已结束，退出状态 0")));
+
+    choose(QStringLiteral("First"));
+    EXPECT_EQ(window->statusLine()->text().toStdString(), "First 的构建已取消：开始构建 Second 了");
+    EXPECT_FALSE(window->buildPane()->output()->toPlainText().contains(QStringLiteral("正在构建")));
+    const QString texts = monitorTexts().join(u'\n');
+    EXPECT_FALSE(texts.contains(QStringLiteral("First 启动"))) << texts.toStdString();
+    // Nothing of it is left to stop, and 停止 says nothing of it.
+    EXPECT_FALSE(window->stopProgram());
+    EXPECT_EQ(window->statusLine()->text().toStdString(), "First 的构建已取消：开始构建 Second 了");
+    EXPECT_TRUE(window->runningPids().isEmpty());
+
+    // Asked again, it builds and runs.
+    f5();
+    ASSERT_TRUE(waitForState(QStringLiteral("First 已结束，退出状态 0")));
+}
+
+TEST_F(StudioRunTest, ACachedExecutableCutShortIsBuiltAgainAndStarts) {
+    ownProgram(QStringLiteral("Cut"), launcher::newProgramSource(QStringLiteral("Cut")));
+    f5();
+    ASSERT_TRUE(waitForState(QStringLiteral("Cut 已结束，退出状态 0")));
+    const QString file = pane()->shownFile();
+    const QString exe = QDir(launcher::ProgramBuilder::defaultOutputDir(file)).filePath(QStringLiteral("Cut"));
+    QFile cut(exe);
+    ASSERT_TRUE(cut.exists()) << exe.toStdString();
+    ASSERT_TRUE(cut.resize(cut.size() / 3));
+    window->monitor()->clearButton()->click();
+    QFile::remove(tmp.filePath(QStringLiteral("shot.png")));
+    f5();
+    ASSERT_TRUE(waitForState(QStringLiteral("Cut 已结束，退出状态 0")));
+    const QString texts = monitorTexts().join(u'\n');
+    EXPECT_TRUE(texts.contains(QStringLiteral("—— Cut 构建好了"))) << texts.toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("没有改动"))) << texts.toStdString();
+    EXPECT_FALSE(QImage(tmp.filePath(QStringLiteral("shot.png"))).isNull()) << "it ran";
+}
+
 TEST_F(StudioRunTest, StopEndsAProgramThatNeverReturnsFromItsHandler) {
     qunsetenv("FORMS_SNAPSHOT");
     const struct {
