@@ -60,7 +60,8 @@ std::optional<QString> askProgramName(QWidget* parent, const LearnerStore& store
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return name->text();
+    // Stored composed, as the store makes it.
+    return name->text().normalized(QString::NormalizationForm_C);
 }
 
 bool confirmRevert(QWidget* parent, const QString& program) {

@@ -326,6 +326,38 @@ TEST_F(StudioRunTest, ACachedExecutableCutShortIsBuiltAgainAndStarts) {
     EXPECT_FALSE(QImage(tmp.filePath(QStringLiteral("shot.png"))).isNull()) << "it ran";
 }
 
+TEST_F(StudioRunTest, AFolderOfOnesOwnWithABuiltInsNameIsNotListedAndTheWindowSaysWhy) {
+    const QString own = pane()->store().root() + QStringLiteral("/own/");
+    for (const QString& name : {QStringLiteral("Hello"), QStringLiteral("ab\u202Ecd")}) {
+        ASSERT_TRUE(QDir().mkpath(own + name));
+        ASSERT_TRUE(launcher::writeTextFile(own + name + u'/' + name + QStringLiteral(".cpp"),
+                                            launcher::newProgramSource(name)));
+    }
+    EXPECT_FALSE(window->leftOutNotice()->isVisible());
+    window->refresh();
+    const auto hellos = window->programList()->findItems(QStringLiteral("Hello"), Qt::MatchExactly, 0);
+    ASSERT_EQ(hellos.size(), 1);
+    EXPECT_FALSE(hellos.first()->data(0, launcher::OwnNameRole).isValid()) << "the built-in one";
+    EXPECT_FALSE(row(QStringLiteral("我的程序"))) << "no program of one's own is listed";
+    QLabel* notice = window->leftOutNotice();
+    EXPECT_TRUE(notice->isVisible());
+    const QString said = notice->text();
+    EXPECT_TRUE(said.contains(QStringLiteral("没有列出文件夹 %1Hello：已经有叫“Hello”的程序了").arg(own))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("ab<U+202E>cd：名字里不能有看不见的字符或改变文字方向的字符"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QChar(0x202E))) << "the line reads as it is written";
+    // Said once: the list read again says it again in the same place, not twice.
+    window->refresh();
+    EXPECT_EQ(notice->text(), said);
+
+    // Renamed, it is listed, and nothing is said.
+    ASSERT_TRUE(QDir(own).rename(QStringLiteral("Hello"), QStringLiteral("Hello2")));
+    ASSERT_TRUE(QFile::rename(own + QStringLiteral("Hello2/Hello.cpp"), own + QStringLiteral("Hello2/Hello2.cpp")));
+    ASSERT_TRUE(QDir(own + QStringLiteral("ab\u202Ecd")).removeRecursively());
+    window->refresh();
+    EXPECT_TRUE(row(QStringLiteral("Hello2")));
+    EXPECT_FALSE(notice->isVisible());
+}
+
 TEST_F(StudioRunTest, StopEndsAProgramThatNeverReturnsFromItsHandler) {
     qunsetenv("FORMS_SNAPSHOT");
     const struct {
