@@ -148,6 +148,8 @@ LauncherWindow::LauncherWindow(QString dir, QWidget* parent)
 
     start_->setObjectName(QStringLiteral("start"));
     status_->setObjectName(QStringLiteral("status"));
+    // Program names in it are shown as written, never read as markup.
+    status_->setTextFormat(Qt::PlainText);
     // One line that never wraps: the whole of it is in its tooltip.
     status_->setWordWrap(false);
     status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

@@ -358,6 +358,40 @@ TEST_F(StudioRunTest, AFolderOfOnesOwnWithABuiltInsNameIsNotListedAndTheWindowSa
     EXPECT_FALSE(notice->isVisible());
 }
 
+TEST_F(StudioRunTest, ANameThatLooksLikeMarkupShowsAsItIsWritten) {
+    const QString name = QStringLiteral("<b>x &amp; y");
+    ownProgram(name, launcher::newProgramSource(name));
+    f5();
+    QLabel* status = window->statusLine();
+    ASSERT_EQ(status->text(), QStringLiteral("正在构建 <b>x &amp; y …"));
+    // Drawn as the same words in a label that takes its text as plain text.
+    const auto drawn = [&](Qt::TextFormat format) {
+        QLabel same(status->text());
+        same.setTextFormat(format);
+        same.setFont(status->font());
+        same.setAlignment(status->alignment());
+        same.resize(status->size());
+        return same.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    ASSERT_NE(drawn(Qt::PlainText), drawn(Qt::RichText)) << "the two ways of drawing it differ";
+    EXPECT_EQ(status->grab().toImage().convertToFormat(QImage::Format_RGB32), drawn(Qt::PlainText));
+    ASSERT_TRUE(waitForState(QStringLiteral("<b>x &amp; y 已结束，退出状态 0")));
+
+    // The question before a delete names it as written too.
+    bool asked = false;
+    whenDialogShows([&](QWidget* box) {
+        for (QLabel* l : box->findChildren<QLabel*>())
+            if (l->text().contains(name)) {
+                asked = true;
+                EXPECT_EQ(l->textFormat(), Qt::PlainText);
+            }
+        box->close();
+    });
+    window->learnerButtons()->deleteButton()->click();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(row(name)) << "closed unanswered, nothing is deleted";
+}
+
 TEST_F(StudioRunTest, StopEndsAProgramThatNeverReturnsFromItsHandler) {
     qunsetenv("FORMS_SNAPSHOT");
     const struct {
