@@ -121,7 +121,7 @@ QString whyNameRefused(const QString& name, const QStringList& taken) {
     // Counted as it is stored: a decomposed é is one character.
     const auto length = codePoints(name.normalized(QString::NormalizationForm_C)).size();
     if (length > kMaxNameLength)
-        return QStringLiteral("名字太长了：最多 %1 个字符，这个有 %2 个。").arg(kMaxNameLength).arg(length);
+        return QStringLiteral("名字太长了：最多 %1 个字符，这个有 %2 个。").arg(QString::number(kMaxNameLength), QString::number(length));
     if (name.contains(u'/') || name.contains(u'\\'))
         return QStringLiteral("名字里不能有斜杠 / 或反斜杠 \\。");
     if (name.contains(QStringLiteral("..")))

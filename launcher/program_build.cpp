@@ -84,7 +84,7 @@ QByteArray Toolchain::fingerprint() const {
     for (const QString& f : {libDir + QStringLiteral("/libforms.so"), libDir + QStringLiteral("/libforms_main.a"),
                              pchDir + QStringLiteral("/forms/forms.h.gch"), includeDir + QStringLiteral("/forms/forms.h")}) {
         const QFileInfo info(f);
-        h.addData(QStringLiteral("\n%1 %2 %3").arg(f).arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch()).toUtf8());
+        h.addData(QStringLiteral("\n%1 %2 %3").arg(f, QString::number(info.size()), QString::number(info.lastModified().toMSecsSinceEpoch())).toUtf8());
     }
     return h.result();
 }
@@ -255,7 +255,7 @@ void ProgramBuilder::build(const QString& sourcePath, const QString& outputDir) 
     // What a cancelled or crashed build left behind is never a program.
     for (const QString& old : out.entryList({QStringLiteral(".%1.part-*").arg(base)}, QDir::Files | QDir::Hidden))
         out.remove(old);
-    job.partial = out.absoluteFilePath(QStringLiteral(".%1.part-%2").arg(base).arg(QCoreApplication::applicationPid()));
+    job.partial = out.absoluteFilePath(QStringLiteral(".%1.part-%2").arg(base, QString::number(QCoreApplication::applicationPid())));
     const QStringList args = toolchain_.arguments(r.source, job.partial);
     r.command = QStringList{toolchain_.compiler} + args;
 

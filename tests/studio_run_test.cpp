@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QScopeGuard>
 #include <QTest>
@@ -390,6 +391,27 @@ TEST_F(StudioRunTest, ANameThatLooksLikeMarkupShowsAsItIsWritten) {
     window->learnerButtons()->deleteButton()->click();
     EXPECT_TRUE(asked);
     EXPECT_TRUE(row(name)) << "closed unanswered, nothing is deleted";
+}
+
+TEST_F(StudioRunTest, ANameWithAPlaceholderInItReadsRightInEveryMessage) {
+    const QString name = QStringLiteral("a%1b");
+    ownProgram(name, launcher::newProgramSource(name));
+    f5();
+    ASSERT_TRUE(waitForState(QStringLiteral("a%1b 已结束，退出状态 0")));
+    EXPECT_EQ(window->statusLine()->text().toStdString(), "a%1b 已结束，退出状态 0");
+    QString texts = monitorTexts().join(u'\n');
+    EXPECT_TRUE(texts.contains(QRegularExpression(QStringLiteral("—— a%1b 构建好了，用了 \\d+\\.\\d 秒 ——"))))
+        << texts.toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("—— a%1b 启动 ——"))) << texts.toStdString();
+    f5();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitorTexts().join(u'\n').contains(QStringLiteral("—— a%1b 没有改动，不用重新构建 ——")); },
+                                kBuildMs));
+
+    cursorAfter(QStringLiteral("你好！\";"));
+    QTest::keyClick(editor(), Qt::Key_Backspace);
+    f5();
+    ASSERT_TRUE(waitForState(QStringLiteral("没有构建成功")));
+    EXPECT_EQ(window->statusLine()->text().toStdString(), "a%1b 没有构建成功：1 个错误");
 }
 
 TEST_F(StudioRunTest, StopEndsAProgramThatNeverReturnsFromItsHandler) {
