@@ -67,7 +67,8 @@ public:
 
     // Builds source into outputDir/<source's base name>, or takes the
     // executable there when source, pictures and toolchain are those of its
-    // last successful build. A build still running is cancelled first.
+    // last successful build and the file is still, by size and hash, the one
+    // that build made. A build still running is cancelled first.
     void build(const QString& source, const QString& outputDir);
     // Ends the running build (reported Cancelled); no executable is left.
     void cancel();

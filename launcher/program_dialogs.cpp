@@ -18,11 +18,19 @@ namespace {
 
 bool confirm(QWidget* parent, const QString& title, const QString& text, const QString& yes) {
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    // A name is shown as written: a "<b>" in it is no markup.
+    box.setTextFormat(Qt::PlainText);
     QPushButton* go = box.addButton(yes, QMessageBox::AcceptRole);
     // Enter keeps what there is: losing work takes a click on the button.
     box.setDefaultButton(box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole));
     box.exec();
     return box.clickedButton() == go;
+}
+
+void warn(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 } // namespace
@@ -60,7 +68,8 @@ std::optional<QString> askProgramName(QWidget* parent, const LearnerStore& store
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return name->text();
+    // Stored composed, as the store makes it.
+    return name->text().normalized(QString::NormalizationForm_C);
 }
 
 bool confirmRevert(QWidget* parent, const QString& program) {
@@ -81,7 +90,7 @@ std::optional<QString> newProgramAsked(QWidget* parent, const LearnerStore& stor
         return std::nullopt;
     QString error;
     if (!store.create(*name, &error)) {
-        QMessageBox::warning(parent, QStringLiteral("新建程序"), error);
+        warn(parent, QStringLiteral("新建程序"), error);
         return std::nullopt;
     }
     return name;
@@ -103,7 +112,7 @@ bool deleteAsked(SourcePane& pane, const QString& name) {
         pane.showProgram(nullptr);
     QString error;
     if (!pane.store().remove(name, &error)) {
-        QMessageBox::warning(&pane, QStringLiteral("删除"), error);
+        warn(&pane, QStringLiteral("删除"), error);
         return false;
     }
     return true;
