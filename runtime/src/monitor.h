@@ -36,8 +36,8 @@ namespace forms::detail {
 // inspect: lines of at most 256 bytes) and hands them to the program's
 // thread; anything else it reads is dropped. What waits there is bounded
 // whatever the studio sends: pause, step and continue are never dropped
-// (beyond a number waiting they are folded into the few that do the same),
-// and an inspect is let through at a bounded rate, the newest one waiting
+// (beyond a number waiting they are folded into the few that do the same;
+// steps waiting at once count at most some sixteen million), and an inspect is let through at a bounded rate, the newest one waiting
 // for its turn and any older one dropped and counted. When the studio goes,
 // the program is told as if by a command, the thread ends, and the program
 // runs on as if started alone.
