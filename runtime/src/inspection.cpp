@@ -8,16 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "controls/button.h"
-#include "controls/check_box.h"
-#include "controls/combo_box.h"
-#include "controls/image.h"
-#include "controls/label.h"
-#include "controls/line.h"
-#include "controls/menu.h"
-#include "controls/picture_box.h"
-#include "controls/shape.h"
-#include "controls/timer.h"
+#include "controls/control.h"
 #include "form_impl.h"
 #include "monitor.h"
 #include "runtime.h"
@@ -42,36 +33,16 @@ const char* PropertyTypeName(const PropertyDecl& d) {
 
 namespace {
 
-// The pixels a place or size lands on: a placed control's as its rectangle
-// shows, a surface's own (scale, current point) on its canvas, a line's ends
-// and the form's outer size on the form.
-std::optional<int> PixelsOf(const Core& core, Prop p, double v) {
-    if (auto* placed = dynamic_cast<const PlacedCore*>(&core)) {
-        const QRect r = placed->pixelRect();
-        switch (p) {
-            case Prop::Left: return r.x();
-            case Prop::Top: return r.y();
-            case Prop::Width: return r.width();
-            case Prop::Height: return r.height();
-            default: break;
+// A number as the inspector shows a value of this type.
+std::string NumberShown(PropertyType type, double number) {
+    switch (type) {
+        case PropertyType::Boolean: return number != 0 ? "True" : "False";
+        case PropertyType::Colour: {
+            char text[16];
+            std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(colorArg(number)));
+            return text;
         }
-    }
-    if (auto* form = dynamic_cast<const FormImpl*>(&core); form && (p == Prop::Width || p == Prop::Height))
-        return ToPixels(v);
-    const Canvas* canvas = nullptr;
-    if (auto* surface = dynamic_cast<const SurfaceCore*>(&core))
-        canvas = &const_cast<SurfaceCore*>(surface)->canvas();
-    else if (auto* control = dynamic_cast<const ControlCore*>(&core))
-        canvas = &control->form().canvas();
-    if (!canvas) return std::nullopt;
-    switch (p) {
-        case Prop::Left: case Prop::X1: case Prop::X2: case Prop::ScaleLeft: case Prop::CurrentX:
-            return ToPixels(canvas->toTwipsX(v));
-        case Prop::Top: case Prop::Y1: case Prop::Y2: case Prop::ScaleTop: case Prop::CurrentY:
-            return ToPixels(canvas->toTwipsY(v));
-        case Prop::Width: case Prop::ScaleWidth: return ToPixels(canvas->toTwipsWidth(v));
-        case Prop::Height: case Prop::ScaleHeight: return ToPixels(canvas->toTwipsHeight(v));
-        default: return std::nullopt;
+        default: return NumberToText(number);
     }
 }
 
@@ -79,51 +50,30 @@ std::optional<int> PixelsOf(const Core& core, Prop p, double v) {
 
 PropertyShown ShowProperty(const Core& core, const PropertyDecl& d) {
     PropertyShown shown;
-    switch (d.type) {
-        case PropertyType::Text: shown.text = core.GetText(d.prop); break;
-        case PropertyType::Picture: {
-            const forms::Picture picture = core.GetPicture(d.prop);
+    switch (CarrierOf(d.type)) {
+        case Carrier::Text: shown.text = core.GetText(d); break;
+        case Carrier::Picture: {
+            const forms::Picture picture = core.GetPicture(d);
             if (!picture.Empty()) shown.text = picture.Data()->name;
             break;
         }
-        case PropertyType::Boolean:
-            shown.number = core.GetNumber(d.prop);
-            shown.text = shown.number != 0 ? "True" : "False";
-            break;
-        case PropertyType::Colour: {
-            shown.number = core.GetNumber(d.prop);
-            char text[16];
-            std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(colorArg(shown.number)));
-            shown.text = text;
-            break;
-        }
-        case PropertyType::Number:
-            shown.number = core.GetNumber(d.prop);
-            shown.text = NumberToText(shown.number);
-            break;
-        case PropertyType::Position:
-        case PropertyType::Twips:
-            shown.number = core.GetNumber(d.prop);
-            shown.text = NumberToText(shown.number);
-            shown.pixels = PixelsOf(core, d.prop, shown.number);
+        case Carrier::Number:
+            shown.number = core.GetNumber(d);
+            shown.text = NumberShown(d.type, shown.number);
+            // The whole pixels a place or size lands on; a size in twips is on the screen's.
+            if (d.access.pixels)
+                shown.pixels = d.access.pixels(core, shown.number);
+            else if (d.type == PropertyType::Twips)
+                shown.pixels = ToPixels(shown.number);
             break;
     }
     return shown;
 }
 
-const char* KindName(const Core& core) {
-    if (dynamic_cast<const FormImpl*>(&core)) return "Form";
-    if (dynamic_cast<const ButtonCore*>(&core)) return "CommandButton";
-    if (dynamic_cast<const LabelCore*>(&core)) return "Label";
-    if (dynamic_cast<const PictureBoxCore*>(&core)) return "PictureBox";
-    if (dynamic_cast<const ImageCore*>(&core)) return "Image";
-    if (dynamic_cast<const LineCore*>(&core)) return "Line";
-    if (dynamic_cast<const ShapeCore*>(&core)) return "Shape";
-    if (dynamic_cast<const TimerCore*>(&core)) return "Timer";
-    if (dynamic_cast<const MenuCore*>(&core)) return "Menu";
-    if (dynamic_cast<const CheckBoxCore*>(&core)) return "CheckBox";
-    if (dynamic_cast<const ComboBoxCore*>(&core)) return "ComboBox";
-    return "Control";
+std::string DefaultShown(const PropertyDecl& d) {
+    const PropertyDefault& byDefault = d.byDefault;
+    if (!byDefault.fixed || CarrierOf(d.type) != Carrier::Number) return std::string(byDefault.text);
+    return NumberShown(d.type, byDefault.number);
 }
 
 namespace {
@@ -132,7 +82,7 @@ std::string IndexText(int index) { return index == kNoIndex ? std::string() : st
 
 void DescribeForm(Monitor& m, const FormImpl& form) {
     m.Fields({"F", form.name(), "", "Form"});
-    for (const auto& c : form.controls()) m.Fields({"F", c->name(), IndexText(c->index()), KindName(*c)});
+    for (const auto& c : form.controls()) m.Fields({"F", c->name(), IndexText(c->index()), c->Kind().name});
 }
 
 // ---------------------------------------------------------------- the inspected control
@@ -179,7 +129,7 @@ void SendChanges() {
         key += pixels;
         if (key == inspected.sent[i]) continue;
         inspected.sent[i] = std::move(key);
-        m->Fields({"P", inspected.name, index, PropName(props[i].prop), PropertyTypeName(props[i]), shown.text, pixels});
+        m->Fields({"P", inspected.name, index, props[i].name, PropertyTypeName(props[i]), shown.text, pixels});
     }
 }
 

@@ -72,8 +72,9 @@ struct PropertyShown {
 };
 PropertyShown ShowProperty(const Core& core, const PropertyDecl& d);
 const char* PropertyTypeName(const PropertyDecl& d);
-// The runtime's name of a control's kind: CommandButton, Label, ..., Form.
-const char* KindName(const Core& core);
+// A property's default as the inspector would show it; for one that follows
+// other properties, what it follows.
+std::string DefaultShown(const PropertyDecl& d);
 
 // A command from the studio, taken on the monitor's sending thread.
 struct Command {
