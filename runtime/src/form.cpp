@@ -223,8 +223,7 @@ void FormImpl::loadElement(ControlArrayBase& arr, std::int16_t index) {
     copy->cloned = true;
     addControl(std::move(copy));
     if (QWidget* w = controls_.back()->widget()) w->setVisible(false);
-    if (Monitor* m = Runtime::get().monitor)
-        m->Fields({"L", arr.Name(), std::to_string(index), controls_.back()->Kind().name});
+    if (Monitor* m = Runtime::get().monitor) ReportLoaded(*m, *controls_.back());
 }
 
 void FormImpl::unloadElement(ControlArrayBase& arr, std::int16_t index) {
@@ -239,7 +238,7 @@ void FormImpl::unloadElement(ControlArrayBase& arr, std::int16_t index) {
     std::erase(focusOrder_, c);
     std::erase_if(controls_, [c](const std::unique_ptr<ControlCore>& p) { return p.get() == c; });
     if (wasVisible) client_->update(r);
-    if (Monitor* m = Runtime::get().monitor) m->Fields({"U", arr.Name(), std::to_string(index)});
+    if (Monitor* m = Runtime::get().monitor) ReportUnloaded(*m, arr.Name(), index);
 }
 
 // ---------------------------------------------------------------- life

@@ -1,6 +1,7 @@
-// The inspection: the form and its controls described for the studio, a
-// property shown as the inspector shows it, and the inspected control's
-// changes sent ten times a second; the studio's commands are taken here.
+// The inspection: the form and its controls described for the studio, and
+// the elements Load and Unload make and take away; a property shown as the
+// inspector shows it, and the inspected control's changes sent ten times a
+// second. The studio's commands are taken here.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -81,8 +82,16 @@ std::string IndexText(int index) { return index == kNoIndex ? std::string() : st
 }  // namespace
 
 void DescribeForm(Monitor& m, const FormImpl& form) {
-    m.Fields({"F", form.name(), "", "Form"});
+    m.Fields({"F", form.name(), "", form.Kind().name});
     for (const auto& c : form.controls()) m.Fields({"F", c->name(), IndexText(c->index()), c->Kind().name});
+}
+
+void ReportLoaded(Monitor& m, const ControlCore& element) {
+    m.Fields({"L", element.name(), std::to_string(element.index()), element.Kind().name});
+}
+
+void ReportUnloaded(Monitor& m, const std::string& array, std::int16_t index) {
+    m.Fields({"U", array, std::to_string(index)});
 }
 
 // ---------------------------------------------------------------- the inspected control

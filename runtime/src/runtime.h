@@ -10,6 +10,7 @@ class QMessageBox;
 
 namespace forms::detail {
 
+class ControlCore;
 class Core;
 class FormImpl;
 class Monitor;
@@ -88,5 +89,8 @@ void PostCommand(std::uint64_t monitor, Command c);
 void Unwatched();
 // The form and its controls, for the monitor that has just started watching.
 void DescribeForm(Monitor& m, const FormImpl& form);
+// An element of a control array that Load made, and one that Unload took away.
+void ReportLoaded(Monitor& m, const ControlCore& element);
+void ReportUnloaded(Monitor& m, const std::string& array, std::int16_t index);
 
 }  // namespace forms::detail
