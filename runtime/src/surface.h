@@ -29,11 +29,11 @@ public:
             {"ScaleLeft", PropertyType::Position, Default(0),
              By<Self>([](S s) { return s.canvas().scaleLeft(); }, [](SurfaceCore& s, double v) { s.canvas().setScaleLeft(v); },
                       [](S s, double v) { return ToPixels(s.canvas().toTwipsX(v)); }),
-             "绘图区左边的横坐标；设置后，绘图和其中控件的位置都用自定义的坐标。"},
+             "绘图区左边的横坐标；设置了它或别的 Scale 属性，就改用自定义的坐标。"},
             {"ScaleTop", PropertyType::Position, Default(0),
              By<Self>([](S s) { return s.canvas().scaleTop(); }, [](SurfaceCore& s, double v) { s.canvas().setScaleTop(v); },
                       [](S s, double v) { return ToPixels(s.canvas().toTwipsY(v)); }),
-             "绘图区上边的纵坐标；设置后使用自定义的坐标。"},
+             "绘图区上边的纵坐标；设置了它或别的 Scale 属性，就改用自定义的坐标。"},
             {"ScaleWidth", PropertyType::Position, scaleWidth,
              By<Self>([](S s) { return s.canvas().scaleWidth(); },
                       [](SurfaceCore& s, double v) {
@@ -41,7 +41,7 @@ public:
                           s.canvas().setScaleWidth(v);
                       },
                       [](S s, double v) { return ToPixels(s.canvas().toTwipsWidth(v)); }),
-             "绘图区的宽度在自定义坐标里是多少；不能是 0。"},
+             "绘图区有多宽，用自定义的坐标表示；不能是 0。"},
             {"ScaleHeight", PropertyType::Position, scaleHeight,
              By<Self>([](S s) { return s.canvas().scaleHeight(); },
                       [](SurfaceCore& s, double v) {
@@ -49,7 +49,7 @@ public:
                           s.canvas().setScaleHeight(v);
                       },
                       [](S s, double v) { return ToPixels(s.canvas().toTwipsHeight(v)); }),
-             "绘图区的高度在自定义坐标里是多少；负数表示纵坐标向上增大，不能是 0。"},
+             "绘图区有多高，用自定义的坐标表示；负数让纵坐标向上增大，不能是 0。"},
             {"DrawWidth", PropertyType::Number, Default(1),
              By<Self>([](S s) { return s.canvas().drawWidth; },
                       [](SurfaceCore& s, double v) {
@@ -63,14 +63,14 @@ public:
                           if (v < 0 || v > 6) throw NoResult("DrawStyle must be 0 to 6, not " + NumberToText(v));
                           s.canvas().drawStyle = static_cast<int>(v);
                       }),
-             "线型：0 实线，1 虚线，2 点线，3 点划线，4 双点划线，5 不画，6 实线；只有 1 像素宽的线才有花样。"},
+             "线型：0 实线，1 虚线，2 点线，3 点划线，4 双点划线，5 不画线，6 实线；只有 1 像素宽的线才能是虚线或点线。"},
             {"DrawMode", PropertyType::Number, Default(13),
              By<Self>([](S s) { return s.canvas().drawMode; },
                       [](SurfaceCore& s, double v) {
                           if (v < 1 || v > 16) throw NoResult("DrawMode must be 1 to 16, not " + NumberToText(v));
                           s.canvas().drawMode = static_cast<int>(v);
                       }),
-             "画的颜色怎样和原有的颜色合成，1 到 16：13 直接用画笔的颜色，7 异或，再画一次就还原。"},
+             "画的颜色怎样和原有的颜色合成，1 到 16：13 直接用画笔的颜色，7 异或，同样再画一次就还原。"},
             {"CurrentX", PropertyType::Position, Default(0),
              By<Self>([](S s) { return s.canvas().currentX; }, [](SurfaceCore& s, double v) { s.canvas().currentX = v; },
                       [](S s, double v) { return ToPixels(s.canvas().toTwipsX(v)); }),

@@ -1,8 +1,7 @@
 // Every kind's declaration: complete (each property, event and method says
-// what it is in a sentence), each row building its own kind, and the JSON
-// the studio reads holding exactly what the runtime declares.
+// what it is in a sentence), and the JSON the studio reads holding exactly
+// what the runtime declares.
 #include <forms/forms.h>
-#include <forms/testing.h>
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -14,8 +13,6 @@
 #include <string_view>
 #include <variant>
 
-#include "controls/control.h"
-#include "form_impl.h"
 #include "kind.h"
 #include "runtime.h"
 
@@ -58,43 +55,6 @@ TEST(Kinds, EachKindIsNamedAndSaysWhatEachOfItsPartsIs) {
             }
         }
     }
-}
-
-class TableForm : public Form {
-public:
-    explicit TableForm(const FormTable& table) : Form(table) {}
-};
-
-// A row of each kind builds a control of that kind, with its handle; the form's own row is not a control.
-TEST(Kinds, EachRowBuildsItsOwnKind) {
-    const FormTable table = {
-        row::Form{.Name = "Form1"},
-        row::Menu{.Name = "mnuTitle", .Level = 0},
-        row::CommandButton{.Name = "cmd"},
-        row::Label{.Name = "lbl"},
-        row::PictureBox{.Name = "pic"},
-        row::Image{.Name = "img"},
-        row::Line{.Name = "lin"},
-        row::ShapeControl{.Name = "shp"},
-        row::TimerControl{.Name = "tmr"},
-        row::CheckBox{.Name = "chk"},
-        row::ComboBox{.Name = "cbo"},
-    };
-    forms::testing::Driver d;
-    d.Open(std::make_unique<TableForm>(table));
-    const FormImpl& form = d.form().Impl();
-    EXPECT_EQ(&form.Kind(), &KindOfRow(table[0].index()));
-    EXPECT_EQ(KindOfRow(table[0].index()).build.core, nullptr);
-    ASSERT_EQ(form.controls().size(), table.size() - 1);
-    std::set<std::size_t> rows;
-    for (std::size_t i = 1; i < table.size(); ++i) {
-        const ControlCore& c = *form.controls()[i - 1];
-        SCOPED_TRACE(c.name());
-        rows.insert(table[i].index());
-        EXPECT_EQ(&c.Kind(), &KindOfRow(table[i].index()));
-        EXPECT_EQ(&c.handle().Core(), &c);
-    }
-    EXPECT_EQ(rows.size() + 1, std::variant_size_v<Row>) << "a row of every kind";
 }
 
 QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }

@@ -199,10 +199,28 @@ TEST(Properties, ARowThatLeavesThemOutReadsTheDeclaredDefaults) {
     EXPECT_GT(fixed, 0);
 }
 
-TEST(Properties, EveryKindIsInTheWindowOfEveryKind) {
-    std::set<std::size_t> kinds;
-    for (const Row& r : kEveryKind) kinds.insert(r.index());
-    EXPECT_EQ(kinds.size(), std::variant_size_v<Row>);
+TEST(Properties, EveryKindIsInTheWindowsOfEveryKind) {
+    for (const FormTable* table : {&kEveryKind, &kDefaults}) {
+        std::set<std::size_t> kinds;
+        for (const Row& r : *table) kinds.insert(r.index());
+        EXPECT_EQ(kinds.size(), std::variant_size_v<Row>);
+    }
+}
+
+// A row of each kind builds a control of that kind, with its handle; the form's own row is not a control.
+TEST(Properties, EachRowBuildsItsOwnKind) {
+    Driver d;
+    d.Open(std::make_unique<TableForm>(kDefaults));
+    const detail::FormImpl& form = d.form().Impl();
+    EXPECT_EQ(&form.Kind(), &detail::KindOfRow(kDefaults[0].index()));
+    EXPECT_EQ(detail::KindOfRow(kDefaults[0].index()).build.core, nullptr);
+    ASSERT_EQ(form.controls().size(), kDefaults.size() - 1);
+    for (std::size_t i = 1; i < kDefaults.size(); ++i) {
+        const detail::ControlCore& c = *form.controls()[i - 1];
+        SCOPED_TRACE(c.name());
+        EXPECT_EQ(&c.Kind(), &detail::KindOfRow(kDefaults[i].index()));
+        EXPECT_EQ(&c.handle().Core(), &c);
+    }
 }
 
 struct Shown {

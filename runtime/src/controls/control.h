@@ -71,7 +71,7 @@ public:
             {"Left", PropertyType::Position, FromRow<&R::Left>,
              By<PlacedCore>([](const PlacedCore& c) { return c.leftInScale(); }, [](PlacedCore& c, double v) { c.setEdge(true, v); },
                             [](const PlacedCore& c, double) { return c.pixelRect().x(); }),
-             "控件左边到窗体左边的距离，用窗体的坐标单位。"},
+             "控件左边到窗体客户区左边的距离，用窗体的坐标单位。"},
             {"Top", PropertyType::Position, FromRow<&R::Top>,
              By<PlacedCore>([](const PlacedCore& c) { return c.topInScale(); }, [](PlacedCore& c, double v) { c.setEdge(false, v); },
                             [](const PlacedCore& c, double) { return c.pixelRect().y(); }),
