@@ -150,9 +150,15 @@ void FormImpl::addControl(std::unique_ptr<ControlCore> core) {
         if (find(core->name(), index)) throw std::logic_error("the form table has " + core->describe() + " twice");
     }
     const KindBuild& build = core->Kind().build;
+    auto it = arrays_.end();
+    if (index != kNoIndex) {
+        it = arrays_.find(core->name());
+        // The array's handles are read as its first element's kind.
+        if (it != arrays_.end() && &coreOf(*it->second->elements_.begin()->second).Kind() != &core->Kind())
+            throw std::logic_error("the form table has " + core->describe() + " of another kind than the rest of its control array");
+    }
     core->setHandle(build.handle(*core));
     if (index != kNoIndex) {
-        auto it = arrays_.find(core->name());
         if (it == arrays_.end()) it = arrays_.emplace(core->name(), build.array(*this, core->name())).first;
         core->array = it->second.get();
         it->second->elements_[index] = &core->handle();

@@ -1,7 +1,8 @@
 // A kind of control (or the form) as its own file declares it, once: its
 // names, its row, its properties with their accessors, its events and
 // methods. The driver, the monitor, the inspector and the kinds' dump for
-// the studio all read these declarations; nothing else lists the kinds.
+// the studio all read these declarations; the runtime lists the kinds
+// nowhere else (kinds.cpp includes each one's header).
 #pragma once
 
 #include <array>
