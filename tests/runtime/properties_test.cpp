@@ -35,6 +35,7 @@ public:
     explicit TableForm(const FormTable& table) : Form(table) {}
 };
 
+// The windows of every kind: a new kind wants a row in each.
 // One control of every kind, with values that differ from the defaults.
 const FormTable kEveryKind = {
     row::Form{.Name = "Form1", .Caption = "各种控件", .ClientWidth = 7200, .ClientHeight = 4800},
@@ -54,13 +55,30 @@ const FormTable kEveryKind = {
     row::ComboBox{.Name = "cboCity", .Text = "北京", .Left = 4800, .Top = 2100, .Enabled = false},
 };
 
+// One row of every kind that gives only its name (a menu item needs a title above it).
+const FormTable kDefaults = {
+    row::Form{.Name = "Form1"},
+    row::Menu{.Name = "mnuTitle", .Caption = "菜单", .Level = 0},
+    row::Menu{.Name = "mnuItem"},
+    row::CommandButton{.Name = "cmd"},
+    row::Label{.Name = "lbl"},
+    row::PictureBox{.Name = "pic"},
+    row::Image{.Name = "img"},
+    row::Line{.Name = "lin"},
+    row::ShapeControl{.Name = "shp"},
+    row::TimerControl{.Name = "tmr"},
+    row::CheckBox{.Name = "chk"},
+    row::ComboBox{.Name = "cbo"},
+};
+
 struct Window {
     std::string name;
     std::function<std::unique_ptr<Form>()> create;
 };
 
 std::vector<Window> everyWindow() {
-    std::vector<Window> all{{"every kind", [] { return std::make_unique<TableForm>(kEveryKind); }}};
+    std::vector<Window> all{{"every kind", [] { return std::make_unique<TableForm>(kEveryKind); }},
+                            {"every kind by default", [] { return std::make_unique<TableForm>(kDefaults); }}};
     for (const auto& p : storm::Programs()) all.push_back({p.name, p.create});
     return all;
 }
@@ -159,22 +177,6 @@ TEST(Properties, TheDriverListsEachKindsDeclarationAndNothingElse) {
         for (const auto& c : form.controls()) expectDriverListsTheDeclaration(d, *c, c->name(), c->index(), c->describe());
     }
 }
-
-// One row of every kind that gives only its name (a menu item needs a title above it).
-const FormTable kDefaults = {
-    row::Form{.Name = "Form1"},
-    row::Menu{.Name = "mnuTitle", .Caption = "菜单", .Level = 0},
-    row::Menu{.Name = "mnuItem"},
-    row::CommandButton{.Name = "cmd"},
-    row::Label{.Name = "lbl"},
-    row::PictureBox{.Name = "pic"},
-    row::Image{.Name = "img"},
-    row::Line{.Name = "lin"},
-    row::ShapeControl{.Name = "shp"},
-    row::TimerControl{.Name = "tmr"},
-    row::CheckBox{.Name = "chk"},
-    row::ComboBox{.Name = "cbo"},
-};
 
 TEST(Properties, ARowThatLeavesThemOutReadsTheDeclaredDefaults) {
     Driver d;
