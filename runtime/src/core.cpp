@@ -1,40 +1,38 @@
-// What every control and form shares: property names, their lookup by name, and
-// the error for a property a kind does not have.
+// What every control and form shares: its properties looked up by name, the
+// error for a property its kind does not have, and the record of writes.
+#include <algorithm>
 #include <stdexcept>
 
-#include "forms/property.h"
+#include "kind.h"
 
 namespace forms::detail {
 
-const char* PropName(Prop p) {
-    static const char* const names[] = {
-        "Left", "Top", "Width", "Height", "Visible", "Enabled", "Caption", "Text", "Value", "Checked",
-        "BackColor", "ForeColor", "BorderColor", "FillColor", "Picture", "AutoSize", "WordWrap",
-        "Alignment", "BorderStyle", "BorderWidth", "BackStyle", "FillStyle",
-        "X1", "Y1", "X2", "Y2", "Shape", "DrawMode", "DrawWidth", "DrawStyle", "Interval",
-        "ScaleLeft", "ScaleTop", "ScaleWidth", "ScaleHeight", "CurrentX", "CurrentY",
-        "WindowState"};
-    static_assert(std::size(names) == static_cast<std::size_t>(Prop::Count));
-    return names[static_cast<std::size_t>(p)];
-}
+std::span<const PropertyDecl> Core::Properties() const { return Kind().properties; }
 
 const PropertyDecl& Core::Declared(std::string_view name) const {
     for (const PropertyDecl& d : Properties())
-        if (name == PropName(d.prop)) return d;
-    for (int i = 0; i < static_cast<int>(Prop::Count); ++i)
-        if (name == PropName(static_cast<Prop>(i))) noSuchProperty(static_cast<Prop>(i));
+        if (d.name == name) return d;
+    // A property of another kind is one this kind "has no" of; anything else is no property at all.
+    for (const KindDecl* kind : Kinds())
+        for (const PropertyDecl& d : kind->properties)
+            if (d.name == name) throw std::logic_error(describe() + " has no property " + std::string(name));
     throw std::logic_error("no property " + std::string(name));
 }
 
-void Core::noSuchProperty(Prop p) const {
-    throw std::logic_error(describe() + " has no property " + PropName(p));
+const PropertyDecl& Core::Bind(std::string_view name, Carrier carrier) const {
+    const PropertyDecl& d = Declared(name);
+    if (d.access.carrier != carrier)
+        throw std::logic_error(describe() + "." + std::string(name) + " is not of the handle's type");
+    return d;
 }
 
-double Core::getNumber(Prop p) const { noSuchProperty(p); }
-void Core::putNumber(Prop p, double) { noSuchProperty(p); }
-std::string Core::getText(Prop p) const { noSuchProperty(p); }
-void Core::putText(Prop p, std::string) { noSuchProperty(p); }
-forms::Picture Core::getPicture(Prop p) const { noSuchProperty(p); }
-void Core::putPicture(Prop p, forms::Picture) { noSuchProperty(p); }
+const WriteRecord& Core::Writes(const PropertyDecl& d) const {
+    static const WriteRecord none;
+    return d.slot < writes_.size() ? writes_[d.slot] : none;
+}
+
+void Core::growWrites(const PropertyDecl& d) {
+    writes_.resize(std::max<std::size_t>(Properties().size(), d.slot + 1u));
+}
 
 }  // namespace forms::detail

@@ -53,7 +53,7 @@ Core& coreOrFormNamed(const std::unique_ptr<Form>& f, std::string_view name, std
 
 PropertyInfo readProperty(const Core& core, const PropertyDecl& d) {
     PropertyShown shown = ShowProperty(core, d);
-    return {PropName(d.prop), d.type, shown.number, std::move(shown.text)};
+    return {std::string(d.name), d.type, shown.number, std::move(shown.text)};
 }
 
 std::string iconName(QMessageBox::Icon icon) {
@@ -336,14 +336,31 @@ Color Driver::ScreenPixel(int x, int y) const {
     return FromQColor(QColor(shot.pixel(0, 0)));
 }
 
+void Driver::WriteProperty(std::string_view name, std::int16_t index, std::string_view property, double number) {
+    Core& core = coreOrFormNamed(form_, name, index);
+    const PropertyDecl& d = core.Declared(property);
+    if (CarrierOf(d.type) != Carrier::Number) throw std::logic_error(std::string(property) + " is not a number");
+    core.SetNumber(d, number);
+}
+
+void Driver::WriteProperty(std::string_view name, std::int16_t index, std::string_view property, const std::string& text) {
+    Core& core = coreOrFormNamed(form_, name, index);
+    const PropertyDecl& d = core.Declared(property);
+    switch (CarrierOf(d.type)) {
+        case Carrier::Text: core.SetText(d, text); return;
+        case Carrier::Picture: core.SetPicture(d, text.empty() ? forms::Picture() : LoadPicture(text)); return;
+        case Carrier::Number: throw std::logic_error(std::string(property) + " is not a text");
+    }
+}
+
 std::uint64_t Driver::WriteCount(std::string_view name, std::int16_t index, std::string_view property) const {
     const Core& core = coreOrFormNamed(form_, name, index);
-    return core.Writes(core.Declared(property).prop).count;
+    return core.Writes(core.Declared(property)).count;
 }
 
 double Driver::LastNumberWritten(std::string_view name, std::int16_t index, std::string_view property) const {
     const Core& core = coreOrFormNamed(form_, name, index);
-    return core.Writes(core.Declared(property).prop).number;
+    return core.Writes(core.Declared(property)).number;
 }
 
 std::uint64_t Driver::DelayPasses() const { return detail::delayPasses; }

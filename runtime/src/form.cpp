@@ -15,15 +15,6 @@
 #include <stdexcept>
 
 #include "controls/button.h"
-#include "controls/check_box.h"
-#include "controls/combo_box.h"
-#include "controls/image.h"
-#include "controls/label.h"
-#include "controls/line.h"
-#include "controls/menu.h"
-#include "controls/picture_box.h"
-#include "controls/shape.h"
-#include "controls/timer.h"
 #include "form_impl.h"
 #include "monitor.h"
 #include "pixels.h"
@@ -67,11 +58,6 @@ public:
 private:
     FormImpl& form_;
 };
-
-template <class T>
-std::unique_ptr<ControlArrayBase> makeArray(FormImpl& form, const std::string& name) {
-    return std::make_unique<ControlArray<T>>(form, name);
-}
 
 }  // namespace
 
@@ -119,42 +105,10 @@ FormImpl::FormImpl(const FormTable& table) {
     };
     client_->onResized = [this] { noteResize(); };
 
-    MenuCore* title = nullptr;
     for (std::size_t i = 1; i < table.size(); ++i) {
-        std::visit(
-            [&](const auto& r) {
-                using R = std::decay_t<decltype(r)>;
-                if constexpr (std::is_same_v<R, row::Form>) {
-                    throw std::logic_error("a form table has one form row, first");
-                } else if constexpr (std::is_same_v<R, row::Menu>) {
-                    if (!menuBar_) {
-                        menuBar_ = new QMenuBar(window_);
-                        layout->setMenuBar(menuBar_);
-                    }
-                    auto core = std::make_unique<MenuCore>(*this, r, menuBar_, title);
-                    if (core->isTitle()) title = core.get();
-                    addControl(std::move(core), r.Index);
-                } else if constexpr (std::is_same_v<R, row::CommandButton>) {
-                    addControl(std::make_unique<ButtonCore>(*this, r), r.Index);
-                } else if constexpr (std::is_same_v<R, row::Label>) {
-                    addControl(std::make_unique<LabelCore>(*this, r), r.Index);
-                } else if constexpr (std::is_same_v<R, row::PictureBox>) {
-                    addControl(std::make_unique<PictureBoxCore>(*this, r), r.Index);
-                } else if constexpr (std::is_same_v<R, row::Image>) {
-                    addControl(std::make_unique<ImageCore>(*this, r), r.Index);
-                } else if constexpr (std::is_same_v<R, row::Line>) {
-                    addControl(std::make_unique<LineCore>(*this, r), r.Index);
-                } else if constexpr (std::is_same_v<R, row::ShapeControl>) {
-                    addControl(std::make_unique<ShapeCore>(*this, r), r.Index);
-                } else if constexpr (std::is_same_v<R, row::TimerControl>) {
-                    addControl(std::make_unique<TimerCore>(*this, r), r.Index);
-                } else if constexpr (std::is_same_v<R, row::CheckBox>) {
-                    addControl(std::make_unique<CheckBoxCore>(*this, r), r.Index);
-                } else if constexpr (std::is_same_v<R, row::ComboBox>) {
-                    addControl(std::make_unique<ComboBoxCore>(*this, r), r.Index);
-                }
-            },
-            table[i]);
+        const KindBuild& build = KindOfRow(table[i].index()).build;
+        if (!build.core) throw std::logic_error("a form table has one form row, first");
+        addControl(build.core(*this, table[i]));
     }
     orderFocus();
 
@@ -186,7 +140,8 @@ FormImpl::~FormImpl() {
     delete window_;
 }
 
-void FormImpl::addControl(std::unique_ptr<ControlCore> core, std::int16_t index) {
+void FormImpl::addControl(std::unique_ptr<ControlCore> core) {
+    const std::int16_t index = core->index();
     if (index == kNoIndex) {
         if (find(core->name(), kNoIndex) || arrays_.count(core->name()))
             throw std::logic_error("the form table names " + core->name() + " twice");
@@ -194,24 +149,17 @@ void FormImpl::addControl(std::unique_ptr<ControlCore> core, std::int16_t index)
         if (find(core->name(), kNoIndex)) throw std::logic_error("the form table names " + core->name() + " twice");
         if (find(core->name(), index)) throw std::logic_error("the form table has " + core->describe() + " twice");
     }
-    makeHandle(*core);
+    const KindBuild& build = core->Kind().build;
+    auto it = arrays_.end();
     if (index != kNoIndex) {
-        auto it = arrays_.find(core->name());
-        if (it == arrays_.end()) {
-            std::unique_ptr<ControlArrayBase> arr;
-            Control& h = core->handle();
-            if (dynamic_cast<CommandButton*>(&h)) arr = makeArray<CommandButton>(*this, core->name());
-            else if (dynamic_cast<Label*>(&h)) arr = makeArray<Label>(*this, core->name());
-            else if (dynamic_cast<PictureBox*>(&h)) arr = makeArray<PictureBox>(*this, core->name());
-            else if (dynamic_cast<Image*>(&h)) arr = makeArray<Image>(*this, core->name());
-            else if (dynamic_cast<forms::Line*>(&h)) arr = makeArray<forms::Line>(*this, core->name());
-            else if (dynamic_cast<ShapeControl*>(&h)) arr = makeArray<ShapeControl>(*this, core->name());
-            else if (dynamic_cast<TimerControl*>(&h)) arr = makeArray<TimerControl>(*this, core->name());
-            else if (dynamic_cast<Menu*>(&h)) arr = makeArray<Menu>(*this, core->name());
-            else if (dynamic_cast<CheckBox*>(&h)) arr = makeArray<CheckBox>(*this, core->name());
-            else arr = makeArray<ComboBox>(*this, core->name());
-            it = arrays_.emplace(core->name(), std::move(arr)).first;
-        }
+        it = arrays_.find(core->name());
+        // The array's handles are read as its first element's kind.
+        if (it != arrays_.end() && &coreOf(*it->second->elements_.begin()->second).Kind() != &core->Kind())
+            throw std::logic_error("the form table has " + core->describe() + " of another kind than the rest of its control array");
+    }
+    core->setHandle(build.handle(*core));
+    if (index != kNoIndex) {
+        if (it == arrays_.end()) it = arrays_.emplace(core->name(), build.array(*this, core->name())).first;
         core->array = it->second.get();
         it->second->elements_[index] = &core->handle();
     }
@@ -219,20 +167,12 @@ void FormImpl::addControl(std::unique_ptr<ControlCore> core, std::int16_t index)
     controls_.push_back(std::move(core));
 }
 
-void FormImpl::makeHandle(ControlCore& c) {
-    std::unique_ptr<Control> h;
-    if (dynamic_cast<ButtonCore*>(&c)) h = std::make_unique<CommandButton>(c, c.name(), c.index());
-    else if (dynamic_cast<LabelCore*>(&c)) h = std::make_unique<Label>(c, c.name(), c.index());
-    else if (auto* pb = dynamic_cast<PictureBoxCore*>(&c)) h = std::make_unique<PictureBox>(c, *pb, c.name(), c.index());
-    else if (dynamic_cast<ImageCore*>(&c)) h = std::make_unique<Image>(c, c.name(), c.index());
-    else if (dynamic_cast<LineCore*>(&c)) h = std::make_unique<forms::Line>(c, c.name(), c.index());
-    else if (dynamic_cast<ShapeCore*>(&c)) h = std::make_unique<ShapeControl>(c, c.name(), c.index());
-    else if (dynamic_cast<TimerCore*>(&c)) h = std::make_unique<TimerControl>(c, c.name(), c.index());
-    else if (dynamic_cast<MenuCore*>(&c)) h = std::make_unique<Menu>(c, c.name(), c.index());
-    else if (dynamic_cast<CheckBoxCore*>(&c)) h = std::make_unique<CheckBox>(c, c.name(), c.index());
-    else if (dynamic_cast<ComboBoxCore*>(&c)) h = std::make_unique<ComboBox>(c, c.name(), c.index());
-    else throw std::logic_error("unknown kind of control: " + c.describe());
-    c.setHandle(std::move(h));
+QMenuBar* FormImpl::menuBarForMenus() {
+    if (!menuBar_) {
+        menuBar_ = new QMenuBar(window_);
+        window_->layout()->setMenuBar(menuBar_);
+    }
+    return menuBar_;
 }
 
 void FormImpl::orderFocus() {
@@ -287,10 +227,9 @@ void FormImpl::loadElement(ControlArrayBase& arr, std::int16_t index) {
     if (ControlCore* zero = find(arr.Name(), 0)) first = zero;
     auto copy = first->clone(index);
     copy->cloned = true;
-    addControl(std::move(copy), index);
+    addControl(std::move(copy));
     if (QWidget* w = controls_.back()->widget()) w->setVisible(false);
-    if (Monitor* m = Runtime::get().monitor)
-        m->Fields({"L", arr.Name(), std::to_string(index), KindName(*controls_.back())});
+    if (Monitor* m = Runtime::get().monitor) ReportLoaded(*m, *controls_.back());
 }
 
 void FormImpl::unloadElement(ControlArrayBase& arr, std::int16_t index) {
@@ -305,7 +244,7 @@ void FormImpl::unloadElement(ControlArrayBase& arr, std::int16_t index) {
     std::erase(focusOrder_, c);
     std::erase_if(controls_, [c](const std::unique_ptr<ControlCore>& p) { return p.get() == c; });
     if (wasVisible) client_->update(r);
-    if (Monitor* m = Runtime::get().monitor) m->Fields({"U", arr.Name(), std::to_string(index)});
+    if (Monitor* m = Runtime::get().monitor) ReportUnloaded(*m, arr.Name(), index);
 }
 
 // ---------------------------------------------------------------- life
@@ -406,61 +345,87 @@ void FormImpl::refreshAll() {
 
 // ---------------------------------------------------------------- form properties
 
-double FormImpl::getNumber(Prop p) const {
-    double v;
-    if (const_cast<FormImpl*>(this)->getSurfaceNumber(p, v)) return v;
-    switch (p) {
-        case Prop::BackColor: return client_->canvas.backColor();
-        case Prop::ForeColor: return fore_;
-        case Prop::WindowState: {
-            const Qt::WindowStates s = window_->windowState();
-            if (s & Qt::WindowMinimized) return 1;
-            if (s & Qt::WindowMaximized) return 2;
-            return 0;
-        }
-        // The outer size: frame, title, menu bar and client.
-        case Prop::Width: return window_->frameGeometry().width() * kTwipsPerPixel;
-        case Prop::Height: return window_->frameGeometry().height() * kTwipsPerPixel;
-        default: return Core::getNumber(p);
-    }
+int FormImpl::windowState() const {
+    const Qt::WindowStates s = window_->windowState();
+    if (s & Qt::WindowMinimized) return 1;
+    if (s & Qt::WindowMaximized) return 2;
+    return 0;
 }
 
-void FormImpl::putNumber(Prop p, double v) {
-    if (putSurfaceNumber(p, v)) return;
-    switch (p) {
-        case Prop::BackColor:
-            client_->canvas.setBackColor(static_cast<Color>(static_cast<std::int64_t>(v)));
-            showNow(QRect(QPoint(), client_->canvas.pixelSize()));
-            return;
-        case Prop::ForeColor: fore_ = static_cast<Color>(static_cast<std::int64_t>(v)); return;
-        case Prop::WindowState: {
-            const int s = static_cast<int>(v);
-            if (s < 0 || s > 2) throw NoResult("WindowState must be 0, 1 or 2, not " + NumberToText(v));
-            window_->setWindowState(s == 1 ? Qt::WindowMinimized : s == 2 ? Qt::WindowMaximized : Qt::WindowNoState);
-            return;
-        }
-        case Prop::Width:
-        case Prop::Height: {
-            const QRect frame = window_->frameGeometry(), inner = window_->geometry();
-            const int px = ToPixels(v);
-            if (p == Prop::Width)
-                window_->resize(std::max(1, px - (frame.width() - inner.width())), inner.height());
-            else
-                window_->resize(inner.width(), std::max(1, px - (frame.height() - inner.height())));
-            return;
-        }
-        default: Core::putNumber(p, v);
-    }
+void FormImpl::setWindowState(double v) {
+    const int s = static_cast<int>(v);
+    if (s < 0 || s > 2) throw NoResult("WindowState must be 0, 1 or 2, not " + NumberToText(v));
+    window_->setWindowState(s == 1 ? Qt::WindowMinimized : s == 2 ? Qt::WindowMaximized : Qt::WindowNoState);
 }
 
-std::string FormImpl::getText(Prop p) const {
-    if (p == Prop::Caption) return FromQString(window_->windowTitle());
-    return Core::getText(p);
+// The outer size: frame, title, menu bar and client.
+double FormImpl::outerSize(bool across) const {
+    const QRect frame = window_->frameGeometry();
+    return (across ? frame.width() : frame.height()) * kTwipsPerPixel;
 }
 
-void FormImpl::putText(Prop p, std::string v) {
-    if (p != Prop::Caption) return Core::putText(p, std::move(v));
-    window_->setWindowTitle(ToQString(v));
+void FormImpl::setOuterSize(bool across, double v) {
+    const QRect frame = window_->frameGeometry(), inner = window_->geometry();
+    const int px = ToPixels(v);
+    if (across)
+        window_->resize(std::max(1, px - (frame.width() - inner.width())), inner.height());
+    else
+        window_->resize(inner.width(), std::max(1, px - (frame.height() - inner.height())));
+}
+
+void FormImpl::setBackColor(double v) {
+    client_->canvas.setBackColor(colorArg(v));
+    showNow(QRect(QPoint(), client_->canvas.pixelSize()));
+}
+
+const KindDecl& FormImpl::Declaration() {
+    using F = FormImpl;
+    static constexpr auto properties = DeclareProperties({
+        {"Caption", PropertyType::Text, FromRow<&row::Form::Caption>,
+         By<F>([](const F& f) { return FromQString(f.window_->windowTitle()); },
+               [](F& f, std::string v) { f.window_->setWindowTitle(ToQString(v)); }),
+         "窗口标题栏上的文字。"},
+        {"BackColor", PropertyType::Colour, FromRow<&row::Form::BackColor>,
+         By<F>([](const F& f) { return f.client_->canvas.backColor(); }, [](F& f, double v) { f.setBackColor(v); }),
+         "客户区的背景颜色；设置它会用新颜色清除窗体上画的一切。"},
+        {"ForeColor", PropertyType::Colour, FromRow<&row::Form::ForeColor>, Field<&F::fore_>,
+         "Print 在窗体上写字所用的颜色。"},
+        {"WindowState", PropertyType::Number, FromRow<&row::Form::WindowState>,
+         By<F>([](const F& f) { return f.windowState(); }, [](F& f, double v) { f.setWindowState(v); }),
+         "窗口的状态：0 正常，1 最小化，2 最大化。"},
+        // The outer size, always in twips.
+        {"Width", PropertyType::Twips, Follows("客户区宽度加上窗口边框"),
+         By<F>([](const F& f) { return f.outerSize(true); }, [](F& f, double v) { f.setOuterSize(true, v); }),
+         "整个窗口的宽度，含边框，总是以缇为单位。"},
+        {"Height", PropertyType::Twips, Follows("客户区高度加上标题栏、菜单栏和边框"),
+         By<F>([](const F& f) { return f.outerSize(false); }, [](F& f, double v) { f.setOuterSize(false, v); }),
+         "整个窗口的高度，含标题栏、菜单栏和边框，总是以缇为单位。"},
+    }, SurfaceCore::Properties<F>(FromRow<&row::Form::ClientWidth>, FromRow<&row::Form::ClientHeight>));
+    static constexpr EventDecl events[] = {
+        {"Load", "", "窗体第一次显示之前发生，适合在这里做准备工作。"},
+        {"Resize", "", "窗体刚显示出来，或改变了大小、最小化、最大化、还原之后发生。"},
+        {"Unload", "", "窗体关闭时发生；之后程序结束。"},
+        {"Click", "", "在窗体客户区里按钮等控件以外的地方单击鼠标时发生；点在图像、形状或直线上也算。"},
+    };
+    static constexpr MethodDecl methods[] = {
+        {"Refresh", "", "立刻重画整个窗口，不等处理程序结束。"},
+        {"Cls", "", "清除窗体上画的一切，当前点回到左上角。"},
+        {"PSet", "{x, y}, 颜色", "在 (x, y) 画一个点。"},
+        {"Line", "{x1, y1}, {x2, y2}, 颜色[, B 或 BF]", "画一条线；加 B 画方框，加 BF 画实心方框；第二点可以用 Step(dx, dy) 相对第一点。"},
+        {"LineTo", "{x, y}, 颜色", "从当前点画线到 (x, y)。"},
+        {"Circle", "{x, y}, 半径, 颜色", "以 (x, y) 为圆心画一个圆。"},
+        {"Print", "[文字]", "在当前点写一行文字，然后换到下一行；不给文字就只换行。"},
+        {"Scale", "", "坐标回到以缇为单位、从左上角算起。"},
+    };
+    static constexpr KindDecl kind{
+        .name = "Form",
+        .chinese = "窗体",
+        .row = "row::Form",
+        .properties = properties,
+        .events = events,
+        .methods = methods,
+    };
+    return kind;
 }
 
 }  // namespace forms::detail

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "forms/form.h"
+#include "kind.h"
 #include "surface.h"
 #include "toolkit.h"
 
@@ -38,17 +39,11 @@ private:
 
 class FormImpl final : public Core, public SurfaceCore {
 public:
-    // Width and Height: the outer size, always in twips.
-    static constexpr auto kProperties = DeclareProperties({
-        {Prop::Caption, PropertyType::Text},
-        {Prop::BackColor, PropertyType::Colour}, {Prop::ForeColor, PropertyType::Colour},
-        {Prop::WindowState, PropertyType::Number},
-        {Prop::Width, PropertyType::Twips}, {Prop::Height, PropertyType::Twips},
-    }, SurfaceCore::kProperties);
+    static const KindDecl& Declaration();
+    const KindDecl& Kind() const override { return Declaration(); }
 
     FormImpl(const FormTable& table);
     ~FormImpl() override;
-    std::span<const PropertyDecl> Properties() const override { return kProperties; }
 
     void bindHandles(Form& form) { form_ = &form; }
     Form& form() const { return *form_; }
@@ -69,6 +64,8 @@ public:
     FormWindow* window() const { return window_; }
     SurfaceWidget* client() const { return client_; }
     QMenuBar* menuBar() const { return menuBar_; }
+    // The menu bar, made when the first menu row comes.
+    QMenuBar* menuBarForMenus();
 
     Control& control(std::string_view name);
     ControlArrayBase& array(std::string_view name, bool (*isKind)(Control&));
@@ -88,16 +85,15 @@ public:
 
     std::string describe() const override { return name_; }
 
-protected:
-    double getNumber(Prop p) const override;
-    void putNumber(Prop p, double v) override;
-    std::string getText(Prop p) const override;
-    void putText(Prop p, std::string v) override;
-
 private:
-    void addControl(std::unique_ptr<ControlCore> core, std::int16_t index);
-    void makeHandle(ControlCore& core);
+    void addControl(std::unique_ptr<ControlCore> core);
     void orderFocus();
+    // Its own properties' accessors.
+    int windowState() const;
+    void setWindowState(double v);
+    double outerSize(bool across) const;
+    void setOuterSize(bool across, double v);
+    void setBackColor(double v);
 
     Form* form_ = nullptr;
     std::string name_;
@@ -115,6 +111,11 @@ private:
     QSize lastSize_;
     int lastState_ = -1;
     class QObject* keyFilter_ = nullptr;
+};
+
+template <>
+struct KindOf<row::Form> {
+    using Core = FormImpl;
 };
 
 }  // namespace forms::detail

@@ -10,6 +10,7 @@ class QMessageBox;
 
 namespace forms::detail {
 
+class ControlCore;
 class Core;
 class FormImpl;
 class Monitor;
@@ -72,8 +73,9 @@ struct PropertyShown {
 };
 PropertyShown ShowProperty(const Core& core, const PropertyDecl& d);
 const char* PropertyTypeName(const PropertyDecl& d);
-// The runtime's name of a control's kind: CommandButton, Label, ..., Form.
-const char* KindName(const Core& core);
+// A property's default as the inspector would show it; for one that follows
+// other properties, what it follows.
+std::string DefaultShown(const PropertyDecl& d);
 
 // A command from the studio, taken on the monitor's sending thread.
 struct Command {
@@ -89,5 +91,8 @@ void PostCommands(std::uint64_t monitor);
 void Unwatched();
 // The form and its controls, for the monitor that has just started watching.
 void DescribeForm(Monitor& m, const FormImpl& form);
+// An element of a control array that Load made, and one that Unload took away.
+void ReportLoaded(Monitor& m, const ControlCore& element);
+void ReportUnloaded(Monitor& m, const std::string& array, std::int16_t index);
 
 }  // namespace forms::detail

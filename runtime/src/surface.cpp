@@ -59,53 +59,6 @@ void SurfaceCore::showNow(QRect canvasPixels) {
     w.repaint(w.toWidget(canvasPixels));
 }
 
-// The canvas is fetched only for its own properties: a picture box's Left and
-// Top pass here on every write.
-bool SurfaceCore::getSurfaceNumber(Prop p, double& v) {
-    switch (p) {
-        case Prop::ScaleLeft: v = canvas().scaleLeft(); return true;
-        case Prop::ScaleTop: v = canvas().scaleTop(); return true;
-        case Prop::ScaleWidth: v = canvas().scaleWidth(); return true;
-        case Prop::ScaleHeight: v = canvas().scaleHeight(); return true;
-        case Prop::DrawWidth: v = canvas().drawWidth; return true;
-        case Prop::DrawStyle: v = canvas().drawStyle; return true;
-        case Prop::DrawMode: v = canvas().drawMode; return true;
-        case Prop::CurrentX: v = canvas().currentX; return true;
-        case Prop::CurrentY: v = canvas().currentY; return true;
-        default: return false;
-    }
-}
-
-bool SurfaceCore::putSurfaceNumber(Prop p, double v) {
-    switch (p) {
-        case Prop::ScaleLeft: canvas().setScaleLeft(v); return true;
-        case Prop::ScaleTop: canvas().setScaleTop(v); return true;
-        case Prop::ScaleWidth:
-            if (v == 0) throw NoResult("ScaleWidth cannot be 0");
-            canvas().setScaleWidth(v);
-            return true;
-        case Prop::ScaleHeight:
-            if (v == 0) throw NoResult("ScaleHeight cannot be 0");
-            canvas().setScaleHeight(v);
-            return true;
-        case Prop::DrawWidth:
-            if (v < 1 || v > 32767) throw NoResult("DrawWidth must be 1 to 32767, not " + NumberToText(v));
-            canvas().drawWidth = static_cast<int>(v);
-            return true;
-        case Prop::DrawStyle:
-            if (v < 0 || v > 6) throw NoResult("DrawStyle must be 0 to 6, not " + NumberToText(v));
-            canvas().drawStyle = static_cast<int>(v);
-            return true;
-        case Prop::DrawMode:
-            if (v < 1 || v > 16) throw NoResult("DrawMode must be 1 to 16, not " + NumberToText(v));
-            canvas().drawMode = static_cast<int>(v);
-            return true;
-        case Prop::CurrentX: canvas().currentX = v; return true;
-        case Prop::CurrentY: canvas().currentY = v; return true;
-        default: return false;
-    }
-}
-
 SurfaceWidget::SurfaceWidget(QWidget* parent, QSize canvasPixels, Color back, int border_)
     : QWidget(parent), canvas(canvasPixels, back), border(border_) {
     setAttribute(Qt::WA_OpaquePaintEvent);

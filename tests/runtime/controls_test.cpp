@@ -460,6 +460,21 @@ TEST(ControlsArrays, UnloadingATableElementOrLoadingTwiceIsAnError) {
     EXPECT_EQ(f.log, (std::vector<std::string>{"Number 1"}));
 }
 
+// Its elements are all of one kind: the array is read as that kind.
+TEST(ControlsArrays, ATableWhoseArrayMixesKindsIsRefused) {
+    const FormTable table = {
+        form1(),
+        row::CommandButton{.Name = "Number", .Index = 0, .Caption = "0"},
+        row::Label{.Name = "Number", .Index = 1, .Caption = "1"},
+    };
+    try {
+        TableForm form(table);
+        ADD_FAILURE() << "built";
+    } catch (const std::logic_error& e) {
+        EXPECT_STREQ(e.what(), "the form table has Number(1) of another kind than the rest of its control array");
+    }
+}
+
 TEST(ControlsArrays, LoadingAndUnloadingAgainAndAgainLeavesNoWidgetsBehind) {
     Driver d;
     auto& f = static_cast<ArrayForm&>(d.Open(std::make_unique<ArrayForm>()));

@@ -1,10 +1,12 @@
-// Each kind's declaration of its properties against what the kind answers,
-// on every program's window and on a form with one control of every kind,
-// and the driver's reading of them as an inspector shows them.
+// Each kind's declared properties read and written through the driver, on
+// every program's window and on a form with one control of every kind; their
+// defaults; and the driver's reading of them as an inspector shows them.
 #include <forms/forms.h>
 #include <forms/testing.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <variant>
 #include <memory>
@@ -15,6 +17,8 @@
 
 #include "controls/control.h"
 #include "form_impl.h"
+#include "kind.h"
+#include "runtime.h"
 #include "storm.h"
 
 using namespace forms;
@@ -31,6 +35,7 @@ public:
     explicit TableForm(const FormTable& table) : Form(table) {}
 };
 
+// The windows of every kind: a new kind wants a row in each.
 // One control of every kind, with values that differ from the defaults.
 const FormTable kEveryKind = {
     row::Form{.Name = "Form1", .Caption = "各种控件", .ClientWidth = 7200, .ClientHeight = 4800},
@@ -50,109 +55,174 @@ const FormTable kEveryKind = {
     row::ComboBox{.Name = "cboCity", .Text = "北京", .Left = 4800, .Top = 2100, .Enabled = false},
 };
 
+// One row of every kind that gives only its name (a menu item needs a title above it).
+const FormTable kDefaults = {
+    row::Form{.Name = "Form1"},
+    row::Menu{.Name = "mnuTitle", .Caption = "菜单", .Level = 0},
+    row::Menu{.Name = "mnuItem"},
+    row::CommandButton{.Name = "cmd"},
+    row::Label{.Name = "lbl"},
+    row::PictureBox{.Name = "pic"},
+    row::Image{.Name = "img"},
+    row::Line{.Name = "lin"},
+    row::ShapeControl{.Name = "shp"},
+    row::TimerControl{.Name = "tmr"},
+    row::CheckBox{.Name = "chk"},
+    row::ComboBox{.Name = "cbo"},
+};
+
 struct Window {
     std::string name;
     std::function<std::unique_ptr<Form>()> create;
 };
 
 std::vector<Window> everyWindow() {
-    std::vector<Window> all{{"every kind", [] { return std::make_unique<TableForm>(kEveryKind); }}};
+    std::vector<Window> all{{"every kind", [] { return std::make_unique<TableForm>(kEveryKind); }},
+                            {"every kind by default", [] { return std::make_unique<TableForm>(kDefaults); }}};
     for (const auto& p : storm::Programs()) all.push_back({p.name, p.create});
     return all;
 }
 
-// The three ways a property is read; a declared property answers the one its type names.
-enum class Read { Number, Text, Picture };
-
-Read readFor(PropertyType t) {
-    if (t == PropertyType::Text) return Read::Text;
-    if (t == PropertyType::Picture) return Read::Picture;
-    return Read::Number;
+// Every property name any kind declares.
+std::set<std::string> everyName() {
+    std::set<std::string> names;
+    for (const detail::KindDecl* kind : detail::Kinds())
+        for (const PropertyDecl& p : kind->properties) names.insert(std::string(p.name));
+    return names;
 }
 
-void read(const Core& core, detail::Prop p, Read how) {
-    switch (how) {
-        case Read::Number: (void)core.GetNumber(p); break;
-        case Read::Text: (void)core.GetText(p); break;
-        case Read::Picture: (void)core.GetPicture(p); break;
-    }
+bool isPlace(PropertyType t) { return t == PropertyType::Position || t == PropertyType::Twips; }
+
+// What was read, written back as a program would write it.
+void writeBack(Driver& d, const std::string& name, std::int16_t index, const PropertyInfo& read) {
+    if (read.type == PropertyType::Text || read.type == PropertyType::Picture)
+        d.WriteProperty(name, index, read.name, read.text);
+    else
+        d.WriteProperty(name, index, read.name, read.number);
 }
 
-const PropertyDecl* declared(const Core& core, detail::Prop p) {
-    for (const PropertyDecl& d : core.Properties())
-        if (d.prop == p) return &d;
-    return nullptr;
-}
-
-// Every property every way: what is declared reads, and nothing else does.
-void expectAnswersExactlyItsDeclaration(const Core& core, const std::string& who) {
+// Each declared property reads, takes back what it read, reads the same again
+// and counts that one write under its own name.
+void expectEveryPropertyRoundTrips(Driver& d, const Core& core, const std::string& name, std::int16_t index,
+                                   const std::string& who) {
     SCOPED_TRACE(who);
-    std::set<detail::Prop> seen;
-    for (const PropertyDecl& d : core.Properties())
-        EXPECT_TRUE(seen.insert(d.prop).second) << PropName(d.prop) << " declared twice";
-    for (int i = 0; i < static_cast<int>(detail::Prop::Count); ++i) {
-        const auto p = static_cast<detail::Prop>(i);
-        const PropertyDecl* d = declared(core, p);
-        for (Read how : {Read::Number, Read::Text, Read::Picture}) {
-            const bool answers = d && readFor(d->type) == how;
-            SCOPED_TRACE(std::string(PropName(p)) + " read as " +
-                         (how == Read::Number ? "a number" : how == Read::Text ? "a text" : "a picture"));
-            try {
-                read(core, p, how);
-                EXPECT_TRUE(answers) << "answers a property it does not declare";
-            } catch (const std::exception& e) {
-                EXPECT_FALSE(answers) << "fails: " << e.what();
-                if (!answers) {
-                    EXPECT_EQ(std::string(e.what()), who + " has no property " + PropName(p));
-                }
+    d.ClearWrites();
+    for (const PropertyDecl& decl : core.Properties()) {
+        const std::string property(decl.name);
+        SCOPED_TRACE(property);
+        try {
+            const PropertyInfo before = d.ReadProperty(name, index, property);
+            writeBack(d, name, index, before);
+            const PropertyInfo after = d.ReadProperty(name, index, property);
+            if (isPlace(decl.type)) {
+                EXPECT_NEAR(after.number, before.number, 1e-9 * std::max(1.0, std::abs(before.number)));
+            } else {
+                EXPECT_EQ(after, before);
             }
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "fails: " << e.what();
         }
     }
+    for (const PropertyDecl& decl : core.Properties()) {
+        const std::string property(decl.name);
+        EXPECT_EQ(d.WriteCount(name, index, property), 1u) << property;
+    }
 }
 
-// The driver's list is the declaration, in its order, each read as its type says.
+// The driver's list is the declaration, in its order, each read as its type
+// says; a property of other kinds is one this kind has none of.
 void expectDriverListsTheDeclaration(const Driver& d, const Core& core, const std::string& name, std::int16_t index,
                                      const std::string& who) {
     SCOPED_TRACE(who);
     const std::vector<PropertyInfo> listed = d.Properties(name, index);
     const auto decls = core.Properties();
     ASSERT_EQ(listed.size(), decls.size());
+    std::set<std::string> own;
     for (std::size_t i = 0; i < listed.size(); ++i) {
-        EXPECT_EQ(listed[i].name, PropName(decls[i].prop));
+        EXPECT_EQ(listed[i].name, decls[i].name);
         EXPECT_EQ(listed[i].type, decls[i].type);
         EXPECT_EQ(d.ReadProperty(name, index, listed[i].name), listed[i]);
+        own.insert(listed[i].name);
     }
-    for (int i = 0; i < static_cast<int>(detail::Prop::Count); ++i) {
-        const auto p = static_cast<detail::Prop>(i);
-        if (declared(core, p)) continue;
+    for (const std::string& other : everyName()) {
+        if (own.count(other)) continue;
         try {
-            (void)d.ReadProperty(name, index, PropName(p));
-            ADD_FAILURE() << "the driver reads " << PropName(p) << ", which is not declared";
+            (void)d.ReadProperty(name, index, other);
+            ADD_FAILURE() << "the driver reads " << other << ", which is not declared";
         } catch (const std::logic_error& e) {
-            EXPECT_EQ(std::string(e.what()), who + " has no property " + PropName(p));
+            EXPECT_EQ(std::string(e.what()), who + " has no property " + other);
         }
     }
 }
 
-TEST(Properties, EveryKindAnswersExactlyWhatItDeclares) {
+TEST(Properties, EveryDeclaredPropertyTakesBackWhatItReadOnEveryKind) {
     for (const Window& w : everyWindow()) {
         SCOPED_TRACE(w.name);
         Driver d;
         d.Open(w.create());
         const detail::FormImpl& form = d.form().Impl();
-        expectAnswersExactlyItsDeclaration(form, form.describe());
-        expectDriverListsTheDeclaration(d, form, form.name(), kNoIndex, form.describe());
-        for (const auto& c : form.controls()) {
-            expectAnswersExactlyItsDeclaration(*c, c->describe());
-            expectDriverListsTheDeclaration(d, *c, c->name(), c->index(), c->describe());
-        }
+        expectEveryPropertyRoundTrips(d, form, form.name(), kNoIndex, form.describe());
+        for (const auto& c : form.controls()) expectEveryPropertyRoundTrips(d, *c, c->name(), c->index(), c->describe());
+        EXPECT_TRUE(d.Errors().empty()) << d.Errors().front();
     }
 }
 
-TEST(Properties, EveryKindIsInTheWindowOfEveryKind) {
-    std::set<std::size_t> kinds;
-    for (const Row& r : kEveryKind) kinds.insert(r.index());
-    EXPECT_EQ(kinds.size(), std::variant_size_v<Row>);
+TEST(Properties, TheDriverListsEachKindsDeclarationAndNothingElse) {
+    for (const Window& w : everyWindow()) {
+        SCOPED_TRACE(w.name);
+        Driver d;
+        d.Open(w.create());
+        const detail::FormImpl& form = d.form().Impl();
+        expectDriverListsTheDeclaration(d, form, form.name(), kNoIndex, form.describe());
+        for (const auto& c : form.controls()) expectDriverListsTheDeclaration(d, *c, c->name(), c->index(), c->describe());
+    }
+}
+
+TEST(Properties, ARowThatLeavesThemOutReadsTheDeclaredDefaults) {
+    Driver d;
+    d.Open(std::make_unique<TableForm>(kDefaults));
+    const detail::FormImpl& form = d.form().Impl();
+    std::vector<std::pair<const Core*, std::string>> all = {{&form, form.name()}};
+    for (const auto& c : form.controls())
+        if (c->name() != "mnuTitle") all.emplace_back(c.get(), c->name());
+    ASSERT_EQ(all.size(), std::variant_size_v<Row>);
+    int fixed = 0;
+    for (const auto& [core, name] : all) {
+        for (const PropertyDecl& decl : core->Properties()) {
+            SCOPED_TRACE(name + "." + std::string(decl.name));
+            if (!decl.byDefault.fixed) {
+                EXPECT_FALSE(decl.byDefault.text.empty()) << "says what it follows";
+                continue;
+            }
+            ++fixed;
+            EXPECT_EQ(d.ReadProperty(name, kNoIndex, std::string(decl.name)).text, detail::DefaultShown(decl));
+        }
+    }
+    EXPECT_GT(fixed, 0);
+}
+
+TEST(Properties, EveryKindIsInTheWindowsOfEveryKind) {
+    for (const FormTable* table : {&kEveryKind, &kDefaults}) {
+        std::set<std::size_t> kinds;
+        for (const Row& r : *table) kinds.insert(r.index());
+        EXPECT_EQ(kinds.size(), std::variant_size_v<Row>);
+    }
+}
+
+// A row of each kind builds a control of that kind, with its handle; the form's own row is not a control.
+TEST(Properties, EachRowBuildsItsOwnKind) {
+    Driver d;
+    d.Open(std::make_unique<TableForm>(kDefaults));
+    const detail::FormImpl& form = d.form().Impl();
+    EXPECT_EQ(&form.Kind(), &detail::KindOfRow(kDefaults[0].index()));
+    EXPECT_EQ(detail::KindOfRow(kDefaults[0].index()).build.core, nullptr);
+    ASSERT_EQ(form.controls().size(), kDefaults.size() - 1);
+    for (std::size_t i = 1; i < kDefaults.size(); ++i) {
+        const detail::ControlCore& c = *form.controls()[i - 1];
+        SCOPED_TRACE(c.name());
+        EXPECT_EQ(&c.Kind(), &detail::KindOfRow(kDefaults[i].index()));
+        EXPECT_EQ(&c.handle().Core(), &c);
+    }
 }
 
 struct Shown {

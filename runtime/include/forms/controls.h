@@ -18,8 +18,6 @@ class FormImpl;
 class ArrayImpl;
 }  // namespace detail
 
-using detail::Prop;
-
 // Coordinates in the surface's current scale.
 struct Point {
     double X = 0, Y = 0;
@@ -64,11 +62,11 @@ private:
 // A control with a place on the form.
 class PlacedControl : public Control {
 public:
-    Property<float, Prop::Left> Left{Core()};
-    Property<float, Prop::Top> Top{Core()};
-    Property<float, Prop::Width> Width{Core()};
-    Property<float, Prop::Height> Height{Core()};
-    Property<bool, Prop::Visible> Visible{Core()};
+    Property<float, "Left"> Left{Core()};
+    Property<float, "Top"> Top{Core()};
+    Property<float, "Width"> Width{Core()};
+    Property<float, "Height"> Height{Core()};
+    Property<bool, "Visible"> Visible{Core()};
 
     // New place, same size.
     void Move(float left, float top);
@@ -86,15 +84,15 @@ public:
     DrawingSurface(const DrawingSurface&) = delete;
     DrawingSurface& operator=(const DrawingSurface&) = delete;
 
-    Property<float, Prop::ScaleLeft> ScaleLeft;
-    Property<float, Prop::ScaleTop> ScaleTop;
-    Property<float, Prop::ScaleWidth> ScaleWidth;
-    Property<float, Prop::ScaleHeight> ScaleHeight;
-    Property<std::int16_t, Prop::DrawWidth> DrawWidth;
-    Property<std::int16_t, Prop::DrawStyle> DrawStyle;
-    Property<std::int16_t, Prop::DrawMode> DrawMode;
-    Property<float, Prop::CurrentX> CurrentX;
-    Property<float, Prop::CurrentY> CurrentY;
+    Property<float, "ScaleLeft"> ScaleLeft;
+    Property<float, "ScaleTop"> ScaleTop;
+    Property<float, "ScaleWidth"> ScaleWidth;
+    Property<float, "ScaleHeight"> ScaleHeight;
+    Property<std::int16_t, "DrawWidth"> DrawWidth;
+    Property<std::int16_t, "DrawStyle"> DrawStyle;
+    Property<std::int16_t, "DrawMode"> DrawMode;
+    Property<float, "CurrentX"> CurrentX;
+    Property<float, "CurrentY"> CurrentY;
 
     void Cls();
     void PSet(Point at, Color color);
@@ -118,8 +116,8 @@ private:
 
 class CommandButton : public PlacedControl {
 public:
-    Property<std::string, Prop::Caption> Caption{Core()};
-    Property<bool, Prop::Enabled> Enabled{Core()};
+    Property<std::string, "Caption"> Caption{Core()};
+    Property<bool, "Enabled"> Enabled{Core()};
     Event<> Click{owner(), "Click"};
     void SetFocus();
 
@@ -129,13 +127,13 @@ public:
 
 class Label : public PlacedControl {
 public:
-    Property<std::string, Prop::Caption> Caption{Core()};
-    Property<Color, Prop::BackColor> BackColor{Core()};
-    Property<Color, Prop::ForeColor> ForeColor{Core()};
-    Property<std::int16_t, Prop::Alignment> Alignment{Core()};
-    Property<std::int16_t, Prop::BorderStyle> BorderStyle{Core()};
-    Property<bool, Prop::AutoSize> AutoSize{Core()};
-    Property<bool, Prop::WordWrap> WordWrap{Core()};
+    Property<std::string, "Caption"> Caption{Core()};
+    Property<Color, "BackColor"> BackColor{Core()};
+    Property<Color, "ForeColor"> ForeColor{Core()};
+    Property<std::int16_t, "Alignment"> Alignment{Core()};
+    Property<std::int16_t, "BorderStyle"> BorderStyle{Core()};
+    Property<bool, "AutoSize"> AutoSize{Core()};
+    Property<bool, "WordWrap"> WordWrap{Core()};
 
     // Used as a value, a label stands for its caption.
     operator std::string() const { return Caption; }
@@ -146,10 +144,10 @@ public:
 
 class PictureBox : public PlacedControl, public DrawingSurface {
 public:
-    Property<forms::Picture, Prop::Picture> Picture{Core()};
-    Property<Color, Prop::BackColor> BackColor{Core()};
-    Property<Color, Prop::ForeColor> ForeColor{Core()};
-    Property<bool, Prop::AutoSize> AutoSize{Core()};
+    Property<forms::Picture, "Picture"> Picture{Core()};
+    Property<Color, "BackColor"> BackColor{Core()};
+    Property<Color, "ForeColor"> ForeColor{Core()};
+    Property<bool, "AutoSize"> AutoSize{Core()};
 
     PictureBox(detail::Core& core, detail::SurfaceCore& surface, std::string name, std::int16_t index)
         : PlacedControl(core, std::move(name), index), DrawingSurface(core, surface) {}
@@ -157,7 +155,7 @@ public:
 
 class Image : public PlacedControl {
 public:
-    Property<forms::Picture, Prop::Picture> Picture{Core()};
+    Property<forms::Picture, "Picture"> Picture{Core()};
 
     Image(detail::Core& core, std::string name, std::int16_t index)
         : PlacedControl(core, std::move(name), index) {}
@@ -165,14 +163,14 @@ public:
 
 class Line : public Control {
 public:
-    Property<float, Prop::X1> X1{Core()};
-    Property<float, Prop::Y1> Y1{Core()};
-    Property<float, Prop::X2> X2{Core()};
-    Property<float, Prop::Y2> Y2{Core()};
-    Property<Color, Prop::BorderColor> BorderColor{Core()};
-    Property<std::int16_t, Prop::BorderWidth> BorderWidth{Core()};
-    Property<std::int16_t, Prop::DrawMode> DrawMode{Core()};
-    Property<bool, Prop::Visible> Visible{Core()};
+    Property<float, "X1"> X1{Core()};
+    Property<float, "Y1"> Y1{Core()};
+    Property<float, "X2"> X2{Core()};
+    Property<float, "Y2"> Y2{Core()};
+    Property<Color, "BorderColor"> BorderColor{Core()};
+    Property<std::int16_t, "BorderWidth"> BorderWidth{Core()};
+    Property<std::int16_t, "DrawMode"> DrawMode{Core()};
+    Property<bool, "Visible"> Visible{Core()};
 
     Line(detail::Core& core, std::string name, std::int16_t index)
         : Control(core, std::move(name), index) {}
@@ -181,14 +179,14 @@ public:
 // A shape control (its class cannot be called Shape: it has a Shape property).
 class ShapeControl : public PlacedControl {
 public:
-    Property<std::int16_t, Prop::Shape> Shape{Core()};
-    Property<Color, Prop::BackColor> BackColor{Core()};
-    Property<std::int16_t, Prop::BackStyle> BackStyle{Core()};
-    Property<Color, Prop::BorderColor> BorderColor{Core()};
-    Property<std::int16_t, Prop::BorderWidth> BorderWidth{Core()};
-    Property<Color, Prop::FillColor> FillColor{Core()};
-    Property<std::int16_t, Prop::FillStyle> FillStyle{Core()};
-    Property<std::int16_t, Prop::DrawMode> DrawMode{Core()};
+    Property<std::int16_t, "Shape"> Shape{Core()};
+    Property<Color, "BackColor"> BackColor{Core()};
+    Property<std::int16_t, "BackStyle"> BackStyle{Core()};
+    Property<Color, "BorderColor"> BorderColor{Core()};
+    Property<std::int16_t, "BorderWidth"> BorderWidth{Core()};
+    Property<Color, "FillColor"> FillColor{Core()};
+    Property<std::int16_t, "FillStyle"> FillStyle{Core()};
+    Property<std::int16_t, "DrawMode"> DrawMode{Core()};
 
     ShapeControl(detail::Core& core, std::string name, std::int16_t index)
         : PlacedControl(core, std::move(name), index) {}
@@ -197,8 +195,8 @@ public:
 // A timer (its class cannot be called Timer: it has a Timer event).
 class TimerControl : public Control {
 public:
-    Property<bool, Prop::Enabled> Enabled{Core()};
-    Property<std::int32_t, Prop::Interval> Interval{Core()};
+    Property<bool, "Enabled"> Enabled{Core()};
+    Property<std::int32_t, "Interval"> Interval{Core()};
     Event<> Timer{owner(), "Timer"};
 
     TimerControl(detail::Core& core, std::string name, std::int16_t index)
@@ -207,10 +205,10 @@ public:
 
 class Menu : public Control {
 public:
-    Property<std::string, Prop::Caption> Caption{Core()};
-    Property<bool, Prop::Checked> Checked{Core()};
-    Property<bool, Prop::Enabled> Enabled{Core()};
-    Property<bool, Prop::Visible> Visible{Core()};
+    Property<std::string, "Caption"> Caption{Core()};
+    Property<bool, "Checked"> Checked{Core()};
+    Property<bool, "Enabled"> Enabled{Core()};
+    Property<bool, "Visible"> Visible{Core()};
     Event<> Click{owner(), "Click"};
 
     Menu(detail::Core& core, std::string name, std::int16_t index)
@@ -219,10 +217,10 @@ public:
 
 class CheckBox : public PlacedControl {
 public:
-    Property<std::string, Prop::Caption> Caption{Core()};
+    Property<std::string, "Caption"> Caption{Core()};
     // Setting a new value raises Click before the assignment returns.
-    Property<std::int16_t, Prop::Value> Value{Core()};
-    Property<bool, Prop::Enabled> Enabled{Core()};
+    Property<std::int16_t, "Value"> Value{Core()};
+    Property<bool, "Enabled"> Enabled{Core()};
     Event<> Click{owner(), "Click"};
 
     CheckBox(detail::Core& core, std::string name, std::int16_t index)
@@ -231,8 +229,8 @@ public:
 
 class ComboBox : public PlacedControl {
 public:
-    Property<std::string, Prop::Text> Text{Core()};
-    Property<bool, Prop::Enabled> Enabled{Core()};
+    Property<std::string, "Text"> Text{Core()};
+    Property<bool, "Enabled"> Enabled{Core()};
     // Raised only when an item of the list is chosen.
     Event<> Click{owner(), "Click"};
     void AddItem(const std::string& item);

@@ -34,14 +34,14 @@ public:
     Event<> Unload{"Form", "Unload"};
     Event<> Click{"Form", "Click"};
 
-    Property<std::string, Prop::Caption> Caption;
+    Property<std::string, "Caption"> Caption;
     // Setting BackColor clears the drawing to the new colour.
-    Property<Color, Prop::BackColor> BackColor;
-    Property<Color, Prop::ForeColor> ForeColor;
-    Property<std::int16_t, Prop::WindowState> WindowState;  // 0 normal, 1 minimised, 2 maximised
+    Property<Color, "BackColor"> BackColor;
+    Property<Color, "ForeColor"> ForeColor;
+    Property<std::int16_t, "WindowState"> WindowState;  // 0 normal, 1 minimised, 2 maximised
     // The outer size in twips: client area, menu bar and the window frame.
-    Property<float, Prop::Width> Width;
-    Property<float, Prop::Height> Height;
+    Property<float, "Width"> Width;
+    Property<float, "Height"> Height;
 
     // Repaints the whole window now.
     void Refresh();

@@ -3,15 +3,16 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <concepts>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "forms/services.h"
 
@@ -36,17 +37,16 @@ private:
 
 namespace detail {
 
-// Every property a control or form may have; each kind declares the ones it
-// has (its kProperties, beside its class in runtime/src) and answers those.
-enum class Prop : std::uint8_t {
-    Left, Top, Width, Height, Visible, Enabled, Caption, Text, Value, Checked,
-    BackColor, ForeColor, BorderColor, FillColor, Picture, AutoSize, WordWrap,
-    Alignment, BorderStyle, BorderWidth, BackStyle, FillStyle,
-    X1, Y1, X2, Y2, Shape, DrawMode, DrawWidth, DrawStyle, Interval,
-    ScaleLeft, ScaleTop, ScaleWidth, ScaleHeight, CurrentX, CurrentY,
-    WindowState, Count
+class Core;
+struct KindDecl;
+
+// A property's name as a handle's template argument: Property<float, "Left">.
+template <std::size_t N>
+struct Name {
+    char text[N]{};
+    constexpr Name(const char (&s)[N]) { std::copy_n(s, N, text); }
+    constexpr std::string_view view() const { return {text, N - 1}; }
 };
-const char* PropName(Prop p);
 
 // What a property's value is, as far as showing it goes.
 enum class PropertyType : std::uint8_t {
@@ -59,23 +59,56 @@ enum class PropertyType : std::uint8_t {
     Picture,   // one of the program's pictures, by its name
 };
 
-// One property a kind of control (or the form) has: each kind lists them once,
-// beside its class, and answers exactly those.
-struct PropertyDecl {
-    Prop prop{};
-    PropertyType type{};
+// What a value travels as between a handle and its kind.
+enum class Carrier : std::uint8_t { Number, Text, Picture };
+constexpr Carrier CarrierOf(PropertyType t) {
+    return t == PropertyType::Text ? Carrier::Text : t == PropertyType::Picture ? Carrier::Picture : Carrier::Number;
+}
+
+// How one property is read and written: the pair its carrier calls for, the
+// others empty. A kind's file makes them from its getters and setters.
+struct PropertyAccess {
+    Carrier carrier{};
+    double (*getNumber)(const Core&) = nullptr;
+    void (*putNumber)(Core&, double) = nullptr;
+    std::string (*getText)(const Core&) = nullptr;
+    void (*putText)(Core&, std::string) = nullptr;
+    forms::Picture (*getPicture)(const Core&) = nullptr;
+    void (*putPicture)(Core&, forms::Picture) = nullptr;
+    // A place or size: the whole pixels a value lands on. Empty for the rest.
+    int (*pixels)(const Core&, double) = nullptr;
 };
 
-// A kind's list: its own properties, then those of the kinds it builds on.
-template <std::size_t N, std::size_t... M>
-constexpr auto DeclareProperties(const PropertyDecl (&own)[N], const std::array<PropertyDecl, M>&... bases) {
-    std::array<PropertyDecl, (N + ... + M)> all{};
-    auto at = all.begin();
-    auto append = [&at](const auto& part) { at = std::copy(std::begin(part), std::end(part), at); };
-    append(own);
-    (append(bases), ...);
-    return all;
-}
+// What a property reads on a control whose row leaves it out: a number
+// (also a Boolean or colour) or a text. One that follows other properties
+// has no fixed value; its text says in a few words what it follows.
+struct PropertyDefault {
+    double number = 0;
+    std::string_view text;
+    bool fixed = true;
+};
+
+// One property of a kind, declared once in the kind's own file: its name,
+// type, default, how it is read and written, and one sentence for the
+// learner. slot is its place in its kind's list.
+struct PropertyDecl {
+    std::string_view name;
+    PropertyType type{};
+    PropertyDefault byDefault;
+    PropertyAccess access;
+    std::string_view sentence;
+    std::uint16_t slot = 0;
+
+    constexpr PropertyDecl() = default;
+    constexpr PropertyDecl(std::string_view name_, PropertyType type_, PropertyDefault byDefault_,
+                           PropertyAccess access_, std::string_view sentence_)
+        : name(name_), type(type_), byDefault(byDefault_), access(access_), sentence(sentence_) {
+        // In a kind's constant table a mismatch does not compile.
+        if (access.carrier != CarrierOf(type)) throw std::logic_error("a property's accessors do not carry its type");
+        if (byDefault.fixed && type != PropertyType::Text && type != PropertyType::Picture && !byDefault.text.empty())
+            throw std::logic_error("a number property's default is a number");
+    }
+};
 
 // What has been written to one property: the test driver reads it.
 struct WriteRecord {
@@ -85,83 +118,85 @@ struct WriteRecord {
 };
 
 // The runtime's side of a control or form. Numbers travel as doubles, so a
-// 32-bit float reads back exactly as it was written.
+// 32-bit float reads back exactly as it was written. Each property is read
+// and written through its declaration.
 class Core {
 public:
     virtual ~Core() = default;
 
-    double GetNumber(Prop p) const { return getNumber(p); }
-    void SetNumber(Prop p, double v) {
-        WriteRecord& r = writes_[static_cast<std::size_t>(p)];
+    double GetNumber(const PropertyDecl& d) const { return d.access.getNumber(*this); }
+    void SetNumber(const PropertyDecl& d, double v) {
+        WriteRecord& r = record(d);
         ++r.count;
         r.number = v;
-        putNumber(p, v);
+        d.access.putNumber(*this, v);
     }
-    std::string GetText(Prop p) const { return getText(p); }
-    void SetText(Prop p, std::string v) {
-        WriteRecord& r = writes_[static_cast<std::size_t>(p)];
+    std::string GetText(const PropertyDecl& d) const { return d.access.getText(*this); }
+    void SetText(const PropertyDecl& d, std::string v) {
+        WriteRecord& r = record(d);
         ++r.count;
         r.text = v;
-        putText(p, std::move(v));
+        d.access.putText(*this, std::move(v));
     }
-    forms::Picture GetPicture(Prop p) const { return getPicture(p); }
-    void SetPicture(Prop p, forms::Picture v) {
-        ++writes_[static_cast<std::size_t>(p)].count;
-        putPicture(p, std::move(v));
+    forms::Picture GetPicture(const PropertyDecl& d) const { return d.access.getPicture(*this); }
+    void SetPicture(const PropertyDecl& d, forms::Picture v) {
+        ++record(d).count;
+        d.access.putPicture(*this, std::move(v));
     }
-    const WriteRecord& Writes(Prop p) const { return writes_[static_cast<std::size_t>(p)]; }
-    void ClearWrites() { writes_ = {}; }
+    const WriteRecord& Writes(const PropertyDecl& d) const;
+    void ClearWrites() { writes_.clear(); }
 
+    // The kind's declaration: its name, properties, events and methods.
+    virtual const KindDecl& Kind() const = 0;
     // The properties this kind has, in the order its declaration lists them.
-    virtual std::span<const PropertyDecl> Properties() const = 0;
+    std::span<const PropertyDecl> Properties() const;
     // The declaration of the property of this name; the runtime's "has no
     // property" error when this kind has none of that name.
     const PropertyDecl& Declared(std::string_view name) const;
+    // The same for a handle, which carries the value as its type does.
+    const PropertyDecl& Bind(std::string_view name, Carrier carrier) const;
 
 protected:
-    virtual double getNumber(Prop p) const;
-    virtual void putNumber(Prop p, double v);
-    virtual std::string getText(Prop p) const;
-    virtual void putText(Prop p, std::string v);
-    virtual forms::Picture getPicture(Prop p) const;
-    virtual void putPicture(Prop p, forms::Picture v);
-    // Raised for a property this kind does not have.
-    [[noreturn]] void noSuchProperty(Prop p) const;
     virtual std::string describe() const = 0;
 
 private:
-    std::array<WriteRecord, static_cast<std::size_t>(Prop::Count)> writes_{};
+    WriteRecord& record(const PropertyDecl& d) {
+        if (d.slot >= writes_.size()) [[unlikely]] growWrites(d);
+        return writes_[d.slot];
+    }
+    void growWrites(const PropertyDecl& d);
+    std::vector<WriteRecord> writes_;  // by slot; grown at the first write
 };
 
 }  // namespace detail
 
 // One named property of one control. Bound to its control for life: it
 // cannot be copied, so `auto x = c.Left;` does not compile into a stale proxy.
-template <class T, detail::Prop P>
+template <class T, detail::Name N>
 class Property {
 public:
-    explicit Property(detail::Core& core) : core_(core) {}
+    explicit Property(detail::Core& core) : core_(core), decl_(core.Bind(N.view(), kCarrier)) {}
     Property(const Property&) = delete;
     Property& operator=(const Property& other) { return *this = other.Get(); }
 
     Property& operator=(T v) {
-        if constexpr (std::is_same_v<T, std::string>)
-            core_.SetText(P, std::move(v));
-        else if constexpr (std::is_same_v<T, forms::Picture>)
-            core_.SetPicture(P, std::move(v));
+        if constexpr (kCarrier == detail::Carrier::Text)
+            core_.SetText(decl_, std::move(v));
+        else if constexpr (kCarrier == detail::Carrier::Picture)
+            core_.SetPicture(decl_, std::move(v));
         else
-            core_.SetNumber(P, static_cast<double>(v));
+            core_.SetNumber(decl_, static_cast<double>(v));
         return *this;
     }
     T Get() const {
-        if constexpr (std::is_same_v<T, std::string>)
-            return core_.GetText(P);
-        else if constexpr (std::is_same_v<T, forms::Picture>)
-            return core_.GetPicture(P);
+        if constexpr (kCarrier == detail::Carrier::Text)
+            return core_.GetText(decl_);
+        else if constexpr (kCarrier == detail::Carrier::Picture)
+            return core_.GetPicture(decl_);
         else if constexpr (std::is_same_v<T, bool>)
-            return core_.GetNumber(P) != 0;
+            return core_.GetNumber(decl_) != 0;
         else
-            return static_cast<T>(core_.GetNumber(P));
+            return static_cast<T>(core_.GetNumber(decl_));
     }
     operator T() const { return Get(); }
 
@@ -180,21 +215,11 @@ public:
     { return a.Get() == b; }
 
 private:
+    static constexpr detail::Carrier kCarrier = std::is_same_v<T, std::string>      ? detail::Carrier::Text
+                                                : std::is_same_v<T, forms::Picture> ? detail::Carrier::Picture
+                                                                                    : detail::Carrier::Number;
     detail::Core& core_;
-};
-
-// A read-only property (a form's outer size, say, when the program only reads it).
-template <class T, detail::Prop P>
-class ReadOnly {
-public:
-    explicit ReadOnly(detail::Core& core) : core_(core) {}
-    ReadOnly(const ReadOnly&) = delete;
-    ReadOnly& operator=(const ReadOnly&) = delete;
-    T Get() const { return static_cast<T>(core_.GetNumber(P)); }
-    operator T() const { return Get(); }
-
-private:
-    detail::Core& core_;
+    const detail::PropertyDecl& decl_;
 };
 
 namespace detail {

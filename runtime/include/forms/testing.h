@@ -114,6 +114,11 @@ public:
     // One of them by name; the runtime's "has no property" error for a
     // property its kind does not have.
     PropertyInfo ReadProperty(std::string_view name, std::int16_t index, std::string_view property) const;
+    // Writes one as a program's assignment does, counted and with what it
+    // raises: a number (a Boolean as -1 or 0, a colour, a place), or a text,
+    // or a picture of the program's by its name ("" for none).
+    void WriteProperty(std::string_view name, std::int16_t index, std::string_view property, double number);
+    void WriteProperty(std::string_view name, std::int16_t index, std::string_view property, const std::string& text);
     // How often a property was written, and the last value (also the form's, by its name).
     std::uint64_t WriteCount(std::string_view name, std::int16_t index, std::string_view property) const;
     double LastNumberWritten(std::string_view name, std::int16_t index, std::string_view property) const;

@@ -86,13 +86,7 @@ void CheckBoxCore::toggled(bool checked) {
 
 QCheckBox* CheckBoxCore::box() const { return static_cast<QCheckBox*>(w_); }
 
-double CheckBoxCore::getNumber(Prop p) const {
-    if (p == Prop::Value) return value_;
-    return WidgetCore::getNumber(p);
-}
-
-void CheckBoxCore::putNumber(Prop p, double v) {
-    if (p != Prop::Value) return WidgetCore::putNumber(p, v);
+void CheckBoxCore::setValue(double v) {
     if (v < 0 || v > 2) throw NoResult(describe() + ".Value must be 0, 1 or 2, not " + NumberToText(v));
     const auto value = static_cast<std::int16_t>(v);
     if (value == value_) return;
@@ -105,14 +99,34 @@ void CheckBoxCore::putNumber(Prop p, double v) {
     raiseClick(static_cast<CheckBox&>(handle()).Click);
 }
 
-std::string CheckBoxCore::getText(Prop p) const {
-    if (p == Prop::Caption) return FromQString(box()->text());
-    return WidgetCore::getText(p);
-}
-
-void CheckBoxCore::putText(Prop p, std::string v) {
-    if (p != Prop::Caption) return WidgetCore::putText(p, std::move(v));
-    box()->setText(ToQString(v));
+const KindDecl& CheckBoxCore::Declaration() {
+    using C = CheckBoxCore;
+    using R = row::CheckBox;
+    static constexpr auto properties = DeclareProperties({
+        {"Caption", PropertyType::Text, FromRow<&R::Caption>,
+         By<C>([](const C& c) { return FromQString(c.box()->text()); }, [](C& c, std::string v) { c.box()->setText(ToQString(v)); }),
+         "复选框旁边的文字；“&”后面的字母是访问键。"},
+        {"Value", PropertyType::Number, FromRow<&R::Value>,
+         By<C>([](const C& c) { return c.value_; }, [](C& c, double v) { c.setValue(v); }),
+         "0 没有勾，1 打了勾，2 灰色；程序改了它，赋值返回之前就发生 Click 事件。"},
+    }, WidgetCore::Properties<R>());
+    static constexpr EventDecl events[] = {
+        {"Click", "", "用户单击复选框或按空格键改变了它，或者程序给 Value 设了新值时发生。"},
+    };
+    static constexpr MethodDecl methods[] = {
+        {"Move", "左, 上[, 宽, 高]", "把复选框移到新的位置，也可以同时改变大小。"},
+        {"Refresh", "", "立刻重画复选框，不等处理程序结束。"},
+    };
+    static constexpr KindDecl kind{
+        .name = "CheckBox",
+        .chinese = "复选框",
+        .row = "row::CheckBox",
+        .properties = properties,
+        .events = events,
+        .methods = methods,
+        .build = Build<R>(),
+    };
+    return kind;
 }
 
 }  // namespace forms::detail

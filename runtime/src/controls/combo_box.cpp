@@ -63,14 +63,33 @@ void ComboBoxCore::addItem(const std::string& item) {
     c->setEditText(text);
 }
 
-std::string ComboBoxCore::getText(Prop p) const {
-    if (p == Prop::Text) return FromQString(combo()->currentText());
-    return WidgetCore::getText(p);
-}
-
-void ComboBoxCore::putText(Prop p, std::string v) {
-    if (p != Prop::Text) return WidgetCore::putText(p, std::move(v));
-    combo()->setEditText(ToQString(v));
+const KindDecl& ComboBoxCore::Declaration() {
+    using C = ComboBoxCore;
+    using R = row::ComboBox;
+    static constexpr auto properties = DeclareProperties({
+        {"Text", PropertyType::Text, FromRow<&R::Text>,
+         By<C>([](const C& c) { return FromQString(c.combo()->currentText()); },
+               [](C& c, std::string v) { c.combo()->setEditText(ToQString(v)); }),
+         "文本框里的文字：用户输入的，或从列表中选中的那一项。"},
+    }, WidgetCore::Properties<R>());
+    static constexpr EventDecl events[] = {
+        {"Click", "", "用户从列表中选了一项时发生；在文本框里输入不会发生。"},
+    };
+    static constexpr MethodDecl methods[] = {
+        {"AddItem", "文字", "在列表末尾加一项；文本框里的文字不变。"},
+        {"Move", "左, 上[, 宽, 高]", "把组合框移到新的位置，也可以同时改变大小。"},
+        {"Refresh", "", "立刻重画组合框，不等处理程序结束。"},
+    };
+    static constexpr KindDecl kind{
+        .name = "ComboBox",
+        .chinese = "组合框",
+        .row = "row::ComboBox",
+        .properties = properties,
+        .events = events,
+        .methods = methods,
+        .build = Build<R>(),
+    };
+    return kind;
 }
 
 }  // namespace forms::detail

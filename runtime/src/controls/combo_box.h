@@ -7,21 +7,21 @@ class QComboBox;
 
 namespace forms::detail {
 
-class ComboBoxCore : public WidgetCore {
+class ComboBoxCore final : public WidgetCore {
 public:
-    static constexpr auto kProperties = DeclareProperties({
-        {Prop::Text, PropertyType::Text},
-    }, WidgetCore::kProperties);
+    static const KindDecl& Declaration();
+    const KindDecl& Kind() const override { return Declaration(); }
 
     ComboBoxCore(FormImpl& form, const row::ComboBox& r);
-    std::span<const PropertyDecl> Properties() const override { return kProperties; }
     bool takesFocus() const override { return true; }
     void addItem(const std::string& item);
     QComboBox* combo() const;
+};
 
-protected:
-    std::string getText(Prop p) const override;
-    void putText(Prop p, std::string v) override;
+template <>
+struct KindOf<row::ComboBox> {
+    using Core = ComboBoxCore;
+    using Handle = forms::ComboBox;
 };
 
 }  // namespace forms::detail

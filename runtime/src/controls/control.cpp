@@ -60,52 +60,42 @@ QRect PlacedCore::pixelRect() const {
     return {x, y, ToPixels(left + width) - x, ToPixels(top + height) - y};
 }
 
-double PlacedCore::getNumber(Prop p) const {
+double PlacedCore::leftInScale() const { return form_.canvas().fromTwipsX(left); }
+double PlacedCore::topInScale() const { return form_.canvas().fromTwipsY(top); }
+double PlacedCore::widthInScale() const { return form_.canvas().fromTwipsWidth(width); }
+double PlacedCore::heightInScale() const { return form_.canvas().fromTwipsHeight(height); }
+
+// A counting loop writes Left or Top far more often than the box changes
+// pixel: such a write only stores the number.
+void PlacedCore::setEdge(bool across, double v) {
     const Canvas& c = form_.canvas();
-    switch (p) {
-        case Prop::Left: return c.fromTwipsX(left);
-        case Prop::Top: return c.fromTwipsY(top);
-        case Prop::Width: return c.fromTwipsWidth(width);
-        case Prop::Height: return c.fromTwipsHeight(height);
-        case Prop::Visible: return boolNumber(shown);
-        default: return ControlCore::getNumber(p);
-    }
+    double& pos = across ? left : top;
+    const double extent = across ? width : height;
+    const double twips = across ? c.toTwipsX(v) : c.toTwipsY(v);
+    const bool samePixels = keepsPixels(across ? keptX_ : keptY_, pos, extent, twips);
+    const QRect old = samePixels ? QRect() : pixelRect();
+    pos = twips;
+    if (!samePixels) placeChanged(old);
 }
 
-void PlacedCore::putNumber(Prop p, double v) {
-    const Canvas& c = form_.canvas();
-    // A counting loop writes Left or Top far more often than the box changes
-    // pixel: such a write only stores the number.
-    if (p == Prop::Left || p == Prop::Top) {
-        const bool across = p == Prop::Left;
-        double& pos = across ? left : top;
-        const double extent = across ? width : height;
-        const double twips = across ? c.toTwipsX(v) : c.toTwipsY(v);
-        const bool samePixels = keepsPixels(across ? keptX_ : keptY_, pos, extent, twips);
-        const QRect old = samePixels ? QRect() : pixelRect();
-        pos = twips;
-        if (!samePixels) placeChanged(old);
-        return;
-    }
+void PlacedCore::setWidth(double v) {
     const QRect old = pixelRect();
-    switch (p) {
-        case Prop::Width:
-            if (v < 0) throw NoResult(describe() + ".Width cannot be negative");
-            width = c.toTwipsWidth(v);
-            break;
-        case Prop::Height:
-            if (v < 0) throw NoResult(describe() + ".Height cannot be negative");
-            height = c.toTwipsHeight(v);
-            break;
-        case Prop::Visible:
-            if (shown != (v != 0)) {
-                shown = v != 0;
-                visibilityChanged();
-            }
-            return;
-        default: ControlCore::putNumber(p, v); return;
-    }
+    if (v < 0) throw NoResult(describe() + ".Width cannot be negative");
+    width = form_.canvas().toTwipsWidth(v);
     placeChanged(old);
+}
+
+void PlacedCore::setHeight(double v) {
+    const QRect old = pixelRect();
+    if (v < 0) throw NoResult(describe() + ".Height cannot be negative");
+    height = form_.canvas().toTwipsHeight(v);
+    placeChanged(old);
+}
+
+void PlacedCore::setVisible(bool v) {
+    if (shown == v) return;
+    shown = v;
+    visibilityChanged();
 }
 
 // The spans hold only twips that round to their pixels, so they need no
@@ -159,19 +149,6 @@ void WidgetCore::attach(QWidget* w, int tabIndex, const std::optional<forms::Fon
     w->setGeometry(pixelRect());
     w->setVisible(shown);
     w->setObjectName(ToQString(describe()));
-}
-
-double WidgetCore::getNumber(Prop p) const {
-    if (p == Prop::Enabled) return boolNumber(w_->isEnabled());
-    return PlacedCore::getNumber(p);
-}
-
-void WidgetCore::putNumber(Prop p, double v) {
-    if (p == Prop::Enabled) {
-        w_->setEnabled(v != 0);
-        return;
-    }
-    PlacedCore::putNumber(p, v);
 }
 
 void WidgetCore::placeChanged(QRect oldPixels) {

@@ -11,14 +11,12 @@
 #include <string>
 
 #include "forms/controls.h"
+#include "kind.h"
 #include "pixels.h"
 
 namespace forms::detail {
 
 class FormImpl;
-
-inline double boolNumber(bool b) { return b ? -1.0 : 0.0; }
-inline Color colorArg(double v) { return static_cast<Color>(static_cast<std::int64_t>(v)); }
 
 class ControlCore : public Core {
 public:
@@ -66,12 +64,31 @@ inline ControlCore& coreOf(const Control& c) { return static_cast<ControlCore&>(
 // Controls with a place on the form, kept in twips.
 class PlacedCore : public ControlCore {
 public:
-    // Left, Top, Width and Height in the form's scale.
-    static constexpr auto kProperties = DeclareProperties({
-        {Prop::Left, PropertyType::Position}, {Prop::Top, PropertyType::Position},
-        {Prop::Width, PropertyType::Position}, {Prop::Height, PropertyType::Position},
-        {Prop::Visible, PropertyType::Boolean},
-    });
+    // Left, Top, Width and Height in the form's scale; the defaults are the row's.
+    template <class R>
+    static constexpr auto Properties() {
+        return DeclareProperties({
+            {"Left", PropertyType::Position, FromRow<&R::Left>,
+             By<PlacedCore>([](const PlacedCore& c) { return c.leftInScale(); }, [](PlacedCore& c, double v) { c.setEdge(true, v); },
+                            [](const PlacedCore& c, double) { return c.pixelRect().x(); }),
+             "控件左边到窗体客户区左边的距离，用窗体的坐标单位。"},
+            {"Top", PropertyType::Position, FromRow<&R::Top>,
+             By<PlacedCore>([](const PlacedCore& c) { return c.topInScale(); }, [](PlacedCore& c, double v) { c.setEdge(false, v); },
+                            [](const PlacedCore& c, double) { return c.pixelRect().y(); }),
+             "控件上边到窗体客户区上边的距离，用窗体的坐标单位。"},
+            {"Width", PropertyType::Position, FromRow<&R::Width>,
+             By<PlacedCore>([](const PlacedCore& c) { return c.widthInScale(); }, [](PlacedCore& c, double v) { c.setWidth(v); },
+                            [](const PlacedCore& c, double) { return c.pixelRect().width(); }),
+             "控件的宽度，用窗体的坐标单位，不能是负数。"},
+            {"Height", PropertyType::Position, FromRow<&R::Height>,
+             By<PlacedCore>([](const PlacedCore& c) { return c.heightInScale(); }, [](PlacedCore& c, double v) { c.setHeight(v); },
+                            [](const PlacedCore& c, double) { return c.pixelRect().height(); }),
+             "控件的高度，用窗体的坐标单位，不能是负数。"},
+            {"Visible", PropertyType::Boolean, FromRow<&R::Visible>,
+             By<PlacedCore>([](const PlacedCore& c) { return boolNumber(c.shown); }, [](PlacedCore& c, double v) { c.setVisible(v != 0); }),
+             "为 False 时控件藏起来，看不见也点不到。"},
+        });
+    }
 
     using ControlCore::ControlCore;
     double left = 0, top = 0, width = 0, height = 0;  // twips
@@ -82,14 +99,22 @@ public:
     void move(double l, double t, std::optional<double> w, std::optional<double> h) override;
 
 protected:
-    double getNumber(Prop p) const override;
-    void putNumber(Prop p, double v) override;
     void place(float l, float t, float w, float h, bool visible);
     // The place or visibility changed: show it (deferred, unless said otherwise).
     virtual void placeChanged(QRect oldPixels);
     virtual void visibilityChanged();
 
 private:
+    double leftInScale() const;
+    double topInScale() const;
+    double widthInScale() const;
+    double heightInScale() const;
+    // Left (across) or Top.
+    void setEdge(bool across, double v);
+    void setWidth(double v);
+    void setHeight(double v);
+    void setVisible(bool v);
+
     // The spans of the near and far edge's pixels along one axis, as the last
     // write that kept them found them: a counting loop's next write inside
     // both keeps its pixels too, with no rounding to do.
@@ -103,9 +128,15 @@ private:
 // Windowed controls: real widgets.
 class WidgetCore : public PlacedCore {
 public:
-    static constexpr auto kProperties = DeclareProperties({
-        {Prop::Enabled, PropertyType::Boolean},
-    }, PlacedCore::kProperties);
+    template <class R>
+    static constexpr auto Properties() {
+        return DeclareProperties({
+            {"Enabled", PropertyType::Boolean, enabledDefault<R>(),
+             By<WidgetCore>([](const WidgetCore& c) { return boolNumber(c.w_->isEnabled()); },
+                            [](WidgetCore& c, double v) { c.w_->setEnabled(v != 0); }),
+             "为 False 时控件变灰，不响应鼠标和键盘。"},
+        }, PlacedCore::Properties<R>());
+    }
 
     using PlacedCore::PlacedCore;
     ~WidgetCore() override;
@@ -117,11 +148,19 @@ protected:
     void attach(QWidget* w, int tabIndex, const std::optional<forms::Font>& font);
     void placeChanged(QRect oldPixels) override;
     void visibilityChanged() override;
-    double getNumber(Prop p) const override;
-    void putNumber(Prop p, double v) override;
 
     QWidget* w_ = nullptr;
     int tab_ = kNoTabIndex;
+
+private:
+    // A row without Enabled makes its control enabled.
+    template <class R>
+    static constexpr PropertyDefault enabledDefault() {
+        if constexpr (requires { &R::Enabled; })
+            return FromRow<&R::Enabled>;
+        else
+            return Default(true);
+    }
 };
 
 }  // namespace forms::detail

@@ -9,7 +9,7 @@ namespace forms::detail {
 
 ImageCore::ImageCore(FormImpl& form, const row::Image& r) : PlacedCore(form, r.Name, r.Index) {
     place(r.Left, r.Top, r.Width, r.Height, r.Visible);
-    if (!r.Picture.empty()) putPicture(Prop::Picture, LoadPicture(r.Picture));
+    if (!r.Picture.empty()) setPicture(LoadPicture(r.Picture));
 }
 
 void ImageCore::paint(QImage& target, QPoint origin) const {
@@ -21,13 +21,7 @@ void ImageCore::paint(QImage& target, QPoint origin) const {
     p.drawImage(r.topLeft(), img);
 }
 
-forms::Picture ImageCore::getPicture(Prop p) const {
-    if (p == Prop::Picture) return picture_;
-    return PlacedCore::getPicture(p);
-}
-
-void ImageCore::putPicture(Prop p, forms::Picture v) {
-    if (p != Prop::Picture) return PlacedCore::putPicture(p, std::move(v));
+void ImageCore::setPicture(forms::Picture v) {
     const QRect old = pixelRect();
     picture_ = std::move(v);
     // An image that does not stretch takes the size of its picture.
@@ -45,6 +39,29 @@ std::unique_ptr<ControlCore> ImageCore::clone(std::int16_t index) const {
     c->place(static_cast<float>(left), static_cast<float>(top), static_cast<float>(width), static_cast<float>(height), false);
     c->picture_ = picture_;
     return c;
+}
+
+const KindDecl& ImageCore::Declaration() {
+    using I = ImageCore;
+    using R = row::Image;
+    static constexpr auto properties = DeclareProperties({
+        {"Picture", PropertyType::Picture, FromRow<&R::Picture>,
+         By<I>([](const I& i) { return i.picture_; }, [](I& i, forms::Picture v) { i.setPicture(std::move(v)); }),
+         "图像显示的图片；换了图片，图像的大小就变成图片的大小。"},
+    }, PlacedCore::Properties<R>());
+    static constexpr MethodDecl methods[] = {
+        {"Move", "左, 上[, 宽, 高]", "把图像移到新的位置，也可以同时改变大小。"},
+        {"Refresh", "", "立刻重画图像所在的地方，不等处理程序结束。"},
+    };
+    static constexpr KindDecl kind{
+        .name = "Image",
+        .chinese = "图像",
+        .row = "row::Image",
+        .properties = properties,
+        .methods = methods,
+        .build = Build<R>(),
+    };
+    return kind;
 }
 
 }  // namespace forms::detail

@@ -6,24 +6,25 @@
 namespace forms::detail {
 
 // Graphical controls: painted by the form's client over its drawing.
-class ImageCore : public PlacedCore {
+class ImageCore final : public PlacedCore {
 public:
-    static constexpr auto kProperties = DeclareProperties({
-        {Prop::Picture, PropertyType::Picture},
-    }, PlacedCore::kProperties);
+    static const KindDecl& Declaration();
+    const KindDecl& Kind() const override { return Declaration(); }
 
     ImageCore(FormImpl& form, const row::Image& r);
-    std::span<const PropertyDecl> Properties() const override { return kProperties; }
     bool isGraphic() const override { return true; }
     void paint(QImage& target, QPoint origin) const override;
     std::unique_ptr<ControlCore> clone(std::int16_t index) const override;
 
-protected:
-    forms::Picture getPicture(Prop p) const override;
-    void putPicture(Prop p, forms::Picture v) override;
-
 private:
+    void setPicture(forms::Picture v);
     forms::Picture picture_;
+};
+
+template <>
+struct KindOf<row::Image> {
+    using Core = ImageCore;
+    using Handle = forms::Image;
 };
 
 }  // namespace forms::detail

@@ -74,43 +74,49 @@ void LabelCore::fit() {
     placeChanged(old);
 }
 
-double LabelCore::getNumber(Prop p) const {
-    switch (p) {
-        case Prop::AutoSize: return boolNumber(autoSize_);
-        case Prop::WordWrap: return boolNumber(wordWrap_);
-        case Prop::Alignment: return alignment_;
-        case Prop::BorderStyle: return borderStyle_;
-        case Prop::BackColor: return back_;
-        case Prop::ForeColor: return fore_;
-        default: return WidgetCore::getNumber(p);
-    }
-}
-
-void LabelCore::putNumber(Prop p, double v) {
-    switch (p) {
-        case Prop::AutoSize: autoSize_ = v != 0; break;
-        case Prop::WordWrap: wordWrap_ = v != 0; break;
-        case Prop::Alignment: alignment_ = static_cast<int>(v); break;
-        case Prop::BorderStyle: borderStyle_ = static_cast<int>(v); break;
-        case Prop::BackColor: back_ = colorArg(v); break;
-        case Prop::ForeColor: fore_ = colorArg(v); break;
-        default: WidgetCore::putNumber(p, v); return;
-    }
+void LabelCore::changed() {
     PaintWhenIdle(label());
     restyle();
     fit();
 }
 
-std::string LabelCore::getText(Prop p) const {
-    if (p == Prop::Caption) return FromQString(label()->text());
-    return WidgetCore::getText(p);
-}
-
-void LabelCore::putText(Prop p, std::string v) {
-    if (p != Prop::Caption) return WidgetCore::putText(p, std::move(v));
+void LabelCore::setCaption(std::string v) {
     PaintWhenIdle(label());
     label()->setText(ToQString(v));
     fit();
+}
+
+const KindDecl& LabelCore::Declaration() {
+    using L = LabelCore;
+    using R = row::Label;
+    static constexpr auto properties = DeclareProperties({
+        {"Caption", PropertyType::Text, FromRow<&R::Caption>,
+         By<L>([](const L& l) { return FromQString(l.label()->text()); }, [](L& l, std::string v) { l.setCaption(std::move(v)); }),
+         "标签上显示的文字。"},
+        {"BackColor", PropertyType::Colour, FromRow<&R::BackColor>, Field<&L::back_, &L::changed>, "标签的背景颜色。"},
+        {"ForeColor", PropertyType::Colour, FromRow<&R::ForeColor>, Field<&L::fore_, &L::changed>, "标签文字的颜色。"},
+        {"Alignment", PropertyType::Number, FromRow<&R::Alignment>, Field<&L::alignment_, &L::changed>,
+         "文字在标签里怎样对齐：0 靠左，1 靠右，2 居中。"},
+        {"BorderStyle", PropertyType::Number, FromRow<&R::BorderStyle>, Field<&L::borderStyle_, &L::changed>,
+         "边框：0 没有边框，1 一圈凹下去的细边框。"},
+        {"AutoSize", PropertyType::Boolean, FromRow<&R::AutoSize>, Field<&L::autoSize_, &L::changed>,
+         "为 True 时标签的大小随文字变化，怎样变看 WordWrap；为 False 时大小不变，文字在宽度内折行。"},
+        {"WordWrap", PropertyType::Boolean, FromRow<&R::WordWrap>, Field<&L::wordWrap_, &L::changed>,
+         "只在 AutoSize 为 True 时起作用：为 True 时保持宽度、文字折成多行、高度随行数变化，为 False 时文字排成一行、宽度随文字变化。"},
+    }, WidgetCore::Properties<R>());
+    static constexpr MethodDecl methods[] = {
+        {"Move", "左, 上[, 宽, 高]", "把标签移到新的位置，也可以同时改变大小。"},
+        {"Refresh", "", "立刻重画标签，不等处理程序结束。"},
+    };
+    static constexpr KindDecl kind{
+        .name = "Label",
+        .chinese = "标签",
+        .row = "row::Label",
+        .properties = properties,
+        .methods = methods,
+        .build = Build<R>(),
+    };
+    return kind;
 }
 
 }  // namespace forms::detail

@@ -7,31 +7,28 @@ class QLabel;
 
 namespace forms::detail {
 
-class LabelCore : public WidgetCore {
+class LabelCore final : public WidgetCore {
 public:
-    static constexpr auto kProperties = DeclareProperties({
-        {Prop::Caption, PropertyType::Text},
-        {Prop::BackColor, PropertyType::Colour}, {Prop::ForeColor, PropertyType::Colour},
-        {Prop::Alignment, PropertyType::Number}, {Prop::BorderStyle, PropertyType::Number},
-        {Prop::AutoSize, PropertyType::Boolean}, {Prop::WordWrap, PropertyType::Boolean},
-    }, WidgetCore::kProperties);
+    static const KindDecl& Declaration();
+    const KindDecl& Kind() const override { return Declaration(); }
 
     LabelCore(FormImpl& form, const row::Label& r);
-    std::span<const PropertyDecl> Properties() const override { return kProperties; }
     QLabel* label() const;
-
-protected:
-    double getNumber(Prop p) const override;
-    void putNumber(Prop p, double v) override;
-    std::string getText(Prop p) const override;
-    void putText(Prop p, std::string v) override;
 
 private:
     void fit();  // AutoSize: the label follows its caption
     void restyle();
+    void changed();  // a property of its look: shown once the handler is over
+    void setCaption(std::string v);
     int alignment_ = 0, borderStyle_ = 0;
     Color back_, fore_;
     bool autoSize_ = false, wordWrap_ = false;
+};
+
+template <>
+struct KindOf<row::Label> {
+    using Core = LabelCore;
+    using Handle = forms::Label;
 };
 
 }  // namespace forms::detail

@@ -22,38 +22,12 @@ void LineCore::paint(QImage& target, QPoint origin) const {
     PaintLine(target, pixel(x1_, y1_) - origin, pixel(x2_, y2_) - origin, color_, width_, mode_);
 }
 
-double LineCore::getNumber(Prop p) const {
-    const Canvas& c = form_.canvas();
-    switch (p) {
-        case Prop::X1: return c.fromTwipsX(x1_);
-        case Prop::Y1: return c.fromTwipsY(y1_);
-        case Prop::X2: return c.fromTwipsX(x2_);
-        case Prop::Y2: return c.fromTwipsY(y2_);
-        case Prop::BorderColor: return color_;
-        case Prop::BorderWidth: return width_;
-        case Prop::DrawMode: return mode_;
-        case Prop::Visible: return boolNumber(shown_);
-        default: return ControlCore::getNumber(p);
-    }
-}
+const Canvas& LineCore::scale() const { return form_.canvas(); }
 
-void LineCore::putNumber(Prop p, double v) {
-    const Canvas& c = form_.canvas();
+template <class F>
+void LineCore::change(F f) {
     const QRect old = pixelRect();
-    switch (p) {
-        case Prop::X1: x1_ = c.toTwipsX(v); break;
-        case Prop::Y1: y1_ = c.toTwipsY(v); break;
-        case Prop::X2: x2_ = c.toTwipsX(v); break;
-        case Prop::Y2: y2_ = c.toTwipsY(v); break;
-        case Prop::BorderColor: color_ = colorArg(v); break;
-        case Prop::BorderWidth: width_ = std::max(1, static_cast<int>(v)); break;
-        case Prop::DrawMode:
-            if (v < 1 || v > 16) throw NoResult(describe() + ".DrawMode must be 1 to 16, not " + NumberToText(v));
-            mode_ = static_cast<int>(v);
-            break;
-        case Prop::Visible: shown_ = v != 0; break;
-        default: ControlCore::putNumber(p, v); return;
-    }
+    f();
     form_.client()->update(old.united(pixelRect()));
 }
 
@@ -62,6 +36,60 @@ std::unique_ptr<ControlCore> LineCore::clone(std::int16_t index) const {
     auto c = std::make_unique<LineCore>(form_, r);
     c->x1_ = x1_, c->y1_ = y1_, c->x2_ = x2_, c->y2_ = y2_;
     return c;
+}
+
+const KindDecl& LineCore::Declaration() {
+    using L = LineCore;
+    using R = row::Line;
+    static constexpr auto properties = DeclareProperties({
+        {"X1", PropertyType::Position, FromRow<&R::X1>,
+         By<L>([](const L& l) { return l.scale().fromTwipsX(l.x1_); },
+               [](L& l, double v) { l.change([&] { l.x1_ = l.scale().toTwipsX(v); }); },
+               [](const L& l, double v) { return ToPixels(l.scale().toTwipsX(v)); }),
+         "起点的横坐标，用窗体的坐标单位。"},
+        {"Y1", PropertyType::Position, FromRow<&R::Y1>,
+         By<L>([](const L& l) { return l.scale().fromTwipsY(l.y1_); },
+               [](L& l, double v) { l.change([&] { l.y1_ = l.scale().toTwipsY(v); }); },
+               [](const L& l, double v) { return ToPixels(l.scale().toTwipsY(v)); }),
+         "起点的纵坐标，用窗体的坐标单位。"},
+        {"X2", PropertyType::Position, FromRow<&R::X2>,
+         By<L>([](const L& l) { return l.scale().fromTwipsX(l.x2_); },
+               [](L& l, double v) { l.change([&] { l.x2_ = l.scale().toTwipsX(v); }); },
+               [](const L& l, double v) { return ToPixels(l.scale().toTwipsX(v)); }),
+         "终点的横坐标，用窗体的坐标单位。"},
+        {"Y2", PropertyType::Position, FromRow<&R::Y2>,
+         By<L>([](const L& l) { return l.scale().fromTwipsY(l.y2_); },
+               [](L& l, double v) { l.change([&] { l.y2_ = l.scale().toTwipsY(v); }); },
+               [](const L& l, double v) { return ToPixels(l.scale().toTwipsY(v)); }),
+         "终点的纵坐标，用窗体的坐标单位。"},
+        {"BorderColor", PropertyType::Colour, FromRow<&R::BorderColor>,
+         By<L>([](const L& l) { return l.color_; }, [](L& l, double v) { l.change([&] { l.color_ = colorArg(v); }); }),
+         "线的颜色。"},
+        {"BorderWidth", PropertyType::Number, FromRow<&R::BorderWidth>,
+         By<L>([](const L& l) { return l.width_; },
+               [](L& l, double v) { l.change([&] { l.width_ = std::max(1, static_cast<int>(v)); }); }),
+         "线的宽度，以像素为单位，至少为 1。"},
+        {"DrawMode", PropertyType::Number, FromRow<&R::DrawMode>,
+         By<L>([](const L& l) { return l.mode_; },
+               [](L& l, double v) {
+                   l.change([&] {
+                       if (v < 1 || v > 16) throw NoResult(l.describe() + ".DrawMode must be 1 to 16, not " + NumberToText(v));
+                       l.mode_ = static_cast<int>(v);
+                   });
+               }),
+         "线的颜色怎样和下面的颜色合成，1 到 16：13 直接用线的颜色，7 异或。"},
+        {"Visible", PropertyType::Boolean, FromRow<&R::Visible>,
+         By<L>([](const L& l) { return boolNumber(l.shown_); }, [](L& l, double v) { l.change([&] { l.shown_ = v != 0; }); }),
+         "为 False 时这条线藏起来。"},
+    });
+    static constexpr KindDecl kind{
+        .name = "Line",
+        .chinese = "直线",
+        .row = "row::Line",
+        .properties = properties,
+        .build = Build<R>(),
+    };
+    return kind;
 }
 
 }  // namespace forms::detail

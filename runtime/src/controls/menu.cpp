@@ -11,12 +11,22 @@
 
 namespace forms::detail {
 
-MenuCore::MenuCore(FormImpl& form, const row::Menu& r, QMenuBar* bar, MenuCore* title)
-    : ControlCore(form, r.Name, r.Index), checked_(r.Checked) {
+namespace {
+// The last menu title before this row: the one its items go into.
+MenuCore* TitleAbove(const FormImpl& form) {
+    const auto& controls = form.controls();
+    for (auto it = controls.rbegin(); it != controls.rend(); ++it)
+        if (auto* m = dynamic_cast<MenuCore*>(it->get()); m && m->isTitle()) return m;
+    return nullptr;
+}
+}  // namespace
+
+MenuCore::MenuCore(FormImpl& form, const row::Menu& r) : ControlCore(form, r.Name, r.Index), checked_(r.Checked) {
     if (r.Level == 0) {
-        menu_ = bar->addMenu(ToQString(r.Caption));
+        menu_ = form.menuBarForMenus()->addMenu(ToQString(r.Caption));
         action_ = menu_->menuAction();
     } else {
+        MenuCore* title = TitleAbove(form);
         if (!title) throw std::logic_error("menu item " + r.Name + " has no menu title above it");
         action_ = r.Caption == "-" ? title->menu()->addSeparator() : title->menu()->addAction(ToQString(r.Caption));
         action_->setCheckable(checked_);
@@ -35,40 +45,50 @@ void MenuCore::triggered() {
     Runtime::get().deliver(this, nullptr, [this] { raiseClick(static_cast<Menu&>(handle()).Click); });
 }
 
-double MenuCore::getNumber(Prop p) const {
-    switch (p) {
-        case Prop::Checked: return boolNumber(checked_);
-        case Prop::Enabled: return boolNumber(action_->isEnabled());
-        case Prop::Visible: return boolNumber(action_->isVisible());
-        default: return ControlCore::getNumber(p);
-    }
+void MenuCore::setChecked(bool on) {
+    checked_ = on;
+    action_->setCheckable(checked_);
+    action_->setChecked(checked_);
 }
 
-void MenuCore::putNumber(Prop p, double v) {
-    switch (p) {
-        case Prop::Checked:
-            checked_ = v != 0;
-            action_->setCheckable(checked_);
-            action_->setChecked(checked_);
-            return;
-        // Disabling a title greys the whole menu: it cannot be opened.
-        case Prop::Enabled: action_->setEnabled(v != 0); return;
-        case Prop::Visible: action_->setVisible(v != 0); return;
-        default: ControlCore::putNumber(p, v);
-    }
-}
-
-std::string MenuCore::getText(Prop p) const {
-    if (p == Prop::Caption) return FromQString(menu_ ? menu_->title() : action_->text());
-    return ControlCore::getText(p);
-}
-
-void MenuCore::putText(Prop p, std::string v) {
-    if (p != Prop::Caption) return ControlCore::putText(p, std::move(v));
+void MenuCore::setCaption(const std::string& v) {
     if (menu_)
         menu_->setTitle(ToQString(v));
     else
         action_->setText(ToQString(v));
+}
+
+const KindDecl& MenuCore::Declaration() {
+    using M = MenuCore;
+    using R = row::Menu;
+    static constexpr auto properties = DeclareProperties({
+        {"Caption", PropertyType::Text, FromRow<&R::Caption>,
+         By<M>([](const M& m) { return FromQString(m.menu_ ? m.menu_->title() : m.action_->text()); },
+               [](M& m, std::string v) { m.setCaption(v); }),
+         "菜单上显示的文字；“&”后面的字母是访问键，表里写“-”的是一条分隔线。"},
+        {"Checked", PropertyType::Boolean, FromRow<&R::Checked>,
+         By<M>([](const M& m) { return boolNumber(m.checked_); }, [](M& m, double v) { m.setChecked(v != 0); }),
+         "为 True 时菜单项前面打一个勾；只有程序能改变它。"},
+        // Disabling a title greys the whole menu: it cannot be opened.
+        {"Enabled", PropertyType::Boolean, FromRow<&R::Enabled>,
+         By<M>([](const M& m) { return boolNumber(m.action_->isEnabled()); }, [](M& m, double v) { m.action_->setEnabled(v != 0); }),
+         "为 False 时菜单项变灰，不能选；菜单标题变灰时整个菜单都打不开。"},
+        {"Visible", PropertyType::Boolean, FromRow<&R::Visible>,
+         By<M>([](const M& m) { return boolNumber(m.action_->isVisible()); }, [](M& m, double v) { m.action_->setVisible(v != 0); }),
+         "为 False 时菜单项（或整个菜单）不出现。"},
+    });
+    static constexpr EventDecl events[] = {
+        {"Click", "", "选择了这个菜单项时发生，用鼠标或键盘都一样。"},
+    };
+    static constexpr KindDecl kind{
+        .name = "Menu",
+        .chinese = "菜单",
+        .row = "row::Menu",
+        .properties = properties,
+        .events = events,
+        .build = Build<R>(),
+    };
+    return kind;
 }
 
 }  // namespace forms::detail

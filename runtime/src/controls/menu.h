@@ -5,36 +5,34 @@
 
 class QAction;
 class QMenu;
-class QMenuBar;
 
 namespace forms::detail {
 
-class MenuCore : public ControlCore {
+class MenuCore final : public ControlCore {
 public:
-    static constexpr auto kProperties = DeclareProperties({
-        {Prop::Caption, PropertyType::Text},
-        {Prop::Checked, PropertyType::Boolean}, {Prop::Enabled, PropertyType::Boolean},
-        {Prop::Visible, PropertyType::Boolean},
-    });
+    static const KindDecl& Declaration();
+    const KindDecl& Kind() const override { return Declaration(); }
 
-    MenuCore(FormImpl& form, const row::Menu& r, QMenuBar* bar, MenuCore* title);
-    std::span<const PropertyDecl> Properties() const override { return kProperties; }
+    // A title goes onto the form's menu bar, an item into the title above it.
+    MenuCore(FormImpl& form, const row::Menu& r);
     QAction* action() const { return action_; }
     QMenu* menu() const { return menu_; }
     bool isTitle() const { return menu_ != nullptr; }
     // Chosen from the menu: the action triggered.
     void triggered();
 
-protected:
-    double getNumber(Prop p) const override;
-    void putNumber(Prop p, double v) override;
-    std::string getText(Prop p) const override;
-    void putText(Prop p, std::string v) override;
-
 private:
+    void setChecked(bool on);
+    void setCaption(const std::string& v);
     QMenu* menu_ = nullptr;      // a title's drop-down
     QAction* action_ = nullptr;  // the item, or the title's own action
     bool checked_;
+};
+
+template <>
+struct KindOf<row::Menu> {
+    using Core = MenuCore;
+    using Handle = forms::Menu;
 };
 
 }  // namespace forms::detail

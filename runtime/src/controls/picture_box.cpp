@@ -43,42 +43,9 @@ void PictureBoxCore::fitPicture() {
     surface_->update();
 }
 
-double PictureBoxCore::getNumber(Prop p) const {
-    double v;
-    if (const_cast<PictureBoxCore*>(this)->getSurfaceNumber(p, v)) return v;
-    switch (p) {
-        case Prop::BackColor: return surface_->canvas.backColor();
-        case Prop::ForeColor: return fore_;
-        case Prop::AutoSize: return boolNumber(autoSize_);
-        default: return WidgetCore::getNumber(p);
-    }
-}
-
-void PictureBoxCore::putNumber(Prop p, double v) {
-    if (putSurfaceNumber(p, v)) return;
-    switch (p) {
-        case Prop::BackColor:
-            surface_->canvas.setBackColor(colorArg(v));
-            showNow(QRect(QPoint(), surface_->canvas.pixelSize()));
-            return;
-        case Prop::ForeColor: fore_ = colorArg(v); return;
-        case Prop::AutoSize:
-            autoSize_ = v != 0;
-            fitPicture();
-            return;
-        default: WidgetCore::putNumber(p, v);
-    }
-}
-
-forms::Picture PictureBoxCore::getPicture(Prop p) const {
-    if (p == Prop::Picture) return picture_;
-    return WidgetCore::getPicture(p);
-}
-
-void PictureBoxCore::putPicture(Prop p, forms::Picture v) {
-    if (p != Prop::Picture) return WidgetCore::putPicture(p, std::move(v));
-    picture_ = std::move(v);
-    fitPicture();
+void PictureBoxCore::setBackColor(double v) {
+    surface_->canvas.setBackColor(colorArg(v));
+    showNow(QRect(QPoint(), surface_->canvas.pixelSize()));
 }
 
 void PictureBoxCore::placeChanged(QRect oldPixels) {
@@ -95,6 +62,42 @@ void PictureBoxCore::placeChanged(QRect oldPixels) {
     w_->setGeometry(now);
     w_->setAttribute(Qt::WA_OpaquePaintEvent, true);
     client->repaint(oldPixels.united(now));
+}
+
+const KindDecl& PictureBoxCore::Declaration() {
+    using P = PictureBoxCore;
+    using R = row::PictureBox;
+    static constexpr auto properties = DeclareProperties({
+        {"Picture", PropertyType::Picture, FromRow<&R::Picture>, Field<&P::picture_, &P::fitPicture>,
+         "画在框里、位于所画内容下面的图片；清除绘图时它还在。"},
+        {"BackColor", PropertyType::Colour, FromRow<&R::BackColor>,
+         By<P>([](const P& p) { return p.surface_->canvas.backColor(); }, [](P& p, double v) { p.setBackColor(v); }),
+         "框的背景颜色；设置它会用新颜色清除框里画的一切。"},
+        {"ForeColor", PropertyType::Colour, FromRow<&R::ForeColor>, Field<&P::fore_>, "Print 在框里写字所用的颜色。"},
+        {"AutoSize", PropertyType::Boolean, FromRow<&R::AutoSize>, Field<&P::autoSize_, &P::fitPicture>,
+         "为 True 时框的大小随图片变化，正好放下图片和边框。"},
+    }, WidgetCore::Properties<R>(),
+       SurfaceCore::Properties<P>(Follows("框内绘图区的宽度，以缇为单位"), Follows("框内绘图区的高度，以缇为单位")));
+    static constexpr MethodDecl methods[] = {
+        {"Move", "左, 上[, 宽, 高]", "把图片框移到新的位置，也可以同时改变大小；移动立刻显示。"},
+        {"Refresh", "", "立刻重画图片框，不等处理程序结束。"},
+        {"Cls", "", "清除框里画的一切，只留下背景和图片，当前点回到左上角。"},
+        {"PSet", "{x, y}, 颜色", "在 (x, y) 画一个点。"},
+        {"Line", "{x1, y1}, {x2, y2}, 颜色[, B 或 BF]", "画一条线；加 B 画方框，加 BF 画实心方框；第二点可以用 Step(dx, dy) 相对第一点。"},
+        {"LineTo", "{x, y}, 颜色", "从当前点画线到 (x, y)。"},
+        {"Circle", "{x, y}, 半径, 颜色", "以 (x, y) 为圆心画一个圆。"},
+        {"Print", "[文字]", "在当前点写一行文字，然后换到下一行；不给文字就只换行。"},
+        {"Scale", "", "坐标回到以缇为单位、从左上角算起。"},
+    };
+    static constexpr KindDecl kind{
+        .name = "PictureBox",
+        .chinese = "图片框",
+        .row = "row::PictureBox",
+        .properties = properties,
+        .methods = methods,
+        .build = Build<R>(),
+    };
+    return kind;
 }
 
 }  // namespace forms::detail

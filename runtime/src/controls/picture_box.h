@@ -6,16 +6,12 @@
 
 namespace forms::detail {
 
-class PictureBoxCore : public WidgetCore, public SurfaceCore {
+class PictureBoxCore final : public WidgetCore, public SurfaceCore {
 public:
-    static constexpr auto kProperties = DeclareProperties({
-        {Prop::Picture, PropertyType::Picture},
-        {Prop::BackColor, PropertyType::Colour}, {Prop::ForeColor, PropertyType::Colour},
-        {Prop::AutoSize, PropertyType::Boolean},
-    }, WidgetCore::kProperties, SurfaceCore::kProperties);
+    static const KindDecl& Declaration();
+    const KindDecl& Kind() const override { return Declaration(); }
 
     PictureBoxCore(FormImpl& form, const row::PictureBox& r);
-    std::span<const PropertyDecl> Properties() const override { return kProperties; }
     Canvas& canvas() override;
     SurfaceWidget& surfaceWidget() override { return *surface_; }
     QFont font() const override;
@@ -23,19 +19,22 @@ public:
     bool takesFocus() const override { return true; }
 
 protected:
-    double getNumber(Prop p) const override;
-    void putNumber(Prop p, double v) override;
-    forms::Picture getPicture(Prop p) const override;
-    void putPicture(Prop p, forms::Picture v) override;
     // A moved picture box shows at once, also inside a running handler.
     void placeChanged(QRect oldPixels) override;
 
 private:
     void fitPicture();
+    void setBackColor(double v);
     SurfaceWidget* surface_;
     forms::Picture picture_;
     Color fore_;
     bool autoSize_ = false;
+};
+
+template <>
+struct KindOf<row::PictureBox> {
+    using Core = PictureBoxCore;
+    using Handle = forms::PictureBox;
 };
 
 }  // namespace forms::detail

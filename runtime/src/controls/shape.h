@@ -6,30 +6,27 @@
 
 namespace forms::detail {
 
-class ShapeCore : public PlacedCore {
+class ShapeCore final : public PlacedCore {
 public:
-    static constexpr auto kProperties = DeclareProperties({
-        {Prop::Shape, PropertyType::Number},
-        {Prop::BackColor, PropertyType::Colour},
-        {Prop::BackStyle, PropertyType::Number},
-        {Prop::BorderColor, PropertyType::Colour},
-        {Prop::BorderWidth, PropertyType::Number},
-        {Prop::FillColor, PropertyType::Colour},
-        {Prop::FillStyle, PropertyType::Number}, {Prop::DrawMode, PropertyType::Number},
-    }, PlacedCore::kProperties);
+    static const KindDecl& Declaration();
+    const KindDecl& Kind() const override { return Declaration(); }
 
     ShapeCore(FormImpl& form, const row::ShapeControl& r);
-    std::span<const PropertyDecl> Properties() const override { return kProperties; }
     bool isGraphic() const override { return true; }
     void paint(QImage& target, QPoint origin) const override;
     std::unique_ptr<ControlCore> clone(std::int16_t index) const override;
 
-protected:
-    double getNumber(Prop p) const override;
-    void putNumber(Prop p, double v) override;
-
 private:
+    // Changes the look and shows it.
+    template <class F>
+    void change(F f);
     ShapeLook look_;
+};
+
+template <>
+struct KindOf<row::ShapeControl> {
+    using Core = ShapeCore;
+    using Handle = forms::ShapeControl;
 };
 
 }  // namespace forms::detail

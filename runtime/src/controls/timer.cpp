@@ -51,28 +51,42 @@ void TimerCore::tick() {
         static_cast<TimerControl&>(handle()).Timer.Raise();
 }
 
-double TimerCore::getNumber(Prop p) const {
-    switch (p) {
-        case Prop::Enabled: return boolNumber(enabled_);
-        case Prop::Interval: return interval_;
-        default: return ControlCore::getNumber(p);
-    }
+void TimerCore::setEnabled(bool on) {
+    if (enabled_ == on) return;
+    enabled_ = on;
+    update();
 }
 
-void TimerCore::putNumber(Prop p, double v) {
-    switch (p) {
-        case Prop::Enabled:
-            if (enabled_ == (v != 0)) return;
-            enabled_ = v != 0;
-            break;
-        case Prop::Interval:
-            if (v < 0 || v > 65535) throw NoResult(describe() + ".Interval must be 0 to 65535, not " + NumberToText(v));
-            interval_ = static_cast<int>(v);
-            timer_->stop();  // a new interval starts counting afresh
-            break;
-        default: ControlCore::putNumber(p, v); return;
-    }
+void TimerCore::setInterval(double v) {
+    if (v < 0 || v > 65535) throw NoResult(describe() + ".Interval must be 0 to 65535, not " + NumberToText(v));
+    interval_ = static_cast<int>(v);
+    timer_->stop();  // a new interval starts counting afresh
     update();
+}
+
+const KindDecl& TimerCore::Declaration() {
+    using T = TimerCore;
+    using R = row::TimerControl;
+    static constexpr auto properties = DeclareProperties({
+        {"Enabled", PropertyType::Boolean, FromRow<&R::Enabled>,
+         By<T>([](const T& t) { return boolNumber(t.enabled_); }, [](T& t, double v) { t.setEnabled(v != 0); }),
+         "为 True 时计时器走，为 False 时停下。"},
+        {"Interval", PropertyType::Number, FromRow<&R::Interval>,
+         By<T>([](const T& t) { return t.interval_; }, [](T& t, double v) { t.setInterval(v); }),
+         "两次 Timer 事件之间的毫秒数，0 到 65535；为 0 时计时器不走，设置后重新开始计时。"},
+    });
+    static constexpr EventDecl events[] = {
+        {"Timer", "", "计时器走着时，每隔 Interval 毫秒发生一次；处理程序运行时到期的几次只补发一次。"},
+    };
+    static constexpr KindDecl kind{
+        .name = "Timer",
+        .chinese = "计时器",
+        .row = "row::TimerControl",
+        .properties = properties,
+        .events = events,
+        .build = Build<R>(),
+    };
+    return kind;
 }
 
 }  // namespace forms::detail

@@ -7,32 +7,33 @@ class QTimer;
 
 namespace forms::detail {
 
-class TimerCore : public ControlCore {
+class TimerCore final : public ControlCore {
 public:
-    static constexpr auto kProperties = DeclareProperties({
-        {Prop::Enabled, PropertyType::Boolean},
-        {Prop::Interval, PropertyType::Number},
-    });
+    static const KindDecl& Declaration();
+    const KindDecl& Kind() const override { return Declaration(); }
 
     TimerCore(FormImpl& form, const row::TimerControl& r);
-    std::span<const PropertyDecl> Properties() const override { return kProperties; }
     ~TimerCore() override;
     void start() override;
     void stop() override;
     void fire();  // one tick, as the toolkit raises it
     bool running() const;
 
-protected:
-    double getNumber(Prop p) const override;
-    void putNumber(Prop p, double v) override;
-
 private:
     void update();
+    void setEnabled(bool on);
+    void setInterval(double v);
     void tick();
     QTimer* timer_;
     int interval_;
     bool enabled_;
     bool started_ = false;
+};
+
+template <>
+struct KindOf<row::TimerControl> {
+    using Core = TimerCore;
+    using Handle = forms::TimerControl;
 };
 
 }  // namespace forms::detail
