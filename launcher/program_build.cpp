@@ -1,5 +1,7 @@
 #include "program_build.h"
 
+#include "file_write.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -7,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -129,9 +130,14 @@ QByteArray readAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-bool writeAll(const QString& path, const QByteArray& bytes) {
-    QSaveFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
+// A source text for the compiler whose errors name the source file itself.
+QByteArray placedAt(const QString& source, const QByteArray& text) {
+    QByteArray name = QFile::encodeName(source);
+    name.replace('\\', "\\\\").replace('"', "\\\"");
+    // The compiler passes over a byte order mark only at the very start.
+    const QByteArray bom = "\xEF\xBB\xBF";
+    const bool marked = text.startsWith(bom);
+    return (marked ? bom : QByteArray()) + "#line 1 \"" + name + "\"\n" + (marked ? text.mid(3) : text);
 }
 
 Diagnostic studioError(const QString& message) {
@@ -151,6 +157,7 @@ struct ProgramBuilder::Job {
     QString partial;     // what the compiler writes; renamed to executable once whole
     QString keyFile;     // the key of the build the executable came from
     QString logFile;     // the compiler's output of that build
+    QString textFile;    // the text compiled, when it is not the source file's
     QByteArray key;
     QElapsedTimer clock;
 };
@@ -173,6 +180,10 @@ QString ProgramBuilder::defaultOutputDir(const QString& source) {
 }
 
 void ProgramBuilder::build(const QString& sourcePath, const QString& outputDir) {
+    build(sourcePath, outputDir, readAll(QFileInfo(sourcePath).absoluteFilePath()));
+}
+
+void ProgramBuilder::build(const QString& sourcePath, const QString& outputDir, const QByteArray& bytes) {
     if (running()) cancel();
     ++generation_;
     delete job_;
@@ -184,7 +195,6 @@ void ProgramBuilder::build(const QString& sourcePath, const QString& outputDir) 
     r.source = source.absoluteFilePath();
     r.pictureFolder = source.absolutePath();
 
-    const QByteArray bytes = readAll(r.source);
     job.sourceText = QString::fromUtf8(bytes);
     if (!toolchain_.usable()) {
         r.diagnostics.append(studioError(toolchain_.error));
@@ -225,7 +235,19 @@ void ProgramBuilder::build(const QString& sourcePath, const QString& outputDir) 
     for (const QString& old : out.entryList({QStringLiteral(".%1.part-*").arg(base)}, QDir::Files | QDir::Hidden))
         out.remove(old);
     job.partial = out.absoluteFilePath(QStringLiteral(".%1.part-%2").arg(base).arg(QCoreApplication::applicationPid()));
-    const QStringList args = toolchain_.arguments(r.source, job.partial);
+    QString compiled = r.source;
+    if (readAll(r.source) != bytes) {
+        // The text is not the file's: it is compiled from a file of the build's own.
+        job.textFile = out.absoluteFilePath(QStringLiteral(".%1.text-%2.cpp").arg(base).arg(QCoreApplication::applicationPid()));
+        WriteFailure failure;
+        if (!writeFileWhole(job.textFile, placedAt(r.source, bytes), &failure)) {
+            r.diagnostics.append(studioError(failure.message()));
+            finish(r);
+            return;
+        }
+        compiled = job.textFile;
+    }
+    const QStringList args = toolchain_.arguments(compiled, job.partial);
     r.command = QStringList{toolchain_.compiler} + args;
 
     process_ = new QProcess(this);
@@ -271,8 +293,13 @@ void ProgramBuilder::processEnded(int exitCode, bool crashed) {
         // of another build, whatever step a crash interrupts.
         QFile::remove(job.keyFile);
         if (std::rename(QFile::encodeName(job.partial).constData(), QFile::encodeName(job.executable).constData()) == 0) {
-            writeAll(job.logFile, output);
-            writeAll(job.keyFile, job.key);
+            // The key last, and only after its log: a key names a whole entry.
+            WriteFailure failure;
+            if (!writeFileWhole(job.logFile, output, &failure) || !writeFileWhole(job.keyFile, job.key, &failure)) {
+                Diagnostic d = studioError(QStringLiteral("程序构建好了，可是构建的缓存没有存下：%1。下次运行会重新构建。").arg(failure.message()));
+                d.kind = Diagnostic::Kind::Warning;
+                r.diagnostics.append(d);
+            }
             r.outcome = BuildResult::Outcome::Built;
             r.executable = job.executable;
         } else {
@@ -280,6 +307,7 @@ void ProgramBuilder::processEnded(int exitCode, bool crashed) {
         }
     }
     QFile::remove(job.partial);
+    if (!job.textFile.isEmpty()) QFile::remove(job.textFile);
     finish(r);
 }
 
@@ -292,7 +320,10 @@ void ProgramBuilder::stopProcess() {
     process_->waitForFinished(2000);
     delete process_;
     process_ = nullptr;
-    if (job_) QFile::remove(job_->partial);
+    if (job_) {
+        QFile::remove(job_->partial);
+        if (!job_->textFile.isEmpty()) QFile::remove(job_->textFile);
+    }
 }
 
 void ProgramBuilder::cancel() {

@@ -24,6 +24,15 @@ bool confirmRevert(QWidget* parent, const QString& program);
 // Asks whether to delete a program of one's own.
 bool confirmDelete(QWidget* parent, const QString& program);
 
+// The text shown could not be saved (why says so): try once more, let the
+// changes go, or stay with them.
+enum class UnsavedChoice { SaveAgain, Drop, Stay };
+UnsavedChoice askUnsaved(QWidget* parent, const QString& file, const QString& why);
+// The file changed on disk while the editor holds changes of its own: which
+// text stays in the file. The other is kept beside it.
+enum class WhichText { Mine, Theirs };
+WhichText askWhichText(QWidget* parent, const QString& file);
+
 // 新建: asks a name and makes the program; its name, or nothing when the
 // learner gave up or it could not be written (said in a message box).
 std::optional<QString> newProgramAsked(QWidget* parent, const LearnerStore& store);
