@@ -308,11 +308,15 @@ void LauncherWindow::restoreLayout() {
 }
 
 bool LauncherWindow::saveLayout(QString* error) const {
-    // The toolkit writes the settings into a scratch file beside them; its
-    // bytes, once seen whole, replace the settings in one checked write, so
-    // that a full disk leaves the last settings as they were.
+    // The toolkit writes the settings into a scratch file in the runtime
+    // folder (memory, as a rule); its bytes, once seen whole, replace the
+    // settings in one checked write, so that a full disk leaves the last
+    // settings as they were and says so.
     const QString file = settingsFile();
-    const QString scratch = QFileInfo(file).absolutePath() + QStringLiteral("/.studio.conf.%1").arg(QCoreApplication::applicationPid());
+    QString scratchFolder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (scratchFolder.isEmpty())
+        scratchFolder = QFileInfo(file).absolutePath();
+    const QString scratch = scratchFolder + QStringLiteral("/.studio.conf.%1").arg(QCoreApplication::applicationPid());
     WriteFailure failure;
     if (!makeFolder(QFileInfo(file).absolutePath(), &failure)) {
         if (error)
@@ -338,7 +342,7 @@ bool LauncherWindow::saveLayout(QString* error) const {
         whole = whole && bytes.contains(key);
     if (!whole) {
         if (error)
-            *error = QStringLiteral("没能保存 %1：写到一半出了错（文件夹 %2）").arg(QFileInfo(file).fileName(), QFileInfo(file).absolutePath());
+            *error = QStringLiteral("没能保存 %1：临时文件没有写完整（文件夹 %2）").arg(QFileInfo(file).fileName(), scratchFolder);
         return false;
     }
     return writeFile(file, bytes, error);
@@ -483,10 +487,11 @@ void LauncherWindow::chooseItem(QTreeWidgetItem* item) {
                                      : source_->showProgram(index.isValid() ? &catalogue[index.toUInt()] : nullptr);
     if (!shown) {
         // The learner stayed with a text that could not be saved: its row is chosen again.
-        item = shownRow();
         const QSignalBlocker quiet(list_);
-        list_->setCurrentItem(item);
+        list_->setCurrentItem(shownRow());
     }
+    // A save on the way may have remade the rows.
+    item = list_->currentItem();
     start_->setEnabled(canStart(item));
     if (run_)
         run_->setEnabled(canStart(item));

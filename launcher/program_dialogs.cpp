@@ -63,15 +63,23 @@ std::optional<QString> askProgramName(QWidget* parent, const LearnerStore& store
     return name->text();
 }
 
-bool confirmRevert(QWidget* parent, const QString& program) {
+namespace {
+
+QString unsavedToo(bool unsaved) {
+    return unsaved ? QStringLiteral("\n编辑器里还没保存的修改也会一起丢掉。") : QString();
+}
+
+} // namespace
+
+bool confirmRevert(QWidget* parent, const QString& program, bool unsaved) {
     return confirm(parent, QStringLiteral("还原"),
-                   QStringLiteral("把“%1”还原成原来的样子吗？你的修改都会丢掉。").arg(program),
+                   QStringLiteral("把“%1”还原成原来的样子吗？你的修改都会丢掉。").arg(program) + unsavedToo(unsaved),
                    QStringLiteral("还原"));
 }
 
-bool confirmDelete(QWidget* parent, const QString& program) {
+bool confirmDelete(QWidget* parent, const QString& program, bool unsaved) {
     return confirm(parent, QStringLiteral("删除"),
-                   QStringLiteral("删除你的程序“%1”吗？它的文件夹和里面的一切都会删掉。").arg(program),
+                   QStringLiteral("删除你的程序“%1”吗？它的文件夹和里面的一切都会删掉。").arg(program) + unsavedToo(unsaved),
                    QStringLiteral("删除"));
 }
 
@@ -120,7 +128,7 @@ std::optional<QString> newProgramAsked(QWidget* parent, const LearnerStore& stor
 bool revertAsked(SourcePane& pane) {
     if (!pane.program() || !pane.isChanged())
         return false;
-    if (!confirmRevert(&pane, QString::fromUtf8(pane.program()->executable)))
+    if (!confirmRevert(&pane, QString::fromUtf8(pane.program()->executable), pane.hasUnsavedEdits() && !pane.save()))
         return false;
     if (!pane.revert()) {
         // The text stays in the editor, as it was.
@@ -131,7 +139,11 @@ bool revertAsked(SourcePane& pane) {
 }
 
 bool deleteAsked(SourcePane& pane, const QString& name) {
-    if (!pane.store().isOwn(name) || !confirmDelete(&pane, name))
+    if (!pane.store().isOwn(name))
+        return false;
+    // Saved first, as on any move; what could not be saved is named in the question.
+    const bool unsaved = pane.ownProgram() == name && pane.hasUnsavedEdits() && !pane.save();
+    if (!confirmDelete(&pane, name, unsaved))
         return false;
     QString error;
     if (!pane.store().remove(name, &error)) {

@@ -19,10 +19,11 @@ class SourcePane;
 // Asks for a new program's name. The field is "name", the reason a name is
 // refused shows in "reason", and OK waits for a name the store accepts.
 std::optional<QString> askProgramName(QWidget* parent, const LearnerStore& store);
-// Asks whether to put a changed program back as built, losing the changes.
-bool confirmRevert(QWidget* parent, const QString& program);
+// Asks whether to put a changed program back as built, losing the changes;
+// unsaved says the editor also holds changes not saved, which go too.
+bool confirmRevert(QWidget* parent, const QString& program, bool unsaved = false);
 // Asks whether to delete a program of one's own.
-bool confirmDelete(QWidget* parent, const QString& program);
+bool confirmDelete(QWidget* parent, const QString& program, bool unsaved = false);
 
 // The text shown could not be saved (why says so): try once more, let the
 // changes go, or stay with them.

@@ -7,7 +7,7 @@ set(launcher_test_env ${FORMS_TEST_ENV} XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR
 set(studio_fit_env ${launcher_test_env})
 list(TRANSFORM studio_fit_env REPLACE "^QT_QPA_PLATFORM=.*$"
   "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_CURRENT_LIST_DIR}/screen_1280x800.json")
-foreach(name launcher_test studio_test studio_fit_test editor_test inspector_test)
+foreach(name launcher_test studio_test studio_fit_test editor_test inspector_test file_write_test)
   add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp ${CMAKE_CURRENT_LIST_DIR}/test_main.cpp)
   target_link_libraries(${name} PRIVATE launcher_ui Qt6::Test GTest::gtest)
   if(name STREQUAL studio_fit_test)
