@@ -22,6 +22,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -57,6 +58,9 @@ void clickButton(QWidget* dialog, const QString& text) {
             return;
         }
     ADD_FAILURE() << "no button " << text.toStdString();
+    // Not the question expected: it goes, so that the test ends.
+    if (auto* box = qobject_cast<QDialog*>(dialog))
+        box->done(QDialog::Rejected);
 }
 
 QString textOf(QWidget* box) {
@@ -139,6 +143,20 @@ protected:
         env.set("XDG_CONFIG_HOME", QFile::encodeName(tmp.filePath(QStringLiteral("config"))));
         // A started program saves its window and ends: it ran, and it is gone.
         env.set("FORMS_SNAPSHOT", QFile::encodeName(tmp.filePath(QStringLiteral("shot.png"))));
+        // A question no step of the test expected fails it instead of waiting for ever.
+        unexpected.setInterval(500);
+        QObject::connect(&unexpected, &QTimer::timeout, [this] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box) {
+                openFor = 0;
+            } else if (++openFor > 40) {
+                ADD_FAILURE() << "a question nobody answers: " << textOf(box).toStdString();
+                if (auto* dialog = qobject_cast<QDialog*>(box))
+                    dialog->done(QDialog::Rejected);
+                openFor = 0;
+            }
+        });
+        unexpected.start();
     }
     void TearDown() override {
         launcher::setWriteFault({});
@@ -311,6 +329,8 @@ protected:
     QTemporaryDir tmp;
     studio_support::Environment env;
     std::unique_ptr<launcher::LauncherWindow> window;
+    QTimer unexpected;
+    int openFor = 0;
 };
 
 TEST_F(StudioSave, AFullDiskKeepsTheOldTextAndTheLearnerIsTold) {
