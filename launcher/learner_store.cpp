@@ -102,7 +102,7 @@ SourceText decodeSource(const QByteArray& raw) {
         int line = 1;
         for (const QByteArray& l : bytes.split('\n')) {
             QStringDecoder one(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            (void)one(l);
+            const QString decoded = one(l);
             if (one.hasError())
                 break;
             ++line;

@@ -291,8 +291,9 @@ bool SourcePane::isChanged() const {
 }
 
 QByteArray SourcePane::shownBytes() const {
-    if (!refused_.isEmpty())
-        return known_.value_or(QByteArray());
+    // Unchanged here, the text shown is the file's, byte for byte.
+    if (known_ && (!refused_.isEmpty() || !unsaved_))
+        return *known_;
     return format_.encode(editorText());
 }
 
