@@ -115,7 +115,7 @@ QList<CodeEditor::Diagnostic> BuildPane::showResult(const BuildResult& result) {
         row->setText(KindColumn, kindWord(d.kind));
         QString message = d.message;
         if (!ownFile(d) && !d.file.isEmpty())
-            message = QStringLiteral("%1:%2: %3").arg(QFileInfo(d.file).fileName()).arg(d.line).arg(d.message);
+            message = QStringLiteral("%1:%2: %3").arg(QFileInfo(d.file).fileName(), QString::number(d.line), d.message);
         row->setText(MessageColumn, message);
         row->setToolTip(MessageColumn, message);
         row->setText(ExplanationColumn, d.explanation);
@@ -126,7 +126,7 @@ QList<CodeEditor::Diagnostic> BuildPane::showResult(const BuildResult& result) {
             row->setData(KindColumn, ColumnRole, d.column);
             // A screen reader hears the row's place with its kind.
             row->setData(KindColumn, Qt::AccessibleDescriptionRole,
-                         QStringLiteral("%1，第 %2 行：%3").arg(kindWord(d.kind)).arg(d.line).arg(d.message));
+                         QStringLiteral("%1，第 %2 行：%3").arg(kindWord(d.kind), QString::number(d.line), d.message));
             forEditor.append({editorKind(d.kind), d.line, d.column, d.message, d.explanation});
         }
         if (d.kind != Diagnostic::Kind::Note)

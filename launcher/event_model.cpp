@@ -23,7 +23,7 @@ QString duration(qint64 micros) {
 }
 
 QString controlText(const Report& r) {
-    return r.index >= 0 ? QStringLiteral("%1(%2)").arg(r.control).arg(r.index) : r.control;
+    return r.index >= 0 ? QStringLiteral("%1(%2)").arg(r.control, QString::number(r.index)) : r.control;
 }
 
 } // namespace
@@ -77,9 +77,7 @@ EventModel::Row* EventModel::newRow(int kind, Row* parent) {
 EventModel::Row* EventModel::fold(const Source& from, const Report& r, Row* parent) {
     const QString control = controlText(r);
     const QString key = QStringLiteral("%1|%2|%3|%4")
-                            .arg(from.connection)
-                            .arg(parent ? parent->id : 0)
-                            .arg(control, r.event);
+                            .arg(QString::number(from.connection), QString::number(parent ? parent->id : 0), control, r.event);
     Row* row = folds_.value(key);
     if (row && r.ms - row->lastMs < kFoldWithinMs && r.ms >= row->lastMs) {
         ++row->count;
@@ -207,7 +205,7 @@ void EventModel::closed(const Source& from, const QString& crash, const std::fun
     row->text[EventName] = QStringLiteral("错误");
     row->text[Handler] = in.handler;
     const int line = lineOf ? lineOf(in.handler) : -1;
-    row->text[Message] = line >= 0 ? QStringLiteral("%1：程序死在 %2 里（第 %3 行）").arg(crash, in.handler).arg(line + 1)
+    row->text[Message] = line >= 0 ? QStringLiteral("%1：程序死在 %2 里（第 %3 行）").arg(crash, in.handler, QString::number(line + 1))
                                    : QStringLiteral("%1：程序死在 %2 里").arg(crash, in.handler);
     if (in.row) {
         in.row->text[Duration] = QStringLiteral("未返回");

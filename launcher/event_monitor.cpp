@@ -235,7 +235,7 @@ void EventMonitor::take(quint64 connection, qint64 pid, const Report& r) {
         Report located = r;
         const int line = handlerLine ? handlerLine(from.program, r.handler) : -1;
         if (line >= 0)
-            located.message = QStringLiteral("%1（%2，第 %3 行）").arg(r.message, r.handler).arg(line + 1);
+            located.message = QStringLiteral("%1（%2，第 %3 行）").arg(r.message, r.handler, QString::number(line + 1));
         model_->error(from, located);
         return;
     }
@@ -310,7 +310,7 @@ void EventMonitor::announce() {
         return;
     const QString& latest = latest_;
     const QString text = latest.isEmpty() ? QStringLiteral("新事件 %1 条").arg(count)
-                                          : QStringLiteral("新事件 %1 条，最近：%2").arg(count).arg(latest);
+                                          : QStringLiteral("新事件 %1 条，最近：%2").arg(QString::number(count), latest);
     // The name is what is spoken, and the bus hears of each change once:
     // from setAccessibleName, or, the same words again, from here.
     announce_->setText(text);

@@ -34,7 +34,7 @@ constexpr char kTempPrefix[] = ".forms-save-";
 QString tempName(const QString& folder) {
     static std::atomic<unsigned> counter{0};
     return folder + u'/' + QString::fromLatin1(kTempPrefix) +
-           QStringLiteral("%1-%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+           QStringLiteral("%1-%2").arg(QString::number(QCoreApplication::applicationPid()), QString::number(++counter));
 }
 
 // What a studio killed in the middle of a save left in the folder.

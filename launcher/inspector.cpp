@@ -73,8 +73,8 @@ QString valueText(const Report& r) {
         QString number = r.value;
         const double v = number.replace(u',', u'.').toDouble();
         const bool twips = r.type == ValueType::Twips || std::abs(v / 15.0 - r.pixels) <= 1.0;
-        return twips ? QStringLiteral("%1 twips · %2 px").arg(r.value).arg(r.pixels)
-                     : QStringLiteral("%1 · %2 px").arg(r.value).arg(r.pixels);
+        return twips ? QStringLiteral("%1 twips · %2 px").arg(r.value, QString::number(r.pixels))
+                     : QStringLiteral("%1 · %2 px").arg(r.value, QString::number(r.pixels));
     }
     case ValueType::Picture:
         return r.value.isEmpty() ? QStringLiteral("（无）") : r.value;
@@ -334,7 +334,7 @@ void Inspector::addControl(const QString& name, int index, const QString& kind) 
         int at = 0;
         while (at < group->childCount() && group->child(at)->data(0, IndexRole).toInt() < index)
             ++at;
-        item = new QTreeWidgetItem(QStringList{QStringLiteral("%1(%2)").arg(name).arg(index), kind});
+        item = new QTreeWidgetItem(QStringList{QStringLiteral("%1(%2)").arg(name, QString::number(index)), kind});
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         group->insertChild(at, item);
     } else {

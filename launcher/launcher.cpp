@@ -7,6 +7,7 @@
 #include "process_status.h"
 #include "program_build.h"
 #include "program_list.h"
+#include "report.h"
 #include "source_pane.h"
 
 #include <QCheckBox>
@@ -150,6 +151,8 @@ LauncherWindow::LauncherWindow(QString dir, QWidget* parent)
 
     start_->setObjectName(QStringLiteral("start"));
     status_->setObjectName(QStringLiteral("status"));
+    // Program names in it are shown as written, never read as markup.
+    status_->setTextFormat(Qt::PlainText);
     // One line that never wraps: the whole of it is in its tooltip.
     status_->setWordWrap(false);
     status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -163,6 +166,12 @@ LauncherWindow::LauncherWindow(QString dir, QWidget* parent)
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->addWidget(list_);
+    leftLayout->addWidget(leftOut_ = new QLabel(left));
+    leftOut_->setObjectName(QStringLiteral("leftOut"));
+    leftOut_->setTextFormat(Qt::PlainText);
+    leftOut_->setWordWrap(true);
+    leftOut_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    leftOut_->hide();
     leftLayout->addWidget(learner_ = new LearnerButtons(source_, left));
     leftLayout->addLayout(buttons);
 
@@ -375,7 +384,8 @@ void LauncherWindow::describeForReaders(QWidget* left, QWidget* right) {
             panes_->handle(i)->raise();
         panes_->widget(i)->raise();
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{list_, learner_, status_, start_})
+    leftOut_->setAccessibleName(QStringLiteral("没有列出的文件夹"));
+    for (QWidget* w : std::initializer_list<QWidget*>{list_, leftOut_, learner_, status_, start_})
         w->raise();
     for (QWidget* w : std::initializer_list<QWidget*>{eventSplit_, follow_})
         w->raise();
@@ -416,6 +426,13 @@ void LauncherWindow::refresh() {
     const QList<BuiltProgram> programs = builtPrograms(dir_);
     const LearnerStore& store = source_->store();
     const QStringList own = store.ownPrograms();
+    QStringList leftOut;
+    for (const LearnerStore::LeftOut& f : store.leftOutFolders())
+        leftOut.append(QStringLiteral("没有列出文件夹 %1：%2").arg(visibleText(f.folder), f.why));
+    leftOut_->setText(leftOut.join(u'\n'));
+    leftOut_->setToolTip(leftOut_->text());
+    leftOut_->setAccessibleDescription(leftOut_->text());
+    leftOut_->setVisible(!leftOut.isEmpty());
     QStringList paths; // a program that failed to build stands as its error
     for (const BuiltProgram& p : programs)
         paths.append((p.path.isEmpty() ? QStringLiteral("!") + p.failure : p.path) +

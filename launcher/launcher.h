@@ -61,6 +61,8 @@ public:
     EventMonitor* monitor() const { return monitor_; }
     QCheckBox* followBox() const { return follow_; }
     QLabel* statusLine() const { return status_; }
+    // Says which folders of one's own programs are not listed, and why; hidden when none is.
+    QLabel* leftOutNotice() const { return leftOut_; }
     QSplitter* panes() const { return panes_; }
 
     // Where the window's size, its panes' sizes and the text's size are kept
@@ -138,6 +140,7 @@ private:
     QTreeWidget* list_;
     QPushButton* start_;
     QLabel* status_;
+    QLabel* leftOut_ = nullptr;
     QFileSystemWatcher* watcher_;
     SourcePane* source_;
     EventMonitor* monitor_;

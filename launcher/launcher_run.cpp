@@ -128,6 +128,11 @@ bool LauncherWindow::buildAndRun() {
         return startItem(item);
     }
     const QString file = source_->shownFile();
+    // The builder builds one program at a time: this build replaces one of
+    // another program still under way (or finished but not yet reported),
+    // and that one's line says it will not start.
+    if (!pending_.name.isEmpty() && pending_.name != name)
+        setState(pending_.name, QStringLiteral("%1 的构建已取消：开始构建 %2 了").arg(pending_.name, name));
     pending_ = {name, source_->text()->toPlainText()};
     setState(name, QStringLiteral("正在构建 %1 …").arg(name));
     build_->building(name);
@@ -148,7 +153,7 @@ void LauncherWindow::buildFinished(const BuildResult& r) {
     if (!r.ready()) {
         const auto errors = std::count_if(r.diagnostics.begin(), r.diagnostics.end(),
                                           [](const Diagnostic& d) { return d.kind == Diagnostic::Kind::Error; });
-        setState(done.name, QStringLiteral("%1 没有构建成功：%2 个错误").arg(done.name).arg(errors));
+        setState(done.name, QStringLiteral("%1 没有构建成功：%2 个错误").arg(done.name, QString::number(errors)));
         // The list of errors shows, even when its pane was folded away.
         const QList<int> sizes = editorSplit_->sizes();
         if (sizes.size() == 2 && sizes[1] < 60)
@@ -157,7 +162,7 @@ void LauncherWindow::buildFinished(const BuildResult& r) {
     }
     monitor_->addNote(r.outcome == BuildResult::Outcome::Cached
                           ? QStringLiteral("—— %1 没有改动，不用重新构建 ——").arg(done.name)
-                          : QStringLiteral("—— %1 构建好了，用了 %2 秒 ——").arg(done.name).arg(r.milliseconds / 1000.0, 0, 'f', 1));
+                          : QStringLiteral("—— %1 构建好了，用了 %2 秒 ——").arg(done.name, QString::number(r.milliseconds / 1000.0, 'f', 1)));
     builtFrom_.insert(done.name, done.text);
     startExecutable(done.name, underName(r.executable, done.name), r.environment(), r.pictureFolder);
 }

@@ -28,15 +28,101 @@ QString studioDataDir() {
     return QDir::cleanPath(base + QStringLiteral("/forms-studio"));
 }
 
-QString whyNameRefused(const QString& name, const QStringList& taken) {
-    for (QChar c : name)
-        if (c.category() == QChar::Other_Control)
+namespace {
+
+// A name's characters one by one, a pair of surrogates as one; a lone
+// surrogate stays what it is, so that it can be refused.
+QList<char32_t> codePoints(const QString& s) {
+    QList<char32_t> out;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (c.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
+            out.append(QChar::surrogateToUcs4(c, s.at(i + 1)));
+            ++i;
+        } else {
+            out.append(c.unicode());
+        }
+    }
+    return out;
+}
+
+bool isVariationSelector(char32_t c) {
+    return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF) || (c >= 0x180B && c <= 0x180D) ||
+           c == 0x180F;
+}
+
+// Shows as nothing, or changes how the text around it runs: format
+// characters (zero widths, joiners, direction marks, overrides and
+// isolates, the soft hyphen, the byte order mark), line and paragraph
+// separators, private, unassigned and lone surrogate code points, and the
+// letters that are drawn blank.
+bool isInvisible(char32_t c) {
+    switch (QChar::category(c)) {
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        break;
+    }
+    for (char32_t blank : {0x034F, 0x115F, 0x1160, 0x17B4, 0x17B5, 0x3164, 0xFFA0})
+        if (c == blank)
+            return true;
+    return false;
+}
+
+QString codePointText(char32_t c) {
+    return QStringLiteral("U+%1").arg(QString::number(uint(c), 16).toUpper().rightJustified(4, u'0'));
+}
+
+// Why the characters of name cannot be a name's; empty when they can.
+QString whyCharactersRefused(const QString& name) {
+    const QList<char32_t> points = codePoints(name);
+    for (char32_t c : points)
+        if (QChar::category(c) == QChar::Other_Control)
             return QStringLiteral("名字里不能有控制字符（比如换行或制表符）。");
+    for (char32_t c : points)
+        if (isInvisible(c))
+            return QStringLiteral("名字里不能有看不见的字符或改变文字方向的字符（这里有 %1）。").arg(codePointText(c));
+    return {};
+}
+
+QString whyTaken(const QString& name, const QStringList& taken) {
+    for (const QString& t : taken)
+        if (sameName(name, t))
+            return QStringLiteral("已经有叫“%1”的程序了（名字不分大小写）。").arg(t);
+    return {};
+}
+
+// The name as names are compared.
+QString comparable(const QString& name) {
+    QString kept;
+    for (char32_t c : codePoints(name))
+        if (!isVariationSelector(c))
+            kept += QString::fromUcs4(&c, 1);
+    // Folding case can undo the compatibility form (and the other way), so
+    // both again after it.
+    return kept.normalized(QString::NormalizationForm_KC).toCaseFolded().normalized(QString::NormalizationForm_KC);
+}
+
+} // namespace
+
+bool sameName(const QString& a, const QString& b) {
+    return comparable(a) == comparable(b);
+}
+
+QString whyNameRefused(const QString& name, const QStringList& taken) {
+    if (const QString why = whyCharactersRefused(name); !why.isEmpty())
+        return why;
     if (name.trimmed().isEmpty())
         return QStringLiteral("名字不能是空的。");
-    const auto length = name.toUcs4().size();
+    // Counted as it is stored: a decomposed é is one character.
+    const auto length = codePoints(name.normalized(QString::NormalizationForm_C)).size();
     if (length > kMaxNameLength)
-        return QStringLiteral("名字太长了：最多 %1 个字符，这个有 %2 个。").arg(kMaxNameLength).arg(length);
+        return QStringLiteral("名字太长了：最多 %1 个字符，这个有 %2 个。").arg(QString::number(kMaxNameLength), QString::number(length));
     if (name.contains(u'/') || name.contains(u'\\'))
         return QStringLiteral("名字里不能有斜杠 / 或反斜杠 \\。");
     if (name.contains(QStringLiteral("..")))
@@ -45,10 +131,7 @@ QString whyNameRefused(const QString& name, const QStringList& taken) {
         return QStringLiteral("名字不能以点开头。");
     if (name != name.trimmed())
         return QStringLiteral("名字的开头和结尾不能是空格。");
-    for (const QString& t : taken)
-        if (name.compare(t, Qt::CaseInsensitive) == 0)
-            return QStringLiteral("已经有叫“%1”的程序了（名字不分大小写）。").arg(t);
-    return {};
+    return whyTaken(name, taken);
 }
 
 QString newProgramSource(const QString& name) {
@@ -195,7 +278,7 @@ bool LearnerStore::revert(const CatalogueEntry& e, QString* error) const {
     return true;
 }
 
-QStringList LearnerStore::ownPrograms() const {
+QList<LearnerStore::LeftOut> LearnerStore::scanOwn() const {
     QStringList names;
     const QDir own(root_ + QStringLiteral("/own"));
     for (const QString& name : own.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
@@ -205,7 +288,37 @@ QStringList LearnerStore::ownPrograms() const {
         const int c = a.compare(b, Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a < b;
     });
+    // A folder made by hand can hold a name the studio would never give:
+    // listed, it would stand as a second program of one name.
+    QStringList taken;
+    for (const CatalogueEntry& e : catalogue)
+        taken << QString::fromUtf8(e.executable) << QString::fromUtf8(e.folder);
+    QList<LeftOut> found;
+    for (const QString& name : names) {
+        QString why = whyCharactersRefused(name);
+        if (why.isEmpty())
+            why = whyTaken(name, taken);
+        if (why.isEmpty())
+            taken.append(name);
+        found.append({ownFolder(name), why});
+    }
+    return found;
+}
+
+QStringList LearnerStore::ownPrograms() const {
+    QStringList names;
+    for (const LeftOut& f : scanOwn())
+        if (f.why.isEmpty())
+            names.append(QFileInfo(f.folder).fileName());
     return names;
+}
+
+QList<LearnerStore::LeftOut> LearnerStore::leftOutFolders() const {
+    QList<LeftOut> left;
+    for (const LeftOut& f : scanOwn())
+        if (!f.why.isEmpty())
+            left.append(f);
+    return left;
 }
 
 QString LearnerStore::ownFolder(const QString& name) const {
@@ -227,13 +340,14 @@ QStringList LearnerStore::takenNames() const {
     return names + ownPrograms();
 }
 
-bool LearnerStore::create(const QString& name, QString* error) const {
-    const QString why = whyRefused(name);
+bool LearnerStore::create(const QString& given, QString* error) const {
+    const QString why = whyRefused(given);
     if (!why.isEmpty()) {
         if (error)
             *error = why;
         return false;
     }
+    const QString name = given.normalized(QString::NormalizationForm_C);
     WriteFailure failure;
     if (!makeFolder(ownFolder(name), &failure)) {
         if (error)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -16,8 +17,14 @@ QString studioDataDir();
 // The longest name a program of one's own can have, in characters.
 inline constexpr int kMaxNameLength = 32;
 
+// Whether two names are one program's name: compared in their compatibility
+// form (a full-width Ｈ is H, a decomposed é the composed one), without regard
+// to case or to variation selectors.
+bool sameName(const QString& a, const QString& b);
+
 // Why name cannot be a new program's, in Chinese; empty when it can. taken
-// holds the names already in use, compared without regard to case.
+// holds the names already in use, compared by sameName. A name that holds a
+// character that shows as nothing or turns the text around is refused.
 QString whyNameRefused(const QString& name, const QStringList& taken);
 
 // The source a new program called name starts from: a form with one button.
@@ -67,19 +74,31 @@ public:
     // Removes the copy, so the built-in program shows again.
     bool revert(const CatalogueEntry& e, QString* error = nullptr) const;
 
-    // The programs of one's own, by name, in alphabetical order.
+    // The programs of one's own, by name, in alphabetical order. A folder
+    // whose name is a built-in program's or an earlier one's, or holds an
+    // invisible character, is not among them: it is left out.
     QStringList ownPrograms() const;
+    struct LeftOut {
+        QString folder; // the folder's path
+        QString why;    // in Chinese
+    };
+    QList<LeftOut> leftOutFolders() const;
     QString ownFolder(const QString& name) const;
     QString ownSource(const QString& name) const;
     bool isOwn(const QString& name) const;
     // The names a new program cannot have: the built-in ones and one's own.
     QStringList takenNames() const;
     QString whyRefused(const QString& name) const { return whyNameRefused(name, takenNames()); }
-    // Makes own/<name>/<name>.cpp from the template; refuses a name whyRefused refuses.
+    // Makes own/<name>/<name>.cpp from the template, the name in its composed
+    // form (NFC); refuses a name whyRefused refuses.
     bool create(const QString& name, QString* error = nullptr) const;
     bool remove(const QString& name, QString* error = nullptr) const;
 
 private:
+    // Every folder under own/ with its source, in alphabetical order, each
+    // with why it is left out (empty when it is listed).
+    QList<LeftOut> scanOwn() const;
+
     QString root_;
 };
 

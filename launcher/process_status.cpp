@@ -22,14 +22,14 @@ QString signalText(int signal) {
     const QString name = abbrev ? QStringLiteral("SIG%1").arg(QString::fromLatin1(abbrev)) : QString();
     for (const auto& k : known)
         if (k.number == signal)
-            return QStringLiteral("%1 (%2，信号 %3)").arg(QString::fromUtf8(k.words), name).arg(signal);
-    return name.isEmpty() ? QStringLiteral("信号 %1").arg(signal) : QStringLiteral("%1 (信号 %2)").arg(name).arg(signal);
+            return QStringLiteral("%1 (%2，信号 %3)").arg(QString::fromUtf8(k.words), name, QString::number(signal));
+    return name.isEmpty() ? QStringLiteral("信号 %1").arg(signal) : QStringLiteral("%1 (信号 %2)").arg(name, QString::number(signal));
 }
 
 QString endText(const QString& program, int code, bool bySignal) {
     if (bySignal)
         return QStringLiteral("%1 异常结束：%2").arg(program, signalText(code));
-    return QStringLiteral("%1 已结束，退出状态 %2").arg(program).arg(code);
+    return QStringLiteral("%1 已结束，退出状态 %2").arg(program, QString::number(code));
 }
 
 namespace {

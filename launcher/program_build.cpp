@@ -85,7 +85,7 @@ QByteArray Toolchain::fingerprint() const {
     for (const QString& f : {libDir + QStringLiteral("/libforms.so"), libDir + QStringLiteral("/libforms_main.a"),
                              pchDir + QStringLiteral("/forms/forms.h.gch"), includeDir + QStringLiteral("/forms/forms.h")}) {
         const QFileInfo info(f);
-        h.addData(QStringLiteral("\n%1 %2 %3").arg(f).arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch()).toUtf8());
+        h.addData(QStringLiteral("\n%1 %2 %3").arg(f, QString::number(info.size()), QString::number(info.lastModified().toMSecsSinceEpoch())).toUtf8());
     }
     return h.result();
 }
@@ -128,6 +128,36 @@ QByteArray buildKey(const Toolchain& toolchain, const QByteArray& source, const 
 QByteArray readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// What a key entry says of the executable its build made: its size and a
+// hash of its bytes. Empty when the file cannot be read whole.
+QByteArray executableStamp(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    if (!h.addData(&f) || !f.atEnd())
+        return {};
+    return QByteArray::number(f.size()) + ' ' + h.result().toHex();
+}
+
+// The key entry: the build's key on the first line, the executable's stamp on the second.
+QByteArray keyEntry(const QByteArray& key, const QByteArray& stamp) {
+    return key + '\n' + stamp + '\n';
+}
+
+// Whether the executable is the one the entry's build made from this key.
+// A cheap size check first: a file cut short is told without reading it.
+bool cacheHolds(const QByteArray& entry, const QByteArray& key, const QString& executable) {
+    const QList<QByteArray> lines = entry.split('\n');
+    if (lines.size() < 2 || lines[0] != key)
+        return false;
+    const QFileInfo exe(executable);
+    const QList<QByteArray> stamp = lines[1].split(' ');
+    if (!exe.isFile() || !exe.isExecutable() || stamp.size() != 2 || stamp[0] != QByteArray::number(exe.size()))
+        return false;
+    return executableStamp(executable) == lines[1];
 }
 
 // A source text for the compiler whose errors name the source file itself.
@@ -218,8 +248,9 @@ void ProgramBuilder::build(const QString& sourcePath, const QString& outputDir, 
     job.logFile = job.executable + QStringLiteral(".log");
     job.key = buildKey(toolchain_, bytes, source.absoluteDir());
 
-    // Unchanged since its last successful build: start what that built.
-    if (readAll(job.keyFile) == job.key && QFileInfo(job.executable).isExecutable()) {
+    // Unchanged since its last successful build, and what that built still
+    // whole: start it. A changed or damaged executable is built again.
+    if (cacheHolds(readAll(job.keyFile), job.key, job.executable)) {
         r.outcome = BuildResult::Outcome::Cached;
         r.executable = job.executable;
         r.command = QStringList{toolchain_.compiler} + toolchain_.arguments(r.source, job.executable);
@@ -234,11 +265,11 @@ void ProgramBuilder::build(const QString& sourcePath, const QString& outputDir, 
     // What a cancelled or crashed build left behind is never a program.
     for (const QString& old : out.entryList({QStringLiteral(".%1.part-*").arg(base)}, QDir::Files | QDir::Hidden))
         out.remove(old);
-    job.partial = out.absoluteFilePath(QStringLiteral(".%1.part-%2").arg(base).arg(QCoreApplication::applicationPid()));
+    job.partial = out.absoluteFilePath(QStringLiteral(".%1.part-%2").arg(base, QString::number(QCoreApplication::applicationPid())));
     QString compiled = r.source;
     if (readAll(r.source) != bytes) {
         // The text is not the file's: it is compiled from a file of the build's own.
-        job.textFile = out.absoluteFilePath(QStringLiteral(".%1.text-%2.cpp").arg(base).arg(QCoreApplication::applicationPid()));
+        job.textFile = out.absoluteFilePath(QStringLiteral(".%1.text-%2.cpp").arg(base, QString::number(QCoreApplication::applicationPid())));
         WriteFailure failure;
         if (!writeFileWhole(job.textFile, placedAt(r.source, bytes), &failure)) {
             r.diagnostics.append(studioError(failure.message()));
@@ -292,10 +323,14 @@ void ProgramBuilder::processEnded(int exitCode, bool crashed) {
         // The old key goes first: an executable is never paired with the key
         // of another build, whatever step a crash interrupts.
         QFile::remove(job.keyFile);
+        const QByteArray stamp = executableStamp(job.partial);
         if (std::rename(QFile::encodeName(job.partial).constData(), QFile::encodeName(job.executable).constData()) == 0) {
             // The key last, and only after its log: a key names a whole entry.
+            // Unreadable, the executable cannot be checked next time: no
+            // entry, so it is built again.
             WriteFailure failure;
-            if (!writeFileWhole(job.logFile, output, &failure) || !writeFileWhole(job.keyFile, job.key, &failure)) {
+            if (!writeFileWhole(job.logFile, output, &failure) ||
+                (!stamp.isEmpty() && !writeFileWhole(job.keyFile, keyEntry(job.key, stamp), &failure))) {
                 Diagnostic d = studioError(QStringLiteral("程序构建好了，可是构建的缓存没有存下：%1。下次运行会重新构建。").arg(failure.message()));
                 d.kind = Diagnostic::Kind::Warning;
                 r.diagnostics.append(d);

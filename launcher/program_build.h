@@ -67,7 +67,8 @@ public:
 
     // Builds source into outputDir/<source's base name>, or takes the
     // executable there when source, pictures and toolchain are those of its
-    // last successful build. A build still running is cancelled first.
+    // last successful build and the file is still, by size and hash, the one
+    // that build made. A build still running is cancelled first.
     void build(const QString& source, const QString& outputDir);
     // The same, for text as source's contents, whatever the file holds now
     // (an editor's text that could not be saved): errors are placed in

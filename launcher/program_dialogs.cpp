@@ -18,11 +18,19 @@ namespace {
 
 bool confirm(QWidget* parent, const QString& title, const QString& text, const QString& yes) {
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    // A name is shown as written: a "<b>" in it is no markup.
+    box.setTextFormat(Qt::PlainText);
     QPushButton* go = box.addButton(yes, QMessageBox::AcceptRole);
     // Enter keeps what there is: losing work takes a click on the button.
     box.setDefaultButton(box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole));
     box.exec();
     return box.clickedButton() == go;
+}
+
+void warn(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 } // namespace
@@ -60,7 +68,8 @@ std::optional<QString> askProgramName(QWidget* parent, const LearnerStore& store
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return name->text();
+    // Stored composed, as the store makes it.
+    return name->text().normalized(QString::NormalizationForm_C);
 }
 
 namespace {
@@ -87,6 +96,7 @@ UnsavedChoice askUnsaved(QWidget* parent, const QString& file, const QString& wh
     QMessageBox box(QMessageBox::Warning, QStringLiteral("没有保存"),
                     QStringLiteral("“%1”的修改没能保存：\n%2\n\n不保存的话，这些修改就丢了。").arg(file, why),
                     QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
     QPushButton* again = box.addButton(QStringLiteral("再保存一次"), QMessageBox::AcceptRole);
     QPushButton* drop = box.addButton(QStringLiteral("不保存，丢掉修改"), QMessageBox::DestructiveRole);
     QPushButton* stay = box.addButton(QStringLiteral("留下"), QMessageBox::RejectRole);
@@ -105,6 +115,7 @@ WhichText askWhichText(QWidget* parent, const QString& file) {
                                    "要留下哪一份？没选的那一份会另存在它旁边，不会丢。")
                         .arg(file),
                     QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
     QPushButton* mine = box.addButton(QStringLiteral("留下我的"), QMessageBox::AcceptRole);
     QPushButton* theirs = box.addButton(QStringLiteral("用磁盘上的"), QMessageBox::RejectRole);
     box.setDefaultButton(mine);
@@ -119,7 +130,7 @@ std::optional<QString> newProgramAsked(QWidget* parent, const LearnerStore& stor
         return std::nullopt;
     QString error;
     if (!store.create(*name, &error)) {
-        QMessageBox::warning(parent, QStringLiteral("新建程序"), error);
+        warn(parent, QStringLiteral("新建程序"), error);
         return std::nullopt;
     }
     return name;
@@ -132,7 +143,7 @@ bool revertAsked(SourcePane& pane) {
         return false;
     if (!pane.revert()) {
         // The text stays in the editor, as it was.
-        QMessageBox::warning(&pane, QStringLiteral("还原"), pane.lastError());
+        warn(&pane, QStringLiteral("还原"), pane.lastError());
         return false;
     }
     return true;
@@ -148,7 +159,7 @@ bool deleteAsked(SourcePane& pane, const QString& name) {
     QString error;
     if (!pane.store().remove(name, &error)) {
         // Not deleted: what the pane shows of it stays, saved or not.
-        QMessageBox::warning(&pane, QStringLiteral("删除"), error);
+        warn(&pane, QStringLiteral("删除"), error);
         return false;
     }
     // Gone, so its text goes too: saving it would bring the program back.

@@ -17,7 +17,8 @@ class LearnerStore;
 class SourcePane;
 
 // Asks for a new program's name. The field is "name", the reason a name is
-// refused shows in "reason", and OK waits for a name the store accepts.
+// refused shows in "reason", and OK waits for a name the store accepts;
+// the name comes back composed (NFC).
 std::optional<QString> askProgramName(QWidget* parent, const LearnerStore& store);
 // Asks whether to put a changed program back as built, losing the changes;
 // unsaved says the editor also holds changes not saved, which go too.

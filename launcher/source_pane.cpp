@@ -115,6 +115,7 @@ SourcePane::SourcePane(QWidget* parent)
     notice_->setObjectName(QStringLiteral("notice"));
     notice_->setAccessibleName(QStringLiteral("提示"));
     notice_->setWordWrap(true);
+    notice_->setTextFormat(Qt::PlainText); // a name with "<b>" in it is no markup
     notice_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     notice_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
     notice_->setMargin(4);
@@ -433,7 +434,7 @@ bool SourcePane::keepBeside(const QByteArray& bytes) {
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString copy = base;
     for (int n = 2; QFileInfo::exists(copy); ++n)
-        copy = QStringLiteral("%1-%2").arg(base).arg(n);
+        copy = QStringLiteral("%1-%2").arg(base, QString::number(n));
     QString error;
     if (!writeFile(copy, bytes, &error)) {
         failed(error);

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMap>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -813,6 +814,9 @@ TEST_F(LearnerTest, ANewProgramsNameIsCheckedBeforeAnythingIsWritten) {
     const QString accepted[] = {
         QStringLiteral("我的程序"), QStringLiteral("Game 2"), QStringLiteral("a"), QStringLiteral("x.y"),
         QStringLiteral("Hello2"), QStringLiteral("say \"hi\""), longest,
+        QStringLiteral("a%1b"), QStringLiteral("🎈气球"), QStringLiteral("Cafe\u0301"),
+        // Counted composed: the decomposed é is the 32nd character, not the 33rd.
+        QString(launcher::kMaxNameLength - 1, u'长') + QStringLiteral("e\u0301"),
     };
     for (const QString& name : accepted) {
         SCOPED_TRACE(name.toStdString());
@@ -832,6 +836,15 @@ TEST_F(LearnerTest, ANewProgramsNameIsCheckedBeforeAnythingIsWritten) {
         {QStringLiteral("a\nb"), "控制字符"},
         {QStringLiteral("\t"), "控制字符"},
         {QStringLiteral("a") + QChar(0x7f), "控制字符"},
+        {QStringLiteral("Hel\u200Blo"), "看不见的字符或改变文字方向的字符（这里有 U+200B）"},
+        {QStringLiteral("abc\u202Edef"), "U+202E"},
+        {QStringLiteral("a\u2066b\u2069"), "U+2066"},
+        {QStringLiteral("\uFEFFname"), "U+FEFF"},
+        {QStringLiteral("soft\u00ADhyphen"), "U+00AD"},
+        {QStringLiteral("a\u2028b"), "U+2028"},
+        {QStringLiteral("\u3164"), "U+3164"},
+        {QStringLiteral("x") + QChar(0xD800), "U+D800"},
+        {QStringLiteral("x\uE000"), "U+E000"},
         {QStringLiteral(".hidden"), "点开头"},
         {QStringLiteral(" lead"), "开头和结尾不能是空格"},
         {QStringLiteral("trail "), "开头和结尾不能是空格"},
@@ -851,6 +864,84 @@ TEST_F(LearnerTest, ANewProgramsNameIsCheckedBeforeAnythingIsWritten) {
     EXPECT_EQ(store.ownPrograms(), QStringList{QStringLiteral("MyGame")}) << "nothing else was written";
     EXPECT_EQ(QDir(root + QStringLiteral("/own")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("MyGame")});
+}
+
+TEST_F(LearnerTest, NamesThatLookAlikeAreOneNameAndANewOneIsStoredComposed) {
+    launcher::LearnerStore store;
+    const QString composed = QStringLiteral("Caf\u00E9");
+    ASSERT_TRUE(store.create(QStringLiteral("Cafe\u0301")));
+    EXPECT_EQ(store.ownPrograms(), QStringList{composed});
+    EXPECT_EQ(QDir(root + QStringLiteral("/own")).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{composed});
+    EXPECT_TRUE(QFileInfo::exists(store.ownSource(composed)));
+    const struct {
+        QString name;
+        const char* takenBy;
+    } alike[] = {
+        {composed, "Café"},
+        {QStringLiteral("Cafe\u0301"), "Café"},
+        {QStringLiteral("CAF\u00C9"), "Café"},
+        {QStringLiteral("CAFE\u0301"), "Café"},
+        {QStringLiteral("\uFF43\uFF41\uFF46\u00E9"), "Café"}, // full-width letters
+        {QStringLiteral("\uFF28\uFF45\uFF4C\uFF4C\uFF4F"), "Hello"},
+        {QStringLiteral("\uFF37\uFF25\uFF2C\uFF23\uFF2F\uFF2D\uFF25"), "welcome"},
+        {QStringLiteral("Hello\uFE0F"), "Hello"}, // a variation selector changes no letter
+    };
+    for (const auto& a : alike) {
+        SCOPED_TRACE(a.name.toStdString());
+        EXPECT_TRUE(launcher::sameName(a.name, QString::fromUtf8(a.takenBy)));
+        const QString why = store.whyRefused(a.name);
+        EXPECT_TRUE(why.contains(QStringLiteral("已经有叫“%1”的程序了").arg(QString::fromUtf8(a.takenBy)))) << why.toStdString();
+    }
+    for (const char* other : {"Cafe", "Café 2", "Hell"}) {
+        SCOPED_TRACE(other);
+        EXPECT_EQ(store.whyRefused(QString::fromUtf8(other)), QString());
+    }
+
+    // The dialog gives the name as it is stored.
+    whenDialogShows([](QWidget* dialog) {
+        dialog->findChild<QLineEdit*>(QStringLiteral("name"))->setText(QStringLiteral("Nai\u0308ve"));
+        clickButton(dialog, QStringLiteral("新建"));
+    });
+    EXPECT_EQ(launcher::newProgramAsked(nullptr, store), QStringLiteral("Na\u00EFve"));
+    EXPECT_TRUE(store.isOwn(QStringLiteral("Na\u00EFve")));
+}
+
+TEST_F(LearnerTest, AFolderMadeByHandWithATakenOrInvisibleNameIsLeftOutAndSaidWhy) {
+    const auto folder = [&](const QString& name) {
+        ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/own/") + name));
+        QFile f(root + QStringLiteral("/own/") + name + u'/' + name + QStringLiteral(".cpp"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    };
+    const struct {
+        QString name;
+        const char* why; // empty when it is listed
+    } cases[] = {
+        {QStringLiteral("Hello"), "已经有叫“Hello”的程序了"},
+        {QStringLiteral("welcome"), "已经有叫“welcome”的程序了"},
+        {QStringLiteral("\uFF28ELLO"), "已经有叫“Hello”的程序了"},
+        {QStringLiteral("Mine"), ""},
+        {QStringLiteral("mine"), "已经有叫“Mine”的程序了"},
+        {QStringLiteral("Cafe\u0301"), ""},
+        {QStringLiteral("Caf\u00E9"), "已经有叫“Cafe\u0301”的程序了"},
+        {QStringLiteral("ab\u202Ecd"), "U+202E"},
+        {QStringLiteral("Game 2"), ""},
+    };
+    for (const auto& c : cases)
+        folder(c.name);
+    launcher::LearnerStore store;
+    QMap<QString, QString> leftOut;
+    for (const launcher::LearnerStore::LeftOut& f : store.leftOutFolders())
+        leftOut.insert(QFileInfo(f.folder).fileName(), f.why);
+    EXPECT_EQ(store.ownPrograms(), (QStringList{QStringLiteral("Cafe\u0301"), QStringLiteral("Game 2"), QStringLiteral("Mine")}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(store.isOwn(c.name), !*c.why);
+        if (*c.why) {
+            EXPECT_TRUE(leftOut.value(c.name).contains(QString::fromUtf8(c.why))) << leftOut.value(c.name).toStdString();
+            EXPECT_FALSE(store.remove(c.name)) << "not listed, not the studio's to delete";
+        }
+    }
+    EXPECT_EQ(leftOut.size(), 6);
 }
 
 TEST_F(LearnerTest, NewMakesAProgramFromTheTemplateThatShowsAndSaves) {

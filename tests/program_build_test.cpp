@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "diagnostics.h"
 #include "program_build.h"
 
@@ -318,6 +320,48 @@ TEST_F(RealBuild, HelloBuildsRunsAndComesFromTheCacheWhenUnchanged) {
     text.replace("退出", "再见");
     writeFile(source, text);
     EXPECT_EQ(buildAndWait(builder, source, out).outcome, Outcome::Built);
+}
+
+TEST_F(RealBuild, ACachedExecutableThatIsNoLongerTheOneBuiltIsBuiltAgain) {
+    const QString folder = copyProgram(QStringLiteral("welcome"), temp);
+    const QString source = folder + QStringLiteral("/welcome.cpp");
+    const QString out = temp.filePath(QStringLiteral("out"));
+    ProgramBuilder builder(toolchain);
+    const BuildResult first = buildAndWait(builder, source, out);
+    ASSERT_EQ(first.outcome, Outcome::Built) << first.compilerOutput.toStdString();
+    const QByteArray built = readFile(first.executable);
+    ASSERT_GT(built.size(), 1000);
+    const struct {
+        const char* what;
+        std::function<void(const QString&)> damage;
+    } cases[] = {
+        {"cut short", [&](const QString& exe) { QFile(exe).resize(built.size() / 2); }},
+        {"emptied", [&](const QString& exe) { QFile(exe).resize(0); }},
+        {"one byte changed", [&](const QString& exe) {
+             QFile f(exe);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.seek(built.size() / 2);
+             f.write(QByteArray(1, char(built[built.size() / 2] ^ 0x5a)));
+         }},
+        {"removed", [&](const QString& exe) { QFile::remove(exe); }},
+        {"its key entry of an older form", [&](const QString& exe) {
+             const QByteArray entry = readFile(exe + QStringLiteral(".key"));
+             writeFile(exe + QStringLiteral(".key"), entry.left(entry.indexOf('\n')));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(buildAndWait(builder, source, out).outcome, Outcome::Cached);
+        c.damage(first.executable);
+        const BuildResult again = buildAndWait(builder, source, out);
+        ASSERT_EQ(again.outcome, Outcome::Built) << again.compilerOutput.toStdString();
+        EXPECT_EQ(readFile(again.executable).size(), built.size());
+        EXPECT_EQ(runWithSnapshot(again, temp.filePath(QStringLiteral("hello.png"))), 0);
+    }
+    // An executable whose mode lost its x bit is no program to start either.
+    QFile::setPermissions(first.executable, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(buildAndWait(builder, source, out).outcome, Outcome::Built);
+    EXPECT_EQ(buildAndWait(builder, source, out).outcome, Outcome::Cached);
 }
 
 TEST_F(RealBuild, ADeletedSemicolonIsAnErrorAtItsLineAndLeavesNoExecutable) {

@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QScopeGuard>
 #include <QTest>
@@ -282,6 +283,135 @@ TEST_F(StudioRunTest, AnUnchangedProgramStartsAsBuiltAndANewOneIsBuiltAndRun) {
     EXPECT_FALSE(QImage(tmp.filePath(QStringLiteral("shot.png"))).isNull());
     EXPECT_TRUE(rowsUnder(QStringLiteral("错误")).isEmpty());
     EXPECT_TRUE(rowsUnder(QStringLiteral("警告")).isEmpty());
+}
+
+TEST_F(StudioRunTest, ABuildReplacedByAnotherProgramsSaysItWasCancelled) {
+    ownProgram(QStringLiteral("First"), launcher::newProgramSource(QStringLiteral("First")));
+    f5();
+    ASSERT_TRUE(window->building()) << "a new program is built, not taken from the cache";
+    ownProgram(QStringLiteral("Second"), launcher::newProgramSource(QStringLiteral("Second")));
+    f5();
+    ASSERT_TRUE(waitForState(QStringLiteral("Second 已结束，退出状态 0")));
+
+    choose(QStringLiteral("First"));
+    EXPECT_EQ(window->statusLine()->text().toStdString(), "First 的构建已取消：开始构建 Second 了");
+    EXPECT_FALSE(window->buildPane()->output()->toPlainText().contains(QStringLiteral("正在构建")));
+    const QString texts = monitorTexts().join(u'\n');
+    EXPECT_FALSE(texts.contains(QStringLiteral("First 启动"))) << texts.toStdString();
+    // Nothing of it is left to stop, and 停止 says nothing of it.
+    EXPECT_FALSE(window->stopProgram());
+    EXPECT_EQ(window->statusLine()->text().toStdString(), "First 的构建已取消：开始构建 Second 了");
+    EXPECT_TRUE(window->runningPids().isEmpty());
+
+    // Asked again, it builds and runs.
+    f5();
+    ASSERT_TRUE(waitForState(QStringLiteral("First 已结束，退出状态 0")));
+}
+
+TEST_F(StudioRunTest, ACachedExecutableCutShortIsBuiltAgainAndStarts) {
+    ownProgram(QStringLiteral("Cut"), launcher::newProgramSource(QStringLiteral("Cut")));
+    f5();
+    ASSERT_TRUE(waitForState(QStringLiteral("Cut 已结束，退出状态 0")));
+    const QString file = pane()->shownFile();
+    const QString exe = QDir(launcher::ProgramBuilder::defaultOutputDir(file)).filePath(QStringLiteral("Cut"));
+    QFile cut(exe);
+    ASSERT_TRUE(cut.exists()) << exe.toStdString();
+    ASSERT_TRUE(cut.resize(cut.size() / 3));
+    window->monitor()->clearButton()->click();
+    QFile::remove(tmp.filePath(QStringLiteral("shot.png")));
+    f5();
+    ASSERT_TRUE(waitForState(QStringLiteral("Cut 已结束，退出状态 0")));
+    const QString texts = monitorTexts().join(u'\n');
+    EXPECT_TRUE(texts.contains(QStringLiteral("—— Cut 构建好了"))) << texts.toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("没有改动"))) << texts.toStdString();
+    EXPECT_FALSE(QImage(tmp.filePath(QStringLiteral("shot.png"))).isNull()) << "it ran";
+}
+
+TEST_F(StudioRunTest, AFolderOfOnesOwnWithABuiltInsNameIsNotListedAndTheWindowSaysWhy) {
+    const QString own = pane()->store().root() + QStringLiteral("/own/");
+    for (const QString& name : {QStringLiteral("Hello"), QStringLiteral("ab\u202Ecd")}) {
+        ASSERT_TRUE(QDir().mkpath(own + name));
+        ASSERT_TRUE(launcher::writeTextFile(own + name + u'/' + name + QStringLiteral(".cpp"),
+                                            launcher::newProgramSource(name)));
+    }
+    EXPECT_FALSE(window->leftOutNotice()->isVisible());
+    window->refresh();
+    const auto hellos = window->programList()->findItems(QStringLiteral("Hello"), Qt::MatchExactly, 0);
+    ASSERT_EQ(hellos.size(), 1);
+    EXPECT_FALSE(hellos.first()->data(0, launcher::OwnNameRole).isValid()) << "the built-in one";
+    EXPECT_FALSE(row(QStringLiteral("我的程序"))) << "no program of one's own is listed";
+    QLabel* notice = window->leftOutNotice();
+    EXPECT_TRUE(notice->isVisible());
+    const QString said = notice->text();
+    EXPECT_TRUE(said.contains(QStringLiteral("没有列出文件夹 %1Hello：已经有叫“Hello”的程序了").arg(own))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("ab<U+202E>cd：名字里不能有看不见的字符或改变文字方向的字符"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QChar(0x202E))) << "the line reads as it is written";
+    // Said once: the list read again says it again in the same place, not twice.
+    window->refresh();
+    EXPECT_EQ(notice->text(), said);
+
+    // Renamed, it is listed, and nothing is said.
+    ASSERT_TRUE(QDir(own).rename(QStringLiteral("Hello"), QStringLiteral("Hello2")));
+    ASSERT_TRUE(QFile::rename(own + QStringLiteral("Hello2/Hello.cpp"), own + QStringLiteral("Hello2/Hello2.cpp")));
+    ASSERT_TRUE(QDir(own + QStringLiteral("ab\u202Ecd")).removeRecursively());
+    window->refresh();
+    EXPECT_TRUE(row(QStringLiteral("Hello2")));
+    EXPECT_FALSE(notice->isVisible());
+}
+
+TEST_F(StudioRunTest, ANameThatLooksLikeMarkupShowsAsItIsWritten) {
+    const QString name = QStringLiteral("<b>x &amp; y");
+    ownProgram(name, launcher::newProgramSource(name));
+    f5();
+    QLabel* status = window->statusLine();
+    ASSERT_EQ(status->text(), QStringLiteral("正在构建 <b>x &amp; y …"));
+    // Drawn as the same words in a label that takes its text as plain text.
+    const auto drawn = [&](Qt::TextFormat format) {
+        QLabel same(status->text());
+        same.setTextFormat(format);
+        same.setFont(status->font());
+        same.setAlignment(status->alignment());
+        same.resize(status->size());
+        return same.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    ASSERT_NE(drawn(Qt::PlainText), drawn(Qt::RichText)) << "the two ways of drawing it differ";
+    EXPECT_EQ(status->grab().toImage().convertToFormat(QImage::Format_RGB32), drawn(Qt::PlainText));
+    ASSERT_TRUE(waitForState(QStringLiteral("<b>x &amp; y 已结束，退出状态 0")));
+
+    // The question before a delete names it as written too.
+    bool asked = false;
+    whenDialogShows([&](QWidget* box) {
+        for (QLabel* l : box->findChildren<QLabel*>())
+            if (l->text().contains(name)) {
+                asked = true;
+                EXPECT_EQ(l->textFormat(), Qt::PlainText);
+            }
+        box->close();
+    });
+    window->learnerButtons()->deleteButton()->click();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(row(name)) << "closed unanswered, nothing is deleted";
+}
+
+TEST_F(StudioRunTest, ANameWithAPlaceholderInItReadsRightInEveryMessage) {
+    const QString name = QStringLiteral("a%1b");
+    ownProgram(name, launcher::newProgramSource(name));
+    f5();
+    ASSERT_TRUE(waitForState(QStringLiteral("a%1b 已结束，退出状态 0")));
+    EXPECT_EQ(window->statusLine()->text().toStdString(), "a%1b 已结束，退出状态 0");
+    QString texts = monitorTexts().join(u'\n');
+    EXPECT_TRUE(texts.contains(QRegularExpression(QStringLiteral("—— a%1b 构建好了，用了 \\d+\\.\\d 秒 ——"))))
+        << texts.toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("—— a%1b 启动 ——"))) << texts.toStdString();
+    f5();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitorTexts().join(u'\n').contains(QStringLiteral("—— a%1b 没有改动，不用重新构建 ——")); },
+                                kBuildMs));
+
+    cursorAfter(QStringLiteral("你好！\";"));
+    QTest::keyClick(editor(), Qt::Key_Backspace);
+    f5();
+    ASSERT_TRUE(waitForState(QStringLiteral("没有构建成功")));
+    EXPECT_EQ(window->statusLine()->text().toStdString(), "a%1b 没有构建成功：1 个错误");
 }
 
 TEST_F(StudioRunTest, StopEndsAProgramThatNeverReturnsFromItsHandler) {

@@ -413,7 +413,9 @@ void Obey(std::uint64_t monitor, const Command& c) {
     switch (c.kind) {
         case Command::Inspect: Inspect(c.name, c.index); break;
         case Command::Pause: rt.pause(); break;
-        case Command::Step: rt.step(); break;
+        case Command::Step:
+            for (int i = 0; i < c.times; ++i) rt.step();
+            break;
         case Command::Continue: rt.resume(); break;
         case Command::Gone: Unwatched(); break;
     }
@@ -421,10 +423,17 @@ void Obey(std::uint64_t monitor, const Command& c) {
 
 }  // namespace
 
-void PostCommand(std::uint64_t monitor, Command c) {
+void PostCommands(std::uint64_t monitor) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return;
-    QMetaObject::invokeMethod(app, [monitor, c = std::move(c)] { Obey(monitor, c); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app,
+        [monitor] {
+            Runtime& rt = Runtime::get();
+            if (!rt.monitor || rt.monitor->Id() != monitor) return;  // from a watch that has ended
+            for (const Command& c : rt.monitor->TakeCommands()) Obey(monitor, c);
+        },
+        Qt::QueuedConnection);
 }
 
 void Unwatched() {

@@ -1,5 +1,6 @@
 #include "monitor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -8,10 +9,12 @@
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 #include "runtime.h"
 
@@ -27,6 +30,20 @@ constexpr auto kSendEvery = std::chrono::milliseconds(20);
 constexpr std::size_t kHoldAtMostBytes = 4 * 1024 * 1024;
 // A command line, its line end included, is never longer.
 constexpr std::size_t kCommandAtMostBytes = 256;
+// What one turn of the thread reads at most, so that reports still leave
+// while the studio floods it with commands.
+constexpr std::size_t kReadAtMostBytes = 1024 * 1024;
+// Pause, step and continue waiting for the program's thread (one busy in a
+// long handler, say) beyond this many are folded into the few that do the same.
+constexpr std::size_t kControlsWaiting = 64;
+// Steps waiting as one command: more than any program holds events.
+constexpr int kStepsAtMost = 1 << 24;
+// Each inspect makes the program's thread describe a control whole. A
+// learner choosing controls in the inspector, or holding an arrow key on its
+// tree (about 25 a second), is far below this burst and close to this rate;
+// the one chosen last always comes, at most a twentieth of a second late.
+constexpr double kInspectsPerSecond = 20;
+constexpr double kInspectsAtOnce = 10;
 std::atomic<std::uint64_t> monitorsMade{0};
 
 // Tabs and line ends would break a report into fields or lines.
@@ -37,13 +54,66 @@ std::string OneField(const std::string& s) {
     return out;
 }
 
-// The monitor a crash reports through, and what ran before our handler.
-std::atomic<Monitor*> crashMonitor{nullptr};
+// The monitor a crash or an exit reports through, and what ran before our handler.
+std::atomic<Monitor*> reportingMonitor{nullptr};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 struct sigaction previous[std::size(kCrashSignals)];
 bool crashHandlersHeld = false;
 // A stack overflow, the commonest crash of all, leaves no stack to report on.
 alignas(16) char crashStack[64 * 1024];
+
+int StepsAdded(int held, int more, std::atomic<long long>& dropped) {
+    const long long sum = static_cast<long long>(held) + more;
+    if (sum <= kStepsAtMost) return static_cast<int>(sum);
+    dropped += sum - kStepsAtMost;
+    return kStepsAtMost;
+}
+
+// What a run of pause, step and continue does to the program, in at most
+// three commands. After the last continue the program runs, so only a pause
+// after it and the steps after that pause count; with no continue, the
+// steps before the first pause count only if the program is held already,
+// and a pause after the first does nothing. The program's last state line
+// is the same either way.
+void Fold(std::vector<Command>& waiting, std::atomic<long long>& dropped) {
+    std::vector<Command> folded;
+    std::size_t from = 0;
+    for (std::size_t i = waiting.size(); i-- > 0;) {
+        if (waiting[i].kind == Command::Continue) {
+            folded.push_back(waiting[i]);
+            from = i + 1;
+            break;
+        }
+    }
+    const bool resumed = !folded.empty();
+    bool paused = false;
+    int before = 0, after = 0;
+    for (std::size_t i = from; i < waiting.size(); ++i) {
+        if (waiting[i].kind == Command::Pause) paused = true;
+        if (waiting[i].kind == Command::Step) {
+            int& steps = paused ? after : before;
+            steps = StepsAdded(steps, waiting[i].times, dropped);
+        }
+    }
+    if (!resumed && before > 0) folded.push_back({Command::Step, {}, -1, before});
+    if (paused) folded.push_back({Command::Pause, {}, -1});
+    if (paused && after > 0) folded.push_back({Command::Step, {}, -1, after});
+    waiting = std::move(folded);
+}
+
+void Queue(std::vector<Command>& waiting, Command c, std::atomic<long long>& dropped) {
+    const auto joined = [&] {
+        if (c.kind != Command::Step || waiting.empty() || waiting.back().kind != Command::Step) return false;
+        waiting.back().times = StepsAdded(waiting.back().times, c.times, dropped);
+        return true;
+    };
+    if (joined()) return;
+    if (waiting.size() >= kControlsWaiting) {
+        Fold(waiting, dropped);
+        if (joined()) return;
+    }
+    waiting.push_back(std::move(c));
+}
 }  // namespace
 
 std::unique_ptr<Monitor> Monitor::Connect(const std::string& program) {
@@ -70,14 +140,19 @@ std::unique_ptr<Monitor> Monitor::ConnectTo(const std::string& name, const std::
     return m;
 }
 
-Monitor::Monitor(int socket) : socket_(socket), wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), id_(++monitorsMade) {
+Monitor::Monitor(int socket)
+    : socket_(socket),
+      wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      id_(++monitorsMade),
+      inspectsAllowed_(kInspectsAtOnce),
+      allowedAt_(Clock::now()) {
     thread_ = std::thread([this] { send(); });
     holdCrashHandlers();
 }
 
 Monitor::~Monitor() {
     Monitor* self = this;
-    crashMonitor.compare_exchange_strong(self, nullptr);
+    reportingMonitor.compare_exchange_strong(self, nullptr);
     Flush();
     {
         std::lock_guard lock(mutex_);
@@ -95,9 +170,11 @@ void Monitor::wake() {
 }
 
 void Monitor::holdCrashHandlers() {
-    crashMonitor = this;
+    reportingMonitor = this;
     if (crashHandlersHeld) return;
     crashHandlersHeld = true;
+    std::atexit(&Monitor::OnExit);
+    std::at_quick_exit(&Monitor::OnExit);
     stack_t existing{};
     if (::sigaltstack(nullptr, &existing) == 0 && (existing.ss_flags & SS_DISABLE)) {
         stack_t own{};
@@ -112,12 +189,18 @@ void Monitor::holdCrashHandlers() {
     for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) ::sigaction(kCrashSignals[i], &action, &previous[i]);
 }
 
+// exit() or quick_exit() inside a handler: the handler's start is still
+// buffered, and it is what tells the studio which handler ended the program.
+void Monitor::OnExit() {
+    if (Monitor* m = reportingMonitor.load()) m->Flush();
+}
+
 // The program dies: let the sending thread get out what is buffered (the
 // handler that was running has been reported as started), then die as the
 // program would have, through whatever handled the signal before.
 void Monitor::OnCrash(int signal) {
     const int saved = errno;
-    if (Monitor* m = crashMonitor.load()) {
+    if (Monitor* m = reportingMonitor.load()) {
         for (int i = 0; i < 50 && m->unsent_.load() > 0 && !m->gone_.load(); ++i) {
             timespec pause{0, 5'000'000};
             ::nanosleep(&pause, nullptr);
@@ -130,32 +213,31 @@ void Monitor::OnCrash(int signal) {
 }
 
 void Monitor::send() {
+    ::pthread_setname_np(::pthread_self(), "forms-monitor");
     auto due = Clock::now() + kSendEvery;
-    bool toldGone = false;
     for (;;) {
-        // Commands are read as they come; reports leave every kSendEvery.
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
+        // Commands are read as they come; reports leave every kSendEvery; an
+        // inspect over the rate goes when the rate allows it.
+        auto wait = std::chrono::duration<double>(due - Clock::now());
+        if (overRate_)
+            wait = std::min(wait, std::chrono::duration<double>((1 - inspectsAllowed_) / kInspectsPerSecond));
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
         pollfd ready[2] = {{wakeFd_, POLLIN, 0}, {socket_, POLLIN, 0}};
-        const bool listening = !gone_;
-        ::poll(ready, listening ? 2 : 1, left < 0 ? 0 : static_cast<int>(left));
+        ::poll(ready, 2, left < 0 ? 0 : static_cast<int>(left));
         if (ready[0].revents & POLLIN) {
             std::uint64_t count;
             (void)!::read(wakeFd_, &count, sizeof count);
         }
-        if (listening && (ready[1].revents & (POLLIN | POLLHUP | POLLERR)) && !receive()) gone_ = true;
+        const bool listening = !(ready[1].revents & (POLLIN | POLLHUP | POLLERR)) || receive();
+        letInspectThrough(Clock::now());
         std::unique_lock lock(mutex_);
         if (stopping_) return;
-        if (gone_ && !toldGone) {
-            toldGone = true;
-            buffer_.clear();
-            sending_.clear();
-            unsent_ = 0;
-            flushing_ = false;
+        if (!listening) {
+            gone_ = true;
             lock.unlock();
-            PostCommand(id_, {Command::Gone, {}, -1});
-            continue;
+            return leave();
         }
-        if (gone_ || (!flushing_ && Clock::now() < due)) continue;
+        if (!flushing_ && Clock::now() < due) continue;
         due = Clock::now() + kSendEvery;
         if (sending_.empty()) sending_.swap(buffer_);
         lock.unlock();
@@ -164,19 +246,33 @@ void Monitor::send() {
         unsent_ = buffer_.size() + sending_.size();
         if (!ok) {
             gone_ = true;
-            buffer_.clear();
-            unsent_ = 0;
+            lock.unlock();
+            return leave();
         }
-        if (gone_ || sending_.empty()) flushing_ = false;
+        if (sending_.empty()) flushing_ = false;
     }
 }
 
+// Nothing more is sent or read: the thread ends, and the program runs on
+// at no cost, as if started alone.
+void Monitor::leave() {
+    {
+        std::lock_guard lock(mutex_);
+        buffer_.clear();
+        sending_.clear();
+        unsent_ = 0;
+        flushing_ = false;
+    }
+    hand({Command::Gone, {}, -1});
+}
+
 bool Monitor::receive() {
-    char chunk[4096];
-    for (;;) {
+    char chunk[64 * 1024];
+    for (std::size_t taken = 0; taken < kReadAtMostBytes;) {
         const ssize_t n = ::recv(socket_, chunk, sizeof chunk, MSG_DONTWAIT);
         if (n == 0) return false;  // the studio closed its end
         if (n < 0) return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK;
+        taken += static_cast<std::size_t>(n);
         std::string_view rest(chunk, static_cast<std::size_t>(n));
         while (!rest.empty()) {
             const std::size_t end = rest.find('\n');
@@ -197,10 +293,11 @@ bool Monitor::receive() {
         }
         if (static_cast<std::size_t>(n) < sizeof chunk) return true;
     }
+    return true;  // the rest on the next turn
 }
 
 // Fields split at tabs: "inspect <name> <index>", "pause", "step", "continue".
-void Monitor::take(std::string_view line) const {
+void Monitor::take(std::string_view line) {
     std::string_view fields[4];
     std::size_t count = 0;
     for (std::size_t at = 0;; ++count) {
@@ -214,11 +311,11 @@ void Monitor::take(std::string_view line) const {
         at = tab + 1;
     }
     const std::string_view verb = fields[0];
-    if (count == 1 && verb == "pause") return PostCommand(id_, {Command::Pause, {}, -1});
-    if (count == 1 && verb == "step") return PostCommand(id_, {Command::Step, {}, -1});
-    if (count == 1 && verb == "continue") return PostCommand(id_, {Command::Continue, {}, -1});
+    if (count == 1 && verb == "pause") return hand({Command::Pause, {}, -1});
+    if (count == 1 && verb == "step") return hand({Command::Step, {}, -1});
+    if (count == 1 && verb == "continue") return hand({Command::Continue, {}, -1});
     if (verb != "inspect") return;
-    if (count == 1) return PostCommand(id_, {Command::Inspect, {}, -1});
+    if (count == 1) return hand({Command::Inspect, {}, -1});
     if (count != 3) return;
     const std::string_view name = fields[1], index = fields[2];
     for (char c : name)
@@ -233,7 +330,54 @@ void Monitor::take(std::string_view line) const {
         }
         if (value > 32767) return;
     }
-    PostCommand(id_, {Command::Inspect, std::string(name), static_cast<std::int16_t>(value)});
+    hand({Command::Inspect, std::string(name), static_cast<std::int16_t>(value)});
+}
+
+void Monitor::hand(Command c) {
+    if (c.kind == Command::Inspect) {
+        // Only the newest inspect matters: the one it replaces is dropped.
+        if (overRate_) ++commandsDropped_;
+        overRate_ = std::move(c);
+        return letInspectThrough(Clock::now());
+    }
+    bool post = false;
+    {
+        std::lock_guard lock(commandsMutex_);
+        if (c.kind == Command::Gone)
+            goneWaiting_ = true;
+        else
+            Queue(controls_, std::move(c), commandsDropped_);
+        post = !std::exchange(takePosted_, true);
+    }
+    if (post) PostCommands(id_);
+}
+
+void Monitor::letInspectThrough(Clock::time_point now) {
+    const double seconds = std::chrono::duration<double>(now - allowedAt_).count();
+    inspectsAllowed_ = std::min(kInspectsAtOnce, inspectsAllowed_ + seconds * kInspectsPerSecond);
+    allowedAt_ = now;
+    if (!overRate_ || inspectsAllowed_ < 1) return;
+    inspectsAllowed_ -= 1;
+    bool post = false;
+    {
+        std::lock_guard lock(commandsMutex_);
+        if (inspect_) ++commandsDropped_;  // the program's thread had not taken it yet
+        inspect_ = std::move(overRate_);
+        post = !std::exchange(takePosted_, true);
+    }
+    overRate_.reset();
+    if (post) PostCommands(id_);
+}
+
+std::vector<Command> Monitor::TakeCommands() {
+    std::lock_guard lock(commandsMutex_);
+    std::vector<Command> taken = std::move(controls_);
+    controls_.clear();
+    if (inspect_) taken.push_back(std::move(*inspect_));
+    inspect_.reset();
+    if (std::exchange(goneWaiting_, false)) taken.push_back({Command::Gone, {}, -1});
+    takePosted_ = false;
+    return taken;
 }
 
 bool Monitor::sendPending() {
@@ -265,6 +409,7 @@ double Monitor::msSinceStart(Clock::time_point t) const {
 void Monitor::append(const std::string& line) {
     if (gone_) return;
     std::lock_guard lock(mutex_);
+    if (gone_) return;  // the thread has ended meanwhile: nothing would send it
     // Whole lines only: a line either goes into the buffer or is dropped.
     if (buffer_.size() + line.size() > kHoldAtMostBytes) {
         ++dropped_;

@@ -7,9 +7,13 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
+
+#include "runtime.h"
 
 namespace forms::detail {
 
@@ -29,9 +33,17 @@ namespace forms::detail {
 // program's own thread only adds lines to a buffer and never waits.
 //
 // The same thread reads the studio's commands (pause, step, continue,
-// inspect: lines of at most 256 bytes) and hands each to the program's
-// thread; anything else it reads is dropped. When the studio goes, the
-// program is told as if by a command, and runs on as if started alone.
+// inspect: lines of at most 256 bytes) and hands them to the program's
+// thread; anything else it reads is dropped. What waits there is bounded
+// whatever the studio sends: pause, step and continue are never dropped
+// (beyond a number waiting they are folded into the few that do the same;
+// steps waiting at once count at most some sixteen million), and an inspect is let through at a bounded rate, the newest one waiting
+// for its turn and any older one dropped and counted. When the studio goes,
+// the program is told as if by a command, the thread ends, and the program
+// runs on as if started alone.
+//
+// A program that ends through exit() or quick_exit() inside a handler still
+// gets that handler's B line out: what is buffered is flushed on the way out.
 class Monitor {
 public:
     // The monitor named by FORMS_MONITOR, or none when the variable is unset
@@ -55,6 +67,12 @@ public:
 
     // Lines dropped whole because the launcher took nothing for too long.
     long long Dropped() const { return dropped_; }
+    // Commands dropped: inspects over the rate that a newer one replaced.
+    long long CommandsDropped() const { return commandsDropped_; }
+
+    // The commands handed over since the last call, in the order they are
+    // obeyed (the program's thread).
+    std::vector<Command> TakeCommands();
 
 private:
     explicit Monitor(int socket);
@@ -62,11 +80,15 @@ private:
     void send();           // the sending thread
     bool sendPending();    // writes what the socket takes now; false once it failed
     bool receive();        // reads what the studio sent; false once it closed or failed
-    void take(std::string_view line) const;  // one whole command line
+    void take(std::string_view line);  // one whole command line
+    void hand(Command c);  // to the program's thread, or to wait for the rate
+    void letInspectThrough(Clock::time_point now);
+    void leave();          // the studio has gone: the program is told, the thread ends
     void wake();
     double msSinceStart(Clock::time_point t) const;
     std::string eventLine(char kind, const std::string& handler, int index, Clock::time_point began) const;
     static void OnCrash(int signal);
+    static void OnExit();
     void holdCrashHandlers();
 
     int socket_ = -1;
@@ -82,6 +104,17 @@ private:
     bool stopping_ = false;
     bool flushing_ = false;
     long long dropped_ = 0;
+    // Commands not yet taken by the program's thread.
+    std::mutex commandsMutex_;
+    std::vector<Command> controls_;  // pause, step, continue, in order
+    std::optional<Command> inspect_;
+    bool goneWaiting_ = false;
+    bool takePosted_ = false;  // the program's thread has been told and has not yet taken them
+    std::atomic<long long> commandsDropped_{0};
+    // An inspect over the rate, and what the rate allows now (thread only).
+    std::optional<Command> overRate_;
+    double inspectsAllowed_;
+    Clock::time_point allowedAt_;
     Clock::time_point start_ = Clock::now();
     std::thread thread_;
 };

@@ -80,9 +80,11 @@ struct Command {
     enum Kind : std::uint8_t { Inspect, Pause, Step, Continue, Gone } kind;
     std::string name;
     std::int16_t index = -1;
+    int times = 1;  // steps that came one after another, taken as one command
 };
-// Hands a command over to the program's thread (callable from any thread).
-void PostCommand(std::uint64_t monitor, Command c);
+// Tells the program's thread that the monitor holds commands for it
+// (callable from any thread): there it takes them all at once and obeys them.
+void PostCommands(std::uint64_t monitor);
 // The watch ends: nothing is inspected and a held program runs on.
 void Unwatched();
 // The form and its controls, for the monitor that has just started watching.

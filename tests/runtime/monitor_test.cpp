@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <poll.h>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "listener.h"
+#include "raw_listener.h"
 
 using namespace forms;
 using forms::testing::Driver;
@@ -296,6 +298,97 @@ TEST(Monitor, ALauncherFarBehindLosesWholeLinesAndNeverSlowsTheProgram) {
         ASSERT_EQ(f[5].toStdString(), handler);
     }
     EXPECT_LT(lines, 100'001u) << "some were dropped";
+}
+
+// A handler that ends the program through exit() or quick_exit(): its start
+// has left before the program ends, so that the studio can name the handler
+// that ended it.
+TEST(Monitor, AHandlerThatEndsTheProgramThroughExitIsStillReported) {
+    const struct {
+        const char* ends;
+        const char* handler;
+        int code;
+    } cases[] = {{"load-exit", "Form_Load", 3}, {"tick-exit", "Timer1_Timer", 4}, {"tick-quick-exit", "Timer1_Timer", 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ends);
+        RawListener listener;
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("FORMS_MONITOR"), QString::fromStdString(listener.path()));
+        env.insert(QStringLiteral("ENDING_PROGRAM_ENDS"), QString::fromLatin1(c.ends));
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(FORMS_ENDING_PROGRAM), {});
+        ASSERT_TRUE(program.waitForFinished(30000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), c.code);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return listener.closedByProgram(); }, 10000));
+        // The last handler reported is the one that ended the program, started and never returned.
+        QList<QByteArray> last;
+        for (const QByteArray& line : QByteArray::fromStdString(listener.received()).split('\n'))
+            if (line.startsWith("B\t") || line.startsWith("E\t")) last = line.split('\t');
+        ASSERT_EQ(last.size(), 6) << "no handler's start is the last report";
+        EXPECT_EQ(last[0], "B");
+        EXPECT_EQ(last[5], c.handler);
+    }
+}
+
+// Seconds of processor time the process has used.
+double CpuSeconds(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray text = stat.readAll();
+    // After the name in parentheses: state, ppid, ..., utime and stime (the 14th and 15th fields).
+    const QList<QByteArray> f = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (f.size() < 13) return -1;
+    return double(f[11].toLongLong() + f[12].toLongLong()) / double(::sysconf(_SC_CLK_TCK));
+}
+
+// Once its studio has gone, a program started from it costs what the same
+// program costs started alone: its monitor neither spins nor wakes.
+TEST(Monitor, AProgramWhoseStudioHasGoneCostsWhatItCostsUnwatched) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("FORMS_MONITOR"));
+    QProcess alone;
+    alone.setProcessEnvironment(env);
+    alone.start(QStringLiteral(FORMS_HELLO), {});
+    ASSERT_TRUE(alone.waitForStarted(10000));
+
+    RawListener listener;
+    QProcess watched;
+    env.insert(QStringLiteral("FORMS_MONITOR"), QString::fromStdString(listener.path()));
+    watched.setProcessEnvironment(env);
+    watched.start(QStringLiteral(FORMS_HELLO), {});
+    ASSERT_TRUE(watched.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listener.count("\nF\t") > 0; }, 30000)) << "Hello did not describe its form";
+    // Both are past their start once neither uses any more time for a while.
+    const auto settled = [](qint64 pid) {
+        double before = CpuSeconds(pid);
+        for (int quiet = 0, turns = 0; turns < 200; ++turns) {
+            QTest::qWait(50);
+            const double now = CpuSeconds(pid);
+            quiet = now == before ? quiet + 1 : 0;
+            before = now;
+            if (quiet == 4) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(settled(alone.processId()));
+    ASSERT_TRUE(settled(watched.processId()));
+
+    listener.close();
+    constexpr int kSeconds = 3;
+    const double watchedBefore = CpuSeconds(watched.processId()), aloneBefore = CpuSeconds(alone.processId());
+    std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
+    const double watchedUsed = CpuSeconds(watched.processId()) - watchedBefore;
+    const double aloneUsed = CpuSeconds(alone.processId()) - aloneBefore;
+    std::printf("Hello over %d s after its studio went: %.2f s of processor time; started alone: %.2f s\n", kSeconds,
+                watchedUsed, aloneUsed);
+    EXPECT_EQ(watched.state(), QProcess::Running) << "the program runs on";
+    EXPECT_LT(watchedUsed, aloneUsed + 0.05 * kSeconds) << "more than a twentieth of a core";
+    for (QProcess* p : {&watched, &alone}) {
+        p->kill();
+        p->waitForFinished(10000);
+    }
 }
 
 }  // namespace
