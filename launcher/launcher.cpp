@@ -2,6 +2,7 @@
 
 #include "build_pane.h"
 #include "event_monitor.h"
+#include "file_write.h"
 #include "inspector.h"
 #include "process_status.h"
 #include "program_build.h"
@@ -10,6 +11,7 @@
 #include "source_pane.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
@@ -39,6 +41,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 
 namespace launcher {
 
@@ -313,12 +316,45 @@ void LauncherWindow::restoreLayout() {
     panes_->restoreState(settings.value(QStringLiteral("window/panes")).toByteArray());
 }
 
-void LauncherWindow::saveLayout() const {
-    QSettings settings(settingsFile(), QSettings::IniFormat);
-    settings.setValue(QStringLiteral("window/size"), isMaximized() || isFullScreen() ? normalGeometry().size() : size());
-    settings.setValue(QStringLiteral("window/panes"), panes_->saveState());
-    settings.setValue(QStringLiteral("source/textSize"), source_->textSize());
-    settings.sync();
+bool LauncherWindow::saveLayout(QString* error) const {
+    // The toolkit writes the settings into a scratch file in the runtime
+    // folder (memory, as a rule); its bytes, once seen whole, replace the
+    // settings in one checked write, so that a full disk leaves the last
+    // settings as they were and says so.
+    const QString file = settingsFile();
+    QString scratchFolder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (scratchFolder.isEmpty())
+        scratchFolder = QFileInfo(file).absolutePath();
+    const QString scratch = scratchFolder + QStringLiteral("/.studio.conf.%1").arg(QCoreApplication::applicationPid());
+    WriteFailure failure;
+    if (!makeFolder(QFileInfo(file).absolutePath(), &failure)) {
+        if (error)
+            *error = failure.message();
+        return false;
+    }
+    QFile::remove(scratch);
+    QSettings::Status status;
+    {
+        QSettings settings(scratch, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("window/size"), isMaximized() || isFullScreen() ? normalGeometry().size() : size());
+        settings.setValue(QStringLiteral("window/panes"), panes_->saveState());
+        settings.setValue(QStringLiteral("source/textSize"), source_->textSize());
+        settings.sync();
+        status = settings.status();
+    }
+    const QByteArray bytes = readBytes(scratch).value_or(QByteArray());
+    QFile::remove(scratch);
+    QFile::remove(scratch + QStringLiteral(".lock"));
+    // Whole: every key on a line of its own, the last one ended.
+    bool whole = status == QSettings::NoError && bytes.endsWith('\n');
+    for (const char* key : {"\nsize=", "\npanes=", "\ntextSize="})
+        whole = whole && bytes.contains(key);
+    if (!whole) {
+        if (error)
+            *error = QStringLiteral("没能保存 %1：临时文件没有写完整（文件夹 %2）").arg(QFileInfo(file).fileName(), scratchFolder);
+        return false;
+    }
+    return writeFile(file, bytes, error);
 }
 
 void LauncherWindow::describeForReaders(QWidget* left, QWidget* right) {
@@ -462,22 +498,57 @@ void LauncherWindow::refresh() {
 }
 
 void LauncherWindow::chooseItem(QTreeWidgetItem* item) {
+    const QVariant own = item ? item->data(0, OwnNameRole) : QVariant();
+    const QVariant index = item ? item->data(0, EntryRole) : QVariant();
+    const bool shown = own.isValid() ? source_->showOwnProgram(own.toString())
+                                     : source_->showProgram(index.isValid() ? &catalogue[index.toUInt()] : nullptr);
+    if (!shown) {
+        // The learner stayed with a text that could not be saved: its row is chosen again.
+        const QSignalBlocker quiet(list_);
+        list_->setCurrentItem(shownRow());
+    }
+    // A save on the way may have remade the rows.
+    item = list_->currentItem();
     start_->setEnabled(canStart(item));
     if (run_)
         run_->setEnabled(canStart(item));
     showState();
-    const QVariant own = item ? item->data(0, OwnNameRole) : QVariant();
-    const QVariant index = item ? item->data(0, EntryRole) : QVariant();
-    if (own.isValid())
-        source_->showOwnProgram(own.toString());
-    else
-        source_->showProgram(index.isValid() ? &catalogue[index.toUInt()] : nullptr);
     if (learner_)
         learner_->update();
     // What a build said belongs to its program's text.
     if (build_ && !build_->source().isEmpty() &&
         build_->source() != QFileInfo(source_->shownFile()).absoluteFilePath())
         build_->clear();
+}
+
+QTreeWidgetItem* LauncherWindow::shownRow() const {
+    for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = list_->topLevelItem(i);
+        const QVariant own = row->data(0, OwnNameRole);
+        const QVariant index = row->data(0, EntryRole);
+        if (own.isValid() ? own.toString() == source_->ownProgram()
+                          : index.isValid() && source_->program() == &catalogue[index.toUInt()])
+            return row;
+    }
+    return nullptr;
+}
+
+bool LauncherWindow::saveAll() {
+    const bool source = source_->saveQuietly();
+    QString error;
+    const bool layout = saveLayout(&error);
+    if (!layout)
+        std::fprintf(stderr, "forms-studio: %s\n", error.toUtf8().constData());
+    return source && layout;
+}
+
+void LauncherWindow::closeEvent(QCloseEvent* e) {
+    // Text that could not be saved goes only when the learner says so.
+    if (!source_->readyToLeave()) {
+        e->ignore();
+        return;
+    }
+    QWidget::closeEvent(e);
 }
 
 bool LauncherWindow::needsBuild(const QTreeWidgetItem* item) const {
@@ -617,7 +688,7 @@ void LauncherWindow::checkStops() {
 }
 
 LauncherWindow::~LauncherWindow() {
-    saveLayout();
+    saveAll();
     for (const Started& s : running_) {
         s.process->disconnect(this);
         s.process->setParent(nullptr);

@@ -68,8 +68,12 @@ public:
     // Where the window's size, its panes' sizes and the text's size are kept
     // between runs: $XDG_CONFIG_HOME/forms-studio/studio.conf.
     static QString settingsFile();
-    // Writes them there (also done when the window goes).
-    void saveLayout() const;
+    // Writes them there (also done when the window goes); false, with why,
+    // when they could not be written whole.
+    bool saveLayout(QString* error = nullptr) const;
+    // Saves the text shown, asking no one, and the layout: what the studio
+    // does when it must end (the window goes, or a signal ends it).
+    bool saveAll();
     QPushButton* runButton() const { return run_; }
     QPushButton* stopButton() const { return stop_; }
     BuildPane* buildPane() const { return build_; }
@@ -98,6 +102,7 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     struct Started {
@@ -115,6 +120,7 @@ private:
     bool startExecutable(const QString& name, const QString& path, const QProcessEnvironment& env,
                          const QString& workingDir);
     void chooseItem(QTreeWidgetItem* item);
+    QTreeWidgetItem* shownRow() const;
     bool needsBuild(const QTreeWidgetItem* item) const;
     bool canStart(const QTreeWidgetItem* item) const;
     QString shownName() const;

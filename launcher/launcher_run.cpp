@@ -113,13 +113,19 @@ bool LauncherWindow::buildAndRun() {
     QTreeWidgetItem* item = list_->currentItem();
     if (!canStart(item))
         return false;
-    if (!needsBuild(item))
-        return startItem(item);
     const QString name = item->text(0);
-    // The pane shows the chosen program; what runs is what it shows, saved.
-    if (!source_->save()) {
-        setState(name, QStringLiteral("%1 没有保存：%2").arg(name, source_->lastError()));
-        return false;
+    // The pane shows the chosen program; what runs is what it shows. A
+    // change on disk not yet seen is seen first, and the text saved.
+    source_->checkDisk();
+    const bool saved = source_->save();
+    if (!needsBuild(item)) {
+        // A built-in program whose first change could not be copied out
+        // has nothing of the learner's to build yet.
+        if (!saved) {
+            setState(name, QStringLiteral("%1 没有保存：%2").arg(name, source_->lastError()));
+            return false;
+        }
+        return startItem(item);
     }
     const QString file = source_->shownFile();
     // The builder builds one program at a time: this build replaces one of
@@ -130,7 +136,8 @@ bool LauncherWindow::buildAndRun() {
     pending_ = {name, source_->text()->toPlainText()};
     setState(name, QStringLiteral("正在构建 %1 …").arg(name));
     build_->building(name);
-    builder()->build(file, ProgramBuilder::defaultOutputDir(file));
+    // Exactly the text shown, saved or not.
+    builder()->build(file, ProgramBuilder::defaultOutputDir(file), source_->shownBytes());
     return true;
 }
 

@@ -1,11 +1,12 @@
 #include "learner_store.h"
 
 #include "catalogue.h"
+#include "file_write.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -150,19 +151,80 @@ std::optional<QString> readTextFile(const QString& path) {
     return QString::fromUtf8(f.readAll());
 }
 
+std::optional<QByteArray> readBytes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return f.readAll();
+}
+
 bool writeFile(const QString& path, const QByteArray& bytes, QString* error) {
-    QSaveFile f(path);
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !f.open(QIODevice::WriteOnly) ||
-        f.write(bytes) != bytes.size() || !f.commit()) {
-        if (error)
-            *error = QStringLiteral("无法保存 %1：%2").arg(path, f.errorString());
-        return false;
-    }
-    return true;
+    WriteFailure failure;
+    if (writeFileWhole(path, bytes, &failure))
+        return true;
+    if (error)
+        *error = failure.message();
+    return false;
 }
 
 bool writeTextFile(const QString& path, const QString& text, QString* error) {
     return writeFile(path, text.toUtf8(), error);
+}
+
+SourceText decodeSource(const QByteArray& raw) {
+    SourceText s;
+    QByteArray bytes = raw;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        s.bom = true;
+        bytes.remove(0, 3);
+    }
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decode(bytes);
+    if (decode.hasError()) {
+        // A character never spans a line end, so the lines can be tried alone.
+        int line = 1;
+        for (const QByteArray& l : bytes.split('\n')) {
+            QStringDecoder one(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString decoded = one(l);
+            if (one.hasError())
+                break;
+            ++line;
+        }
+        s.refused = QStringLiteral("这个文件不是 UTF-8 编码的文字（第 %1 行有认不出的字节）。为了不弄坏它，这里只能看，不能改，也不会保存。")
+                        .arg(line);
+    }
+    qsizetype crlf = 0, lf = 0, cr = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r') {
+            if (i + 1 < text.size() && text[i + 1] == u'\n') {
+                ++crlf;
+                ++i;
+            } else {
+                ++cr;
+            }
+        } else if (text[i] == u'\n') {
+            ++lf;
+        }
+    }
+    if (crlf > lf && crlf >= cr)
+        s.lineEnd = "\r\n";
+    else if (cr > lf && cr > crlf)
+        s.lineEnd = "\r";
+    s.mixedLineEnds = (crlf > 0) + (lf > 0) + (cr > 0) > 1;
+    if (crlf || cr)
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    s.text = text;
+    return s;
+}
+
+QByteArray SourceText::encode(const QString& editorText) const {
+    QString text = editorText;
+    if (lineEnd != "\n")
+        text.replace(u'\n', QString::fromLatin1(lineEnd));
+    QByteArray bytes = text.toUtf8();
+    if (bom)
+        bytes.prepend("\xEF\xBB\xBF");
+    return bytes;
 }
 
 LearnerStore::LearnerStore(QString root) : root_(std::move(root)) {}
@@ -183,6 +245,12 @@ bool LearnerStore::makeCopy(const CatalogueEntry& e, QString* error) const {
     const QString from = QFileInfo(QString::fromUtf8(e.source)).absolutePath();
     const QString source = sourceName(e);
     const QDir built(from);
+    WriteFailure failure;
+    if (!makeFolder(copyFolder(e), &failure)) {
+        if (error)
+            *error = failure.message();
+        return false;
+    }
     for (const QString& file : built.entryList(QDir::Files)) {
         if (file == source)
             continue;
@@ -280,6 +348,12 @@ bool LearnerStore::create(const QString& given, QString* error) const {
         return false;
     }
     const QString name = given.normalized(QString::NormalizationForm_C);
+    WriteFailure failure;
+    if (!makeFolder(ownFolder(name), &failure)) {
+        if (error)
+            *error = failure.message();
+        return false;
+    }
     return writeTextFile(ownSource(name), newProgramSource(name), error);
 }
 

@@ -32,10 +32,28 @@ QString newProgramSource(const QString& name);
 
 // A text file's contents as UTF-8, or nothing when it cannot be read.
 std::optional<QString> readTextFile(const QString& path);
+// A file's bytes, or nothing when it cannot be read.
+std::optional<QByteArray> readBytes(const QString& path);
 // Writes a new file beside the old one and renames it over it, so the old
-// contents stay whole until the new ones are.
+// contents stay whole until the new ones are (writeFileWhole). The folder
+// must be there. error gets what went wrong, in Chinese, with the folder.
 bool writeFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 bool writeTextFile(const QString& path, const QString& text, QString* error = nullptr);
+
+// A source as read from its bytes: the text the editor holds (lines ended by
+// '\n'), and what it takes to write it back byte for byte as it came: its
+// line end and its byte order mark. A file that is not UTF-8 is refused.
+struct SourceText {
+    QString text;
+    QByteArray lineEnd = "\n"; // the file's most common one: "\n", "\r\n" or "\r"
+    bool bom = false;
+    bool mixedLineEnds = false; // more than one kind; all are written as lineEnd
+    QString refused;            // why it must not be changed, in Chinese; empty when it may
+
+    // The bytes of an editor's text, as this file keeps them.
+    QByteArray encode(const QString& editorText) const;
+};
+SourceText decodeSource(const QByteArray& bytes);
 
 // The learner's own work: copies of the built-in programs they changed, under
 // changed/<folder>/, and programs of their own, under own/<name>/<name>.cpp.

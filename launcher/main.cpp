@@ -1,7 +1,9 @@
 #include "launcher.h"
+#include "studio_signals.h"
 
 #include <QApplication>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -51,7 +53,17 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("launcher"));
-    launcher::LauncherWindow window(QCoreApplication::applicationDirPath());
-    window.show();
-    return app.exec();
+    int status = 0;
+    {
+        launcher::LauncherWindow window(QCoreApplication::applicationDirPath());
+        launcher::endOnSignals([&window] { window.saveAll(); });
+        window.show();
+        status = app.exec();
+    }
+    // Saved, and ended as the signal asked, so that whoever sent it sees that.
+    if (const int signal = launcher::endingSignal()) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
+    return status;
 }

@@ -1,5 +1,7 @@
 #include "program_build.h"
 
+#include "file_write.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -7,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -159,9 +160,14 @@ bool cacheHolds(const QByteArray& entry, const QByteArray& key, const QString& e
     return executableStamp(executable) == lines[1];
 }
 
-bool writeAll(const QString& path, const QByteArray& bytes) {
-    QSaveFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
+// A source text for the compiler whose errors name the source file itself.
+QByteArray placedAt(const QString& source, const QByteArray& text) {
+    QByteArray name = QFile::encodeName(source);
+    name.replace('\\', "\\\\").replace('"', "\\\"");
+    // The compiler passes over a byte order mark only at the very start.
+    const QByteArray bom = "\xEF\xBB\xBF";
+    const bool marked = text.startsWith(bom);
+    return (marked ? bom : QByteArray()) + "#line 1 \"" + name + "\"\n" + (marked ? text.mid(3) : text);
 }
 
 Diagnostic studioError(const QString& message) {
@@ -181,6 +187,7 @@ struct ProgramBuilder::Job {
     QString partial;     // what the compiler writes; renamed to executable once whole
     QString keyFile;     // the key of the build the executable came from
     QString logFile;     // the compiler's output of that build
+    QString textFile;    // the text compiled, when it is not the source file's
     QByteArray key;
     QElapsedTimer clock;
 };
@@ -203,6 +210,10 @@ QString ProgramBuilder::defaultOutputDir(const QString& source) {
 }
 
 void ProgramBuilder::build(const QString& sourcePath, const QString& outputDir) {
+    build(sourcePath, outputDir, readAll(QFileInfo(sourcePath).absoluteFilePath()));
+}
+
+void ProgramBuilder::build(const QString& sourcePath, const QString& outputDir, const QByteArray& bytes) {
     if (running()) cancel();
     ++generation_;
     delete job_;
@@ -214,7 +225,6 @@ void ProgramBuilder::build(const QString& sourcePath, const QString& outputDir) 
     r.source = source.absoluteFilePath();
     r.pictureFolder = source.absolutePath();
 
-    const QByteArray bytes = readAll(r.source);
     job.sourceText = QString::fromUtf8(bytes);
     if (!toolchain_.usable()) {
         r.diagnostics.append(studioError(toolchain_.error));
@@ -256,7 +266,19 @@ void ProgramBuilder::build(const QString& sourcePath, const QString& outputDir) 
     for (const QString& old : out.entryList({QStringLiteral(".%1.part-*").arg(base)}, QDir::Files | QDir::Hidden))
         out.remove(old);
     job.partial = out.absoluteFilePath(QStringLiteral(".%1.part-%2").arg(base, QString::number(QCoreApplication::applicationPid())));
-    const QStringList args = toolchain_.arguments(r.source, job.partial);
+    QString compiled = r.source;
+    if (readAll(r.source) != bytes) {
+        // The text is not the file's: it is compiled from a file of the build's own.
+        job.textFile = out.absoluteFilePath(QStringLiteral(".%1.text-%2.cpp").arg(base, QString::number(QCoreApplication::applicationPid())));
+        WriteFailure failure;
+        if (!writeFileWhole(job.textFile, placedAt(r.source, bytes), &failure)) {
+            r.diagnostics.append(studioError(failure.message()));
+            finish(r);
+            return;
+        }
+        compiled = job.textFile;
+    }
+    const QStringList args = toolchain_.arguments(compiled, job.partial);
     r.command = QStringList{toolchain_.compiler} + args;
 
     process_ = new QProcess(this);
@@ -303,10 +325,16 @@ void ProgramBuilder::processEnded(int exitCode, bool crashed) {
         QFile::remove(job.keyFile);
         const QByteArray stamp = executableStamp(job.partial);
         if (std::rename(QFile::encodeName(job.partial).constData(), QFile::encodeName(job.executable).constData()) == 0) {
-            writeAll(job.logFile, output);
-            // Unreadable, it cannot be checked next time: no entry, so it is built again.
-            if (!stamp.isEmpty())
-                writeAll(job.keyFile, keyEntry(job.key, stamp));
+            // The key last, and only after its log: a key names a whole entry.
+            // Unreadable, the executable cannot be checked next time: no
+            // entry, so it is built again.
+            WriteFailure failure;
+            if (!writeFileWhole(job.logFile, output, &failure) ||
+                (!stamp.isEmpty() && !writeFileWhole(job.keyFile, keyEntry(job.key, stamp), &failure))) {
+                Diagnostic d = studioError(QStringLiteral("程序构建好了，可是构建的缓存没有存下：%1。下次运行会重新构建。").arg(failure.message()));
+                d.kind = Diagnostic::Kind::Warning;
+                r.diagnostics.append(d);
+            }
             r.outcome = BuildResult::Outcome::Built;
             r.executable = job.executable;
         } else {
@@ -314,6 +342,7 @@ void ProgramBuilder::processEnded(int exitCode, bool crashed) {
         }
     }
     QFile::remove(job.partial);
+    if (!job.textFile.isEmpty()) QFile::remove(job.textFile);
     finish(r);
 }
 
@@ -326,7 +355,10 @@ void ProgramBuilder::stopProcess() {
     process_->waitForFinished(2000);
     delete process_;
     process_ = nullptr;
-    if (job_) QFile::remove(job_->partial);
+    if (job_) {
+        QFile::remove(job_->partial);
+        if (!job_->textFile.isEmpty()) QFile::remove(job_->textFile);
+    }
 }
 
 void ProgramBuilder::cancel() {

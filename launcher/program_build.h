@@ -70,6 +70,10 @@ public:
     // last successful build and the file is still, by size and hash, the one
     // that build made. A build still running is cancelled first.
     void build(const QString& source, const QString& outputDir);
+    // The same, for text as source's contents, whatever the file holds now
+    // (an editor's text that could not be saved): errors are placed in
+    // source, the program finds its pictures beside it.
+    void build(const QString& source, const QString& outputDir, const QByteArray& text);
     // Ends the running build (reported Cancelled); no executable is left.
     void cancel();
     bool running() const;

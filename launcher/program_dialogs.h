@@ -20,10 +20,20 @@ class SourcePane;
 // refused shows in "reason", and OK waits for a name the store accepts;
 // the name comes back composed (NFC).
 std::optional<QString> askProgramName(QWidget* parent, const LearnerStore& store);
-// Asks whether to put a changed program back as built, losing the changes.
-bool confirmRevert(QWidget* parent, const QString& program);
+// Asks whether to put a changed program back as built, losing the changes;
+// unsaved says the editor also holds changes not saved, which go too.
+bool confirmRevert(QWidget* parent, const QString& program, bool unsaved = false);
 // Asks whether to delete a program of one's own.
-bool confirmDelete(QWidget* parent, const QString& program);
+bool confirmDelete(QWidget* parent, const QString& program, bool unsaved = false);
+
+// The text shown could not be saved (why says so): try once more, let the
+// changes go, or stay with them.
+enum class UnsavedChoice { SaveAgain, Drop, Stay };
+UnsavedChoice askUnsaved(QWidget* parent, const QString& file, const QString& why);
+// The file changed on disk while the editor holds changes of its own: which
+// text stays in the file. The other is kept beside it.
+enum class WhichText { Mine, Theirs };
+WhichText askWhichText(QWidget* parent, const QString& file);
 
 // 新建: asks a name and makes the program; its name, or nothing when the
 // learner gave up or it could not be written (said in a message box).

@@ -8,12 +8,14 @@
 #include "program_dialogs.h"
 #include "program_list.h"
 #include "source_pane.h"
+#include "own_mounts.h"
 #include "studio_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QHelpEvent>
@@ -33,6 +35,8 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <functional>
 #include <string_view>
 
@@ -261,6 +265,277 @@ TEST_F(LearnerTest, AStudioKilledJustAfterASaveLeavesTheLastSavedTextWhole) {
             EXPECT_EQ(pane->text()->toPlainText(), versionText(*k));
         }
     }
+}
+
+// --- the file on disk: other writers, its bytes, the studio's end ---
+
+// Puts the cursor at the start of the line (from 0).
+void cursorToLine(QPlainTextEdit* editor, int line) {
+    editor->setTextCursor(QTextCursor(editor->document()->findBlockByNumber(line)));
+}
+
+// Writes as an editor that saves by rename does: a new file, renamed over.
+void writeByRename(const QString& path, const QByteArray& bytes) {
+    const QString fresh = path + QStringLiteral(".new");
+    QFile f(fresh);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+    f.close();
+    ASSERT_EQ(std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()), 0);
+}
+
+void writeInPlace(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+TEST_F(LearnerTest, AChangeOnDiskByAnotherStudioOrAnEditorIsReadIn) {
+    launcher::LearnerStore store;
+    ASSERT_TRUE(store.create(QStringLiteral("Shared")));
+    const QString file = store.ownSource(QStringLiteral("Shared"));
+    auto first = openPane();
+    auto second = openPane();
+    first->showOwnProgram(QStringLiteral("Shared"));
+    second->showOwnProgram(QStringLiteral("Shared"));
+    cursorToLine(second->text(), 5);
+
+    // Another studio saves: this one, with no change of its own, reads it in and says so.
+    type(first->text(), QStringLiteral("// from the first\n"));
+    ASSERT_TRUE(first->save());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->text()->toPlainText() == first->text()->toPlainText(); }, 5000));
+    EXPECT_FALSE(second->hasUnsavedEdits());
+    EXPECT_TRUE(second->notice()->isVisible());
+    EXPECT_TRUE(second->notice()->text().contains(QStringLiteral("被别的程序改过了"))) << second->notice()->text().toStdString();
+    EXPECT_EQ(second->cursorLine(), 5) << "the cursor keeps its line";
+    EXPECT_EQ(bytesOf(file), first->text()->toPlainText().toUtf8()) << "and writes nothing back";
+
+    // An editor that writes by rename, twice: the new file is watched each time.
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        const QByteArray text = QStringLiteral("// written by rename, round %1\n").arg(round).toUtf8() + bytesOf(file);
+        writeByRename(file, text);
+        for (launcher::SourcePane* pane : {first.get(), second.get()})
+            EXPECT_TRUE(QTest::qWaitFor([&] { return pane->text()->toPlainText().toUtf8() == text; }, 5000));
+    }
+    // The first studio's next edit saves over what it read, not over an older text.
+    first->text()->moveCursor(QTextCursor::Start);
+    type(first->text(), QStringLiteral("// mine again\n"));
+    ASSERT_TRUE(first->save());
+    EXPECT_TRUE(textOf(file).contains(QStringLiteral("round 2")));
+    EXPECT_TRUE(textOf(file).startsWith(QStringLiteral("// mine again\n")));
+}
+
+TEST_F(LearnerTest, WhenBothChangedTheLearnerChoosesAndTheOtherTextIsKeptBeside) {
+    const struct {
+        const char* name;
+        const char* button;
+        bool mineStays;
+        bool bySave; // the autosave comes before the watch has said anything
+    } cases[] = {
+        {"KeepMine", "留下我的", true, false},
+        {"TakeTheirs", "用磁盘上的", false, false},
+        {"SavedFirst", "留下我的", true, true},
+        {"SavedFirstTheirs", "用磁盘上的", false, true},
+    };
+    auto pane = openPane();
+    pane->setAutosaveDelay(600'000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromUtf8(c.name);
+        ASSERT_TRUE(pane->store().create(name));
+        const QString file = pane->store().ownSource(name);
+        pane->showOwnProgram(name);
+        type(pane->text(), QStringLiteral("// mine\n"));
+        const QByteArray mine = pane->text()->toPlainText().toUtf8();
+        const QByteArray theirs = "// theirs\n" + bytesOf(file);
+        writeInPlace(file, theirs);
+        QString asked;
+        whenDialogShows([&, button = QString::fromUtf8(c.button)](QWidget* box) {
+            for (QLabel* l : box->findChildren<QLabel*>())
+                asked += l->text();
+            clickButton(box, button);
+        });
+        if (c.bySave) {
+            EXPECT_TRUE(pane->save());
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->lastConflictCopy().isEmpty(); }, 5000));
+        }
+        EXPECT_TRUE(asked.contains(QStringLiteral("被别的程序改过了"))) << asked.toStdString();
+        const QString copy = pane->lastConflictCopy();
+        EXPECT_EQ(bytesOf(file), c.mineStays ? mine : theirs);
+        EXPECT_EQ(pane->text()->toPlainText().toUtf8(), c.mineStays ? mine : theirs);
+        EXPECT_EQ(bytesOf(copy), c.mineStays ? theirs : mine) << "the other text is kept beside it";
+        EXPECT_TRUE(copy.startsWith(file + QStringLiteral(".冲突-"))) << copy.toStdString();
+        EXPECT_FALSE(copy.endsWith(QStringLiteral(".cpp"))) << "never taken for a source";
+        EXPECT_TRUE(pane->notice()->text().contains(QFileInfo(copy).fileName())) << pane->notice()->text().toStdString();
+        EXPECT_FALSE(pane->hasUnsavedEdits());
+    }
+    EXPECT_EQ(pane->store().ownPrograms().size(), std::size(cases)) << "a copy beside is not a program";
+}
+
+TEST_F(LearnerTest, ASourceIsWrittenBackWithItsOwnLineEndsAndCharacters) {
+    const struct {
+        const char* what;
+        QByteArray before;
+        QByteArray after; // an x typed at the start of the second line
+        bool toldMixed;
+    } cases[] = {
+        {"LF", "a\nb\nc\n", "a\nxb\nc\n", false},
+        {"CRLF", "a\r\nb\r\nc\r\n", "a\r\nxb\r\nc\r\n", false},
+        {"CRLF with a byte order mark", "\xEF\xBB\xBF" "a\r\nb\r\n", "\xEF\xBB\xBF" "a\r\nxb\r\n", false},
+        {"mostly CRLF", "a\r\nb\r\nc\n", "a\r\nxb\r\nc\r\n", true},
+        {"mostly LF", "a\nb\nc\r\nd\n", "a\nxb\nc\nd\n", true},
+        {"a no-break space and a line separator", "s = \"\xC2\xA0\";\nb \xE2\x80\xA8 c\n", "s = \"\xC2\xA0\";\nxb \xE2\x80\xA8 c\n", false},
+        {"no line end at the end", "a\r\nb", "a\r\nxb", false},
+    };
+    launcher::LearnerStore store;
+    auto pane = openPane();
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QStringLiteral("Ends%1").arg(++n);
+        ASSERT_TRUE(store.create(name));
+        writeInPlace(store.ownSource(name), c.before);
+        pane->showOwnProgram(name);
+        EXPECT_FALSE(pane->text()->isReadOnly());
+        EXPECT_FALSE(pane->text()->toPlainText().contains(u'\r'));
+        EXPECT_EQ(pane->shownBytes(), c.before) << "unchanged, it is what it was";
+        EXPECT_EQ(pane->notice()->text().contains(QStringLiteral("行尾不一致")), c.toldMixed)
+            << pane->notice()->text().toStdString();
+        cursorToLine(pane->text(), 1);
+        QTest::keyClicks(pane->text(), QStringLiteral("x"));
+        ASSERT_TRUE(pane->save());
+        EXPECT_EQ(bytesOf(store.ownSource(name)), c.after);
+    }
+}
+
+TEST_F(LearnerTest, AFileThatIsNotUtf8OpensReadOnlyAndIsNeverWritten) {
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* words;
+    } cases[] = {
+        {"a Latin-1 byte on line 3", "// one\n// two\nconst char* s = \"caf\xE9\";\n", "第 3 行"},
+        {"a sequence cut short at the end", "int a;\n\xE4\xBD", "第 2 行"},
+        {"an overlong slash", "\xC0\xAF\n", "第 1 行"},
+        {"an encoded surrogate", "x\n\xED\xA0\x80\n", "第 2 行"},
+        {"a paragraph separator the editor would make a line end", "a\xE2\x80\xA9" "b\n", "不能原样保存"},
+    };
+    launcher::LearnerStore store;
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QStringLiteral("Bytes%1").arg(++n);
+        ASSERT_TRUE(store.create(name));
+        const QString file = store.ownSource(name);
+        writeInPlace(file, c.bytes);
+        {
+            auto pane = openPane();
+            pane->showOwnProgram(name);
+            EXPECT_TRUE(pane->text()->isReadOnly());
+            EXPECT_TRUE(pane->notice()->isVisible());
+            const QString told = pane->notice()->text();
+            EXPECT_TRUE(told.contains(QString::fromUtf8(c.words))) << told.toStdString();
+            EXPECT_TRUE(told.contains(QStringLiteral("只能看"))) << told.toStdString();
+            EXPECT_TRUE(pane->location()->text().contains(QStringLiteral("只读")));
+            QTest::keyClicks(pane->text(), QStringLiteral("x"));
+            EXPECT_FALSE(pane->hasUnsavedEdits());
+            EXPECT_TRUE(pane->save());
+            EXPECT_EQ(pane->shownBytes(), c.bytes) << "F5 builds the bytes as they are";
+        }
+        EXPECT_EQ(bytesOf(file), c.bytes) << "never rewritten";
+    }
+    // Mended by another editor, it is read in and can be changed.
+    auto pane = openPane();
+    pane->showOwnProgram(QStringLiteral("Bytes1"));
+    writeByRename(store.ownSource(QStringLiteral("Bytes1")), "// mended\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->text()->isReadOnly(); }, 5000));
+    EXPECT_EQ(pane->text()->toPlainText(), QStringLiteral("// mended\n"));
+    EXPECT_FALSE(pane->notice()->text().contains(QStringLiteral("只能看")));
+}
+
+TEST_F(LearnerTest, AStudioEndedByASignalKeepsTheLastTypingAndItsSettings) {
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const QString config = tmp.filePath(QStringLiteral("config%1").arg(signal));
+        const QString name = QStringLiteral("Ended%1").arg(signal);
+        launcher::LearnerStore store;
+        ASSERT_TRUE(store.create(name));
+        const QByteArray before = bytesOf(store.ownSource(name));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QStringLiteral(END_CHILD), {tmp.path(), name});
+        ASSERT_TRUE(child.waitForStarted(5000));
+        QByteArray out;
+        while (!out.contains("typed\n")) {
+            ASSERT_TRUE(child.waitForReadyRead(30000)) << out.toStdString();
+            out += child.readAllStandardOutput();
+        }
+        // Typed a moment ago, long before the autosave would come.
+        ASSERT_EQ(bytesOf(store.ownSource(name)), before);
+        ::kill(pid_t(child.processId()), signal);
+        ASSERT_TRUE(child.waitForFinished(30000));
+        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << "it ends of the signal, once it has saved";
+        EXPECT_EQ(child.exitCode(), signal);
+        EXPECT_EQ(bytesOf(store.ownSource(name)), "// typed just before the end\n" + before);
+        const QByteArray settings = bytesOf(config + QStringLiteral("/forms-studio/studio.conf"));
+        EXPECT_TRUE(settings.contains("textSize=17")) << settings.toStdString();
+    }
+}
+
+TEST_F(LearnerTest, OnAReadOnlyDiskDeleteAndRestoreFailAndTheTextStays) {
+    FORMS_WITH_OWN_MOUNTS();
+    const own_mounts::Tmpfs disk(data, "size=1m");
+    if (!disk.ok())
+        GTEST_SKIP();
+    auto pane = openPane();
+    ASSERT_TRUE(pane->store().create(QStringLiteral("Stays")));
+    pane->showProgram(&entryNamed("Hello"));
+    type(pane->text(), QStringLiteral("// copy\n"));
+    ASSERT_TRUE(pane->save());
+    ASSERT_TRUE(own_mounts::remount(data, "", MS_RDONLY));
+
+    const auto answerTwice = [](const QString& first) {
+        // The question, then the warning that it could not be done.
+        whenDialogShows([first](QWidget* box) {
+            clickButton(box, first);
+            QTimer::singleShot(0, [] {
+                whenDialogShows([](QWidget* warning) {
+                    EXPECT_TRUE(warning->findChild<QLabel*>() != nullptr);
+                    qobject_cast<QDialog*>(warning)->accept();
+                });
+            });
+        });
+    };
+    // 还原 on the read-only copy.
+    pane->text()->moveCursor(QTextCursor::Start);
+    type(pane->text(), QStringLiteral("// unsaved\n"));
+    EXPECT_FALSE(pane->save());
+    EXPECT_TRUE(pane->notice()->text().contains(QStringLiteral("文件夹是只读的"))) << pane->notice()->text().toStdString();
+    answerTwice(QStringLiteral("还原"));
+    EXPECT_FALSE(launcher::revertAsked(*pane));
+    EXPECT_TRUE(pane->isChanged());
+    EXPECT_TRUE(pane->hasUnsavedEdits());
+    EXPECT_TRUE(pane->text()->toPlainText().startsWith(QStringLiteral("// unsaved\n// copy\n")));
+
+    // 删除 of one's own program.
+    whenDialogShows([](QWidget* box) { clickButton(box, QStringLiteral("不保存，丢掉修改")); });
+    ASSERT_TRUE(pane->showOwnProgram(QStringLiteral("Stays")));
+    pane->text()->moveCursor(QTextCursor::Start);
+    type(pane->text(), QStringLiteral("// unsaved\n"));
+    answerTwice(QStringLiteral("删除"));
+    EXPECT_FALSE(launcher::deleteAsked(*pane, QStringLiteral("Stays")));
+    EXPECT_EQ(pane->ownProgram(), QStringLiteral("Stays"));
+    EXPECT_TRUE(pane->hasUnsavedEdits());
+    EXPECT_TRUE(pane->text()->toPlainText().startsWith(QStringLiteral("// unsaved\n")));
+    EXPECT_TRUE(pane->store().isOwn(QStringLiteral("Stays")));
+    whenDialogShows([](QWidget* box) { clickButton(box, QStringLiteral("不保存，丢掉修改")); });
+    pane->showProgram(nullptr);
 }
 
 // --- the editor ---

@@ -7,7 +7,7 @@ set(launcher_test_env ${FORMS_TEST_ENV} XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR
 set(studio_fit_env ${launcher_test_env})
 list(TRANSFORM studio_fit_env REPLACE "^QT_QPA_PLATFORM=.*$"
   "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_CURRENT_LIST_DIR}/screen_1280x800.json")
-foreach(name launcher_test studio_test studio_fit_test editor_test inspector_test)
+foreach(name launcher_test studio_test studio_fit_test editor_test inspector_test file_write_test)
   add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp ${CMAKE_CURRENT_LIST_DIR}/test_main.cpp)
   target_link_libraries(${name} PRIVATE launcher_ui Qt6::Test GTest::gtest)
   if(name STREQUAL studio_fit_test)
@@ -41,9 +41,13 @@ add_dependencies(studio_fit_test studio_fit_child)
 add_executable(editor_save_child ${CMAKE_CURRENT_LIST_DIR}/editor_save_child.cpp)
 target_link_libraries(editor_save_child PRIVATE launcher_ui)
 add_dependencies(editor_test editor_save_child)
+# A studio that a signal ends, for the editor test to see what it saved.
+add_executable(studio_end_child ${CMAKE_CURRENT_LIST_DIR}/studio_end_child.cpp)
+target_link_libraries(studio_end_child PRIVATE launcher_ui Qt6::Test)
+add_dependencies(editor_test studio_end_child)
 target_compile_definitions(editor_test PRIVATE FORMS_PROGRAMS_DIR="${CMAKE_SOURCE_DIR}/programs"
   FORMS_LAUNCHER_DIR="${CMAKE_SOURCE_DIR}/launcher"
-  SAVE_CHILD="$<TARGET_FILE:editor_save_child>")
+  SAVE_CHILD="$<TARGET_FILE:editor_save_child>" END_CHILD="$<TARGET_FILE:studio_end_child>")
 
 # A real program, Labelfit, watched by the real monitor in one process.
 add_executable(monitor_programs_test ${CMAKE_CURRENT_LIST_DIR}/monitor_programs_test.cpp ${CMAKE_CURRENT_LIST_DIR}/test_main.cpp)

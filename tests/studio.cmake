@@ -16,6 +16,13 @@ if(TARGET forms_toolchain)
   target_compile_definitions(studio_run_test PRIVATE FORMS_BIN_DIR="${FORMS_BIN_DIR}")
   gtest_discover_tests(studio_run_test PROPERTIES ENVIRONMENT "${FORMS_TEST_ENV}" DISCOVERY_TIMEOUT 30)
 
+  # The studio on a disk that refuses writes: sources, copies, the cache, F5.
+  add_executable(studio_save_test ${CMAKE_CURRENT_LIST_DIR}/studio_save_test.cpp ${CMAKE_CURRENT_LIST_DIR}/test_main.cpp)
+  target_link_libraries(studio_save_test PRIVATE launcher_ui Qt6::Test GTest::gtest)
+  add_dependencies(studio_save_test forms_toolchain welcome butterfly)
+  target_compile_definitions(studio_save_test PRIVATE FORMS_BIN_DIR="${FORMS_BIN_DIR}")
+  gtest_discover_tests(studio_save_test PROPERTIES ENVIRONMENT "${FORMS_TEST_ENV}" DISCOVERY_TIMEOUT 30)
+
   # The installed toolchain builds and runs a new program.
   add_test(NAME studio.install
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/studio/install_test.sh ${CMAKE_BINARY_DIR})
