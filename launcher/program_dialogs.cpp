@@ -95,9 +95,11 @@ bool revertAsked(SourcePane& pane) {
     return pane.revert();
 }
 
-bool deleteAsked(SourcePane& pane, const QString& name) {
+bool deleteAsked(SourcePane& pane, const QString& name, const std::function<void()>& agreed) {
     if (!pane.store().isOwn(name) || !confirmDelete(&pane, name))
         return false;
+    if (agreed)
+        agreed();
     // Shown, it is saved as it goes; then it goes.
     if (pane.ownProgram() == name)
         pane.showProgram(nullptr);

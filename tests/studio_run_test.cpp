@@ -52,6 +52,7 @@ using studio_support::whenDialogShows;
 QString programWithLoad(const QString& name, const QString& load) {
     return QStringLiteral(R"(#include <forms/forms.h>
 #include <csignal>
+#include <cstdio>
 
 using namespace forms;
 
@@ -288,21 +289,27 @@ TEST_F(StudioRunTest, StopEndsAProgramThatNeverReturnsFromItsHandler) {
     qunsetenv("FORMS_SNAPSHOT");
     const struct {
         const char* name;
-        const char* load;
+        const char* load; // then it says it is ready, and loops
         const char* ended; // one that will not close is killed two seconds later
     } cases[] = {
-        {"Loops", "for (volatile int n = 0;; n = n + 1) {}", "Loops 已停止"},
-        {"Deaf", "std::signal(SIGTERM, SIG_IGN); for (volatile int n = 0;; n = n + 1) {}", "Deaf 已停止：它不肯结束，被强行终止"},
+        {"Loops", "", "Loops 已停止"},
+        {"Deaf", "std::signal(SIGTERM, SIG_IGN);", "Deaf 已停止：它不肯结束，被强行终止"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString name = QString::fromUtf8(c.name);
+        // Written once the handler has done what it does before it loops:
+        // the stop must not come before a signal is set aside.
+        const QString ready = tmp.filePath(name + QStringLiteral(".ready"));
         window->monitor()->clearButton()->click();
-        ownProgram(name, programWithLoad(name, QString::fromUtf8(c.load)));
+        ownProgram(name, programWithLoad(name, QStringLiteral("%1 if (std::FILE* f = std::fopen(\"%2\", \"w\")) std::fclose(f);"
+                                                              " for (volatile int n = 0;; n = n + 1) {}")
+                                                   .arg(QString::fromUtf8(c.load), ready)));
         f5();
         ASSERT_TRUE(waitForState(name + QStringLiteral(" 正在运行")));
         ASSERT_TRUE(QTest::qWaitFor([&] { return monitorTexts().join(u'\n').contains(QStringLiteral("Form_Load")); }, 30'000))
             << "the handler is seen as it starts";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(ready); }, 30'000)) << "it says it is ready";
         // The studio answers while the program loops.
         QTest::keyClicks(editor(), QStringLiteral("//"));
         window->stopButton()->click();
