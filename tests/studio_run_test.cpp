@@ -34,6 +34,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <csignal>
 #include <functional>
 
 namespace {
@@ -94,7 +95,13 @@ protected:
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
-    void TearDown() override { window.reset(); }
+    void TearDown() override {
+        // A program a failed test left looping ends here, not with the window (which leaves it running).
+        for (const qint64 pid : window->runningPids())
+            ::kill(pid_t(-pid), SIGKILL);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->runningPids().isEmpty(); }, 10'000));
+        window.reset();
+    }
 
     launcher::SourcePane* pane() const { return window->sourcePane(); }
     launcher::CodeEditor* editor() const { return pane()->text(); }
@@ -319,6 +326,32 @@ TEST_F(StudioRunTest, StopEndsAProgramThatNeverReturnsFromItsHandler) {
         EXPECT_FALSE(monitorTexts().join(u'\n').contains(QStringLiteral("程序死在"))) << "a stop is no crash";
     }
     EXPECT_FALSE(window->stopProgram()) << "nothing left to stop";
+}
+
+// 删除 on a program of one's own that runs: it is stopped, then its row goes;
+// nothing is left running that no row could stop.
+TEST_F(StudioRunTest, DeletingARunningProgramOfOnesOwnStopsItFirst) {
+    qunsetenv("FORMS_SNAPSHOT");
+    const QString ready = tmp.filePath(QStringLiteral("Doomed.ready"));
+    ownProgram(QStringLiteral("Doomed"),
+               programWithLoad(QStringLiteral("Doomed"),
+                               QStringLiteral("if (std::FILE* f = std::fopen(\"%1\", \"w\")) std::fclose(f);"
+                                              " for (volatile int n = 0;; n = n + 1) {}")
+                                   .arg(ready)));
+    f5();
+    ASSERT_TRUE(waitForState(QStringLiteral("Doomed 正在运行")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(ready); }, 30'000)) << "it runs its handler";
+    ASSERT_EQ(window->runningPids().size(), 1);
+    whenDialogShows([](QWidget* dialog) {
+        for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
+            if (b->text() == QStringLiteral("删除"))
+                b->click();
+    });
+    window->learnerButtons()->deleteButton()->click();
+    EXPECT_EQ(row(QStringLiteral("Doomed")), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->runningPids().isEmpty(); }, 15'000));
+    EXPECT_TRUE(monitorTexts().join(u'\n').contains(QStringLiteral("—— Doomed 已停止 ——")))
+        << monitorTexts().join(u'\n').toStdString();
 }
 
 TEST_F(StudioRunTest, ANullPointerInFormLoadIsACrashInFormLoadAtItsLine) {
