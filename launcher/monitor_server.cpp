@@ -226,15 +226,15 @@ void MonitorServer::take(int fd) {
     ucred peer{};
     socklen_t size = sizeof peer;
     const bool known = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::getuid();
-    const auto expected = known ? expected_.constFind(peer.pid) : expected_.cend();
-    const bool ours = expected != expected_.cend();
+    const bool ours = known && expected_.contains(peer.pid);
     const bool child = known && !ours && parentOf(peer.pid) == QCoreApplication::applicationPid();
     if (!ours && !child) {
         ::close(fd);
         ++refused_;
         return;
     }
-    const quint64 run = ours ? expected->run : 0;
+    const Expected expected = expected_.value(peer.pid);
+    const quint64 run = expected.run;
     // A program's own few first, so that one opening hundreds leaves room for the others.
     if (run && countOf(run, peer.pid) >= kMaxPerProgram)
         settle(run);
@@ -248,10 +248,8 @@ void MonitorServer::take(int fd) {
     c->id = nextId_++;
     c->pid = peer.pid;
     c->held = !ours;
-    if (ours) {
-        c->run = run;
-        c->program = expected->program;
-    }
+    c->run = run;
+    c->program = expected.program;
     c->heldSince = QDateTime::currentMSecsSinceEpoch();
     c->notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     c->notifier->setEnabled(ours);
