@@ -220,11 +220,6 @@ quint64 EventMonitor::expectProcess(qint64 pid, const QString& program, const Pr
     return id;
 }
 
-const Run* EventMonitor::run(quint64 id) const {
-    const auto it = runs_.constFind(id);
-    return it == runs_.cend() ? nullptr : &*it;
-}
-
 void EventMonitor::refused(quint64 run, MonitorServer::Refusal why) {
     const auto it = runs_.constFind(run);
     if (it == runs_.cend())

@@ -53,13 +53,9 @@ public:
     // under), a start of the list's program `key`: its reports are taken.
     // Returns the start's number, never the same for two starts.
     quint64 expectProcess(qint64 pid, const QString& program, const ProgramKey& key = {});
-    // The start, while it runs; nullptr once it has ended.
-    const Run* run(quint64 id) const;
     // The start's process has ended: what it sent is shown, then, if it died
     // of a signal (`crash`, in words) inside a handler, an error row, then `note`.
     void processEnded(quint64 run, const QString& note, const QString& crash = QString());
-    // How many connections of the start were refused.
-    qint64 refusedFor(quint64 run) const { return refusedOf_.value(run); }
 
     // Shows now what was taken in (otherwise a few times a second).
     void flushNow();
