@@ -306,11 +306,13 @@ TEST_F(StudioRunTest, StopEndsAProgramThatNeverReturnsFromItsHandler) {
         SCOPED_TRACE(c.name);
         const QString name = QString::fromUtf8(c.name);
         // Written once the handler has done what it does before it loops:
-        // the stop must not come before a signal is set aside.
+        // the stop must not come before a signal is set aside. The counter
+        // is unsigned: a signed one overflows within seconds, and a
+        // sanitized build would end the program there, before any stop.
         const QString ready = tmp.filePath(name + QStringLiteral(".ready"));
         window->monitor()->clearButton()->click();
         ownProgram(name, programWithLoad(name, QStringLiteral("%1 if (std::FILE* f = std::fopen(\"%2\", \"w\")) std::fclose(f);"
-                                                              " for (volatile int n = 0;; n = n + 1) {}")
+                                                              " for (volatile unsigned n = 0;; n = n + 1) {}")
                                                    .arg(QString::fromUtf8(c.load), ready)));
         f5();
         ASSERT_TRUE(waitForState(name + QStringLiteral(" 正在运行")));
@@ -336,7 +338,7 @@ TEST_F(StudioRunTest, DeletingARunningProgramOfOnesOwnStopsItFirst) {
     ownProgram(QStringLiteral("Doomed"),
                programWithLoad(QStringLiteral("Doomed"),
                                QStringLiteral("if (std::FILE* f = std::fopen(\"%1\", \"w\")) std::fclose(f);"
-                                              " for (volatile int n = 0;; n = n + 1) {}")
+                                              " for (volatile unsigned n = 0;; n = n + 1) {}")
                                    .arg(ready)));
     f5();
     ASSERT_TRUE(waitForState(QStringLiteral("Doomed 正在运行")));
