@@ -85,7 +85,7 @@ struct Studio {
     Studio(const QString& folder, bool inspect) : monitor(nullptr, folder) {
         if (inspect)
             inspector = std::make_unique<launcher::Inspector>(&monitor);
-        monitor.expectProcess(QCoreApplication::applicationPid());
+        monitor.expectProcess(QCoreApplication::applicationPid(), QStringLiteral("Bench"));
         program.connectToServer(monitor.serverName());
         program.waitForConnected(5000);
         program.write(greeting() + "F\tForm1\t\tForm\nF\tLabel1\t\tLabel\nF\tNumber\t0\tCommandButton\n");

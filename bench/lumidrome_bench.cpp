@@ -120,7 +120,7 @@ int Listen() {
     monitor.resize(440, 600);
     monitor.show();
     // The bench that started this listener is the program it watches.
-    monitor.expectProcess(::getppid());
+    monitor.expectProcess(::getppid(), QStringLiteral("test"));
     std::printf("%s\n", qPrintable(monitor.serverName()));
     std::fflush(stdout);
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);

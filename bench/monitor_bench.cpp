@@ -61,7 +61,7 @@ std::vector<double> MonitorChunks(const QString& folder) {
     monitor.resize(700, 500);
     monitor.show();
     monitor.rowLimit()->setValue(kChunk * kChunks);
-    monitor.expectProcess(QCoreApplication::applicationPid());
+    monitor.expectProcess(QCoreApplication::applicationPid(), QStringLiteral("Hello"));
     QLocalSocket program;
     program.connectToServer(monitor.serverName());
     program.waitForConnected(5000);
@@ -149,7 +149,7 @@ void Flood(const QString& folder, int programs, qint64 each) {
             p->start(QCoreApplication::applicationFilePath(),
                      {QStringLiteral("--send"), QString::number(count), QString::fromLatin1(how)});
             p->waitForStarted(5000);
-            monitor->expectProcess(p->processId());
+            monitor->expectProcess(p->processId(), QStringLiteral("Lumidrome"));
             senders.push_back(std::move(p));
         }
     };

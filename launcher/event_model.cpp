@@ -36,7 +36,7 @@ struct EventModel::Row {
     quint64 seq = 0;        // a top-level row's place, counted from the first ever
     int indexInParent = 0;
     bool inModel = false;
-    QString program;
+    ProgramKey program;
     QString text[Columns];
     QString foldKey;
     qint64 count = 0;
@@ -430,7 +430,7 @@ QVariant EventModel::data(const QModelIndex& index, int role) const {
             return QStringLiteral("错误 %1").arg(row->text[Message]);
         return QVariant();
     case ProgramRole:
-        return row->program;
+        return QVariant::fromValue(row->program);
     case HandlerRole:
         return row->text[Handler];
     case KindRole:

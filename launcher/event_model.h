@@ -1,6 +1,7 @@
 #pragma once
 
 #include "report.h"
+#include "run_identity.h"
 
 #include <QAbstractItemModel>
 #include <QElapsedTimer>
@@ -30,10 +31,11 @@ public:
     enum Role { ProgramRole = Qt::UserRole, HandlerRole, KindRole };
     enum Kind { EventRow, ErrorRow, NoteRow };
 
-    // Where a report comes from: a connection, never reused, and its program.
+    // Where a report comes from: a connection, never reused, and the program
+    // of the list it is a start of (ProgramRole).
     struct Source {
         quint64 connection = 0;
-        QString program;
+        ProgramKey program;
     };
 
     explicit EventModel(QObject* parent = nullptr);
@@ -55,7 +57,7 @@ public:
     void setPaused(bool paused) { paused_ = paused; }
 
     // The handlers that began or ended since the last flush, with their programs.
-    std::function<void(const QString& handler, const QString& program)> onShown;
+    std::function<void(const QString& handler, const ProgramKey& program)> onShown;
     // The widest text of each column among the rows the last flush showed or changed.
     const std::vector<int>& newWidths() const { return newWidths_; }
     void setFont(const QFont& font);
@@ -106,7 +108,7 @@ private:
     QSet<Row*> running_;
     QHash<QString, Row*> folds_;
     QHash<quint64, Connection> connections_;
-    QSet<QPair<QString, QString>> shown_;
+    QSet<QPair<QString, ProgramKey>> shown_;
     std::vector<int> newWidths_;
     std::vector<Row*> newParents_;
     QFont font_;

@@ -151,11 +151,12 @@ EventMonitor::EventMonitor(QWidget* parent, const QString& socketFolder)
     connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this](int value) { follow_ = value >= view_->verticalScrollBar()->maximum(); });
 
-    model_->onShown = [this](const QString& handler, const QString& program) {
+    model_->onShown = [this](const QString& handler, const ProgramKey& program) {
         if (onEvent)
             onEvent(handler, program);
     };
-    server_->onReport = [this](quint64 connection, qint64 pid, const Report& r) { take(connection, pid, r); };
+    server_->onReport = [this](quint64 connection, quint64 run, const Report& r) { take(connection, run, r); };
+    server_->onRefused = [this](quint64 run, MonitorServer::Refusal why) { refused(run, why); };
     server_->onBadLine = [this] {
         ++dropped_;
         updateDropped();
@@ -167,15 +168,15 @@ EventMonitor::EventMonitor(QWidget* parent, const QString& socketFolder)
         if (it == connections_.cend())
             return;
         // Closed inside a handler: whether it died there is told by its end.
-        const qint64 pid = it->pid;
+        const quint64 run = it->run;
         const auto finish = [this, connection] {
             const auto c = connections_.constFind(connection);
             if (c == connections_.cend())
                 return;
-            model_->closed({connection, c->program}, QString());
+            model_->closed({connection, c->key}, QString());
             connections_.remove(connection);
         };
-        if (crashes_.contains(pid))
+        if (crashes_.contains(run))
             return; // processEnded finishes it
         QTimer::singleShot(kCloseWaitMs, this, finish);
     };
@@ -197,6 +198,7 @@ EventMonitor::~EventMonitor() {
     // Nothing is read or shown on the way out, however much is queued.
     flush_.stop();
     server_->onReport = nullptr;
+    server_->onRefused = nullptr;
     server_->onClosed = nullptr;
     model_->onShown = nullptr;
     onFormReport = nullptr;
@@ -211,16 +213,38 @@ bool EventMonitor::listening() const {
     return server_->listening();
 }
 
-void EventMonitor::expectProcess(qint64 pid) {
-    server_->expect(pid);
+quint64 EventMonitor::expectProcess(qint64 pid, const QString& program, const ProgramKey& key) {
+    const quint64 id = ++lastRun_;
+    runs_.insert(id, {id, pid, program, key});
+    server_->expect(pid, program, id);
+    return id;
 }
 
-void EventMonitor::take(quint64 connection, qint64 pid, const Report& r) {
+void EventMonitor::refused(quint64 run, MonitorServer::Refusal why) {
+    const auto it = runs_.constFind(run);
+    if (it == runs_.cend())
+        return;
+    // Said once for each start and reason; the count is said at its end.
+    ++refusedOf_[run];
+    const quint64 said = 1ull << int(why);
+    if (told_.value(run) & said)
+        return;
+    told_[run] |= said;
+    addNote(why == MonitorServer::Refusal::TooMany
+                ? QStringLiteral("—— %1 打开的连接超过 %2 个，多出的都被拒绝 ——")
+                      .arg(it->program, QString::number(MonitorServer::kMaxPerProgram))
+                : QStringLiteral("—— %1 的一个连接没有用它自己的名字报到，已拒绝 ——").arg(it->program));
+}
+
+void EventMonitor::take(quint64 connection, quint64 run, const Report& r) {
+    const auto started = runs_.constFind(run);
+    if (started == runs_.cend())
+        return;
     if (r.kind == Report::Greeting) {
-        connections_.insert(connection, {pid, r.message});
+        connections_.insert(connection, {run, started->key});
         return;
     }
-    const EventModel::Source from{connection, connections_.value(connection).program};
+    const EventModel::Source from{connection, started->key};
     if (!r.handler.isEmpty())
         latest_ = r.handler; // the newest, though its row may be a folded one further up
     switch (r.kind) {
@@ -233,7 +257,7 @@ void EventMonitor::take(quint64 connection, qint64 pid, const Report& r) {
     case Report::Error: {
         // Where it went wrong: the handler's line, when its source is known.
         Report located = r;
-        const int line = handlerLine ? handlerLine(from.program, r.handler) : -1;
+        const int line = handlerLine ? handlerLine(*started, r.handler) : -1;
         if (line >= 0)
             located.message = QStringLiteral("%1（%2，第 %3 行）").arg(r.message, r.handler, QString::number(line + 1));
         model_->error(from, located);
@@ -245,30 +269,37 @@ void EventMonitor::take(quint64 connection, qint64 pid, const Report& r) {
     case Report::Property:
     case Report::State:
         if (onFormReport)
-            onFormReport(connection, from.program, r);
+            onFormReport(connection, *started, r);
         return;
     case Report::Greeting:
         return;
     }
     if (forwardEvents_ && onFormReport)
-        onFormReport(connection, from.program, r);
+        onFormReport(connection, *started, r);
 }
 
-void EventMonitor::processEnded(qint64 pid, const QString& note, const QString& crash) {
-    crashes_.insert(pid, crash);
-    server_->drain(pid);
-    for (auto it = connections_.begin(); it != connections_.end();) {
-        if (it->pid != pid) {
-            ++it;
-            continue;
+void EventMonitor::processEnded(quint64 run, const QString& note, const QString& crash) {
+    const Run ended = runs_.value(run);
+    if (ended.id) {
+        crashes_.insert(run, crash);
+        server_->drain(ended.pid);
+        for (auto it = connections_.begin(); it != connections_.end();) {
+            if (it->run != run) {
+                ++it;
+                continue;
+            }
+            model_->closed({it.key(), it->key}, crash, [this, &ended](const QString& handler) {
+                return handlerLine ? handlerLine(ended, handler) : -1;
+            });
+            it = connections_.erase(it);
         }
-        const QString program = it->program;
-        model_->closed({it.key(), program}, crash, [this, program](const QString& handler) {
-            return handlerLine ? handlerLine(program, handler) : -1;
-        });
-        it = connections_.erase(it);
+        crashes_.remove(run);
+        runs_.remove(run);
+        const qint64 refused = refusedOf_.take(run);
+        told_.remove(run);
+        if (refused > 1)
+            model_->note(QStringLiteral("—— %1 共有 %2 个连接被拒绝 ——").arg(ended.program, QString::number(refused)));
     }
-    crashes_.remove(pid);
     model_->note(note);
     flushNow();
 }
@@ -343,7 +374,7 @@ void EventMonitor::choose(const QModelIndex& index) {
         return;
     const QString handler = index.data(EventModel::HandlerRole).toString();
     if (!handler.isEmpty() && onRowChosen)
-        onRowChosen(handler, index.data(EventModel::ProgramRole).toString());
+        onRowChosen(handler, index.data(EventModel::ProgramRole).value<ProgramKey>());
 }
 
 void EventMonitor::updateDropped() {

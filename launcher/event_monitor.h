@@ -2,11 +2,14 @@
 
 #include "event_model.h"
 #include "report.h"
+#include "run_identity.h"
 
 #include <QHash>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+
+#include "monitor_server.h"
 
 #include <functional>
 
@@ -17,8 +20,6 @@ class QSpinBox;
 class QTreeView;
 
 namespace launcher {
-
-class MonitorServer;
 
 // The events of the programs started from the launcher, live: newest at the
 // bottom, frequent ones folded into one row with a count and a rate, those
@@ -48,40 +49,43 @@ public:
 
     // A line between the reports: a program started or ended.
     void addNote(const QString& text);
-    // A process the launcher started: its reports are taken.
-    void expectProcess(qint64 pid);
-    // The process has ended: what it sent is shown, then, if it died of a
-    // signal (`crash`, in words) inside a handler, an error row, then `note`.
-    void processEnded(qint64 pid, const QString& note, const QString& crash = QString());
+    // A process the launcher started as `program` (the name it will report
+    // under), a start of the list's program `key`: its reports are taken.
+    // Returns the start's number, never the same for two starts.
+    quint64 expectProcess(qint64 pid, const QString& program, const ProgramKey& key = {});
+    // The start's process has ended: what it sent is shown, then, if it died
+    // of a signal (`crash`, in words) inside a handler, an error row, then `note`.
+    void processEnded(quint64 run, const QString& note, const QString& crash = QString());
 
     // Shows now what was taken in (otherwise a few times a second).
     void flushNow();
 
-    // Called with each handler that ran and the program it came from (its
-    // executable's name), once a batch, unless paused.
-    std::function<void(const QString& handler, const QString& program)> onEvent;
+    // Called with each handler that ran and the program it came from, once a
+    // batch, unless paused.
+    std::function<void(const QString& handler, const ProgramKey& program)> onEvent;
     // Called when a row is chosen (clicked, or Enter or Space on it).
-    std::function<void(const QString& handler, const QString& program)> onRowChosen;
+    std::function<void(const QString& handler, const ProgramKey& program)> onRowChosen;
     // Called with each report of a program about its form and its hold state
-    // (Control, Loaded, Unloaded, Property, State), with the program's name;
-    // while forwardEvents is set, with its Begin and Event reports too.
-    std::function<void(quint64 connection, const QString& program, const Report& r)> onFormReport;
+    // (Control, Loaded, Unloaded, Property, State), with the start it came
+    // from; while forwardEvents is set, with its Begin and Event reports too.
+    std::function<void(quint64 connection, const Run& run, const Report& r)> onFormReport;
     void setForwardEvents(bool on) { forwardEvents_ = on; }
     // A program's connection has closed: nothing more comes from it, and nothing can be sent.
     std::function<void(quint64 connection)> onConnectionGone;
 
     // Called with each summary as it is announced.
     std::function<void(const QString& text)> onAnnounce;
-    // The line (from 0) of a program's handler in its source, or -1.
-    std::function<int(const QString& program, const QString& handler)> handlerLine;
+    // The line (from 0) of a handler in the source the start runs, or -1.
+    std::function<int(const Run& run, const QString& handler)> handlerLine;
 
 private:
     struct Connection {
-        qint64 pid = 0;
-        QString program;
+        quint64 run = 0;
+        ProgramKey key;
     };
 
-    void take(quint64 connection, qint64 pid, const Report& r);
+    void take(quint64 connection, quint64 run, const Report& r);
+    void refused(quint64 run, MonitorServer::Refusal why);
     void fitColumns();
     void updateDropped();
     void choose(const QModelIndex& index);
@@ -102,7 +106,11 @@ private:
     bool announcePending_ = false;
     QString latest_; // the handler of the newest report
     QHash<quint64, Connection> connections_;
-    QHash<qint64, QString> crashes_;
+    QHash<quint64, Run> runs_;
+    QHash<quint64, qint64> refusedOf_; // of the starts that still run
+    QHash<quint64, quint64> told_;     // the refusals a note has said, by reason
+    quint64 lastRun_ = 0;
+    QHash<quint64, QString> crashes_;
     qint64 dropped_ = 0;
     bool follow_ = true;
     bool forwardEvents_ = false;

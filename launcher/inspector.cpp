@@ -83,13 +83,12 @@ QString valueText(const Report& r) {
     }
 }
 
-QString Inspector::findPicture(const QString& program, const QString& picture) {
+QString Inspector::findPicture(const ProgramKey& program, const QString& picture) {
     if (picture.isEmpty() || QFileInfo(picture).fileName() != picture)
         return QString();
     const LearnerStore store;
-    for (const CatalogueEntry& e : catalogue) {
-        if (program != QString::fromUtf8(e.executable))
-            continue;
+    if (program.entry >= 0 && std::size_t(program.entry) < catalogue.size()) {
+        const CatalogueEntry& e = catalogue[std::size_t(program.entry)];
         if (store.isChanged(e)) {
             const QString copy = QDir(store.copyFolder(e)).filePath(picture);
             if (QFileInfo(copy).isFile())
@@ -98,8 +97,8 @@ QString Inspector::findPicture(const QString& program, const QString& picture) {
         const QString built = QStringLiteral(":/programs/%1/%2").arg(QString::fromUtf8(e.folder), picture);
         return QFile::exists(built) ? built : QString();
     }
-    if (store.isOwn(program)) {
-        const QString own = QDir(store.ownFolder(program)).filePath(picture);
+    if (!program.own.isEmpty() && store.isOwn(program.own)) {
+        const QString own = QDir(store.ownFolder(program.own)).filePath(picture);
         if (QFileInfo(own).isFile())
             return own;
     }
@@ -188,8 +187,8 @@ Inspector::Inspector(EventMonitor* monitor, QWidget* parent)
     connect(&fader_, &QTimer::timeout, this, &Inspector::fade);
 
     if (monitor_) {
-        monitor_->onFormReport = [this](quint64 connection, const QString& program, const Report& r) {
-            take(connection, program, r);
+        monitor_->onFormReport = [this](quint64 connection, const Run& run, const Report& r) {
+            take(connection, run, r);
         };
         monitor_->onConnectionGone = [this](quint64 connection) { gone(connection); };
     }
@@ -205,12 +204,12 @@ Inspector::~Inspector() {
     }
 }
 
-void Inspector::take(quint64 connection, const QString& program, const Report& r) {
+void Inspector::take(quint64 connection, const Run& run, const Report& r) {
     if (connection != connection_) {
         // A newer program telling its form is followed from now on.
         if (r.kind != Report::Control || connection < connection_)
             return;
-        follow(connection, program);
+        follow(connection, run);
     }
     switch (r.kind) {
     case Report::Control:
@@ -245,7 +244,7 @@ void Inspector::take(quint64 connection, const QString& program, const Report& r
         if (held_ && r.handler != lit_) {
             lit_ = r.handler;
             if (onHold)
-                onHold(lit_, program_);
+                onHold(lit_, run_.key);
         }
         break;
     case Report::Greeting:
@@ -254,15 +253,15 @@ void Inspector::take(quint64 connection, const QString& program, const Report& r
     }
 }
 
-void Inspector::follow(quint64 connection, const QString& program) {
+void Inspector::follow(quint64 connection, const Run& run) {
     // A program held and left would stay held: it runs on first.
     if (held_)
         command("continue");
     forgetForm();
     connection_ = connection;
-    program_ = program;
+    run_ = run;
     controls_->setEnabled(true);
-    note_->setText(program_);
+    note_->setText(run_.program);
     updateButtons();
 }
 
@@ -286,9 +285,9 @@ void Inspector::gone(quint64 connection) {
         return;
     show_.stop();
     forgetForm();
-    const QString ended = program_;
+    const QString ended = run_.program;
     connection_ = 0;
-    program_.clear();
+    run_ = Run();
     note_->setText(QStringLiteral("%1 已结束").arg(ended));
     updateButtons();
 }
@@ -482,7 +481,7 @@ void Inspector::setHeld(bool held) {
             onRelease();
     }
     if (connection_)
-        note_->setText(held ? QStringLiteral("%1 暂停中").arg(program_) : program_);
+        note_->setText(held ? QStringLiteral("%1 暂停中").arg(run_.program) : run_.program);
     updateButtons();
 }
 
@@ -505,7 +504,7 @@ QIcon Inspector::pictureIcon(const QString& name) {
     const auto cached = pictures_.constFind(name);
     if (cached != pictures_.cend())
         return *cached;
-    const QString file = pictureFile ? pictureFile(program_, name) : findPicture(program_, name);
+    const QString file = pictureFile ? pictureFile(run_.key, name) : findPicture(run_.key, name);
     QIcon icon;
     if (!file.isEmpty()) {
         QImageReader reader(file);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "report.h"
+#include "run_identity.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -49,8 +50,10 @@ public:
     QPushButton* continueButton() const { return continue_; }
     QLabel* note() const { return note_; }
 
-    // The program followed (its executable's name) and its connection; empty and 0 when none.
-    const QString& program() const { return program_; }
+    // The program followed (the name it reports under), its start and its
+    // connection; empty and 0 when none.
+    const QString& program() const { return run_.program; }
+    const Run& run() const { return run_; }
     quint64 connection() const { return connection_; }
     bool held() const { return held_; }
     // The item of a control, or of the form by its name; nullptr when it has none.
@@ -67,15 +70,15 @@ public:
 
     // The handler of the event the held program let through last: it
     // stays lit in the source until onRelease.
-    std::function<void(const QString& handler, const QString& program)> onHold;
+    std::function<void(const QString& handler, const ProgramKey& program)> onHold;
     std::function<void()> onRelease;
     // Where a program's picture is, by its file name; by default the
     // learner's copy of the program, then the pictures built into the studio.
-    std::function<QString(const QString& program, const QString& picture)> pictureFile;
+    std::function<QString(const ProgramKey& program, const QString& picture)> pictureFile;
 
     // The file a program's picture is in: its learner's copy or own
     // program's folder, else the studio's resources; empty when none has it.
-    static QString findPicture(const QString& program, const QString& picture);
+    static QString findPicture(const ProgramKey& program, const QString& picture);
 
 private:
     struct Property {
@@ -87,8 +90,8 @@ private:
         QElapsedTimer changed; // when a change was last shown
     };
 
-    void take(quint64 connection, const QString& program, const Report& r);
-    void follow(quint64 connection, const QString& program);
+    void take(quint64 connection, const Run& run, const Report& r);
+    void follow(quint64 connection, const Run& run);
     void gone(quint64 connection);
     void forgetForm();
     void addControl(const QString& name, int index, const QString& kind);
@@ -113,7 +116,7 @@ private:
     QTimer fader_;
 
     quint64 connection_ = 0;
-    QString program_;
+    Run run_;
     bool held_ = false;
     QString lit_; // the handler lit while held
     QTreeWidgetItem* form_ = nullptr;

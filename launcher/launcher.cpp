@@ -42,13 +42,13 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <unistd.h>
 
 namespace launcher {
 
 namespace {
 
 constexpr int PathRole = Qt::UserRole;
-constexpr int EntryRole = Qt::UserRole + 1;
 
 // Programs still running when the launcher closes keep running: their
 // process objects are kept here, never destroyed (that would end them).
@@ -62,6 +62,9 @@ constexpr const char* exeSuffix = ".exe";
 #else
 constexpr const char* exeSuffix = "";
 #endif
+
+// What an ended program left running has this long to end when asked.
+constexpr int kLeftOverGraceMs = 2000;
 
 QString firstCharacter(const QString& s) {
     if (s.isEmpty())
@@ -208,33 +211,34 @@ LauncherWindow::LauncherWindow(QString dir, QWidget* parent)
 
     // The source shown is the program's: its events glow there, and a row
     // of the monitor leads there.
-    auto shown = [this](const QString& program) { return !program.isEmpty() && program == shownName(); };
-    monitor_->onEvent = [this, shown](const QString& handler, const QString& program) {
+    auto shown = [this](const ProgramKey& program) { return !program.isNull() && program == shownKey(); };
+    monitor_->onEvent = [this, shown](const QString& handler, const ProgramKey& program) {
         if (shown(program))
             source_->glow(handler, follow_->isChecked());
     };
-    monitor_->onRowChosen = [this, shown](const QString& handler, const QString& program) {
+    monitor_->onRowChosen = [this, shown](const QString& handler, const ProgramKey& program) {
         // A row of another program brings that program's source first.
         if (!shown(program)) {
-            const auto rows = list_->findItems(program, Qt::MatchExactly, 0);
-            if (rows.isEmpty())
+            QTreeWidgetItem* row = nullptr;
+            for (int i = 0; i < list_->topLevelItemCount() && !row; ++i)
+                if (!program.isNull() && keyOf(list_->topLevelItem(i)) == program)
+                    row = list_->topLevelItem(i);
+            if (!row)
                 return;
-            list_->setCurrentItem(rows.first());
+            list_->setCurrentItem(row);
         }
         source_->jumpTo(handler);
     };
 
     // The handler a held program let through stays lit.
-    inspector_->onHold = [this, shown](const QString& handler, const QString& program) {
+    inspector_->onHold = [this, shown](const QString& handler, const ProgramKey& program) {
         if (shown(program))
             source_->holdGlow(handler);
     };
     inspector_->onRelease = [this] { source_->releaseGlow(); };
 
     // A crash names the handler's line in the program's source.
-    monitor_->handlerLine = [this](const QString& program, const QString& handler) {
-        return handlerLine(program, handler);
-    };
+    monitor_->handlerLine = [this](const Run& run, const QString& handler) { return handlerLine(run, handler); };
     watchStops_.setInterval(500);
     connect(&watchStops_, &QTimer::timeout, this, &LauncherWindow::checkStops);
 
@@ -564,21 +568,23 @@ bool LauncherWindow::canStart(const QTreeWidgetItem* item) const {
     return item && (needsBuild(item) || !item->data(0, PathRole).toString().isEmpty());
 }
 
-QString LauncherWindow::shownName() const {
+ProgramKey LauncherWindow::shownKey() const {
     if (const CatalogueEntry* e = source_->program())
-        return QString::fromUtf8(e->executable);
-    return source_->ownProgram();
+        return ProgramKey::builtIn(int(e - catalogue.data()));
+    return source_->ownProgram().isEmpty() ? ProgramKey() : ProgramKey::ownProgram(source_->ownProgram());
 }
 
-int LauncherWindow::handlerLine(const QString& program, const QString& handler) const {
+int LauncherWindow::handlerLine(const Run& run, const QString& handler) const {
     // The text the running program was built from, if the studio built it;
-    // else the source built into the studio.
+    // else its source as the studio has it.
     std::optional<QString> text;
-    if (const auto built = builtFrom_.find(program); built != builtFrom_.end())
-        text = built.value();
-    for (const CatalogueEntry& e : catalogue)
-        if (!text && program == QString::fromUtf8(e.executable))
-            text = readTextFile(QString::fromUtf8(e.source));
+    for (const Started& s : running_)
+        if (s.run == run.id && !s.builtFrom.isEmpty())
+            text = s.builtFrom;
+    if (!text && run.key.entry >= 0 && std::size_t(run.key.entry) < catalogue.size())
+        text = readTextFile(QString::fromUtf8(catalogue[std::size_t(run.key.entry)].source));
+    if (!text && !run.key.own.isEmpty())
+        text = readTextFile(source_->store().ownSource(run.key.own));
     if (!text)
         return -1;
     for (const HandlerSpan& s : findHandlers(*text))
@@ -597,15 +603,17 @@ bool LauncherWindow::startItem(QTreeWidgetItem* item) {
     const QString path = item->data(0, PathRole).toString();
     if (path.isEmpty())
         return false;
-    const QString name = item->text(0);
-    builtFrom_.remove(name);
-    return startExecutable(name, path, QProcessEnvironment::systemEnvironment(), QFileInfo(path).absolutePath());
+    return startExecutable(keyOf(item), item->text(0), path, QProcessEnvironment::systemEnvironment(),
+                           QFileInfo(path).absolutePath());
 }
 
-bool LauncherWindow::startExecutable(const QString& name, const QString& path, const QProcessEnvironment& environment,
-                                     const QString& workingDir) {
+bool LauncherWindow::startExecutable(const ProgramKey& key, const QString& name, const QString& path,
+                                     const QProcessEnvironment& environment, const QString& workingDir,
+                                     const QString& builtFrom) {
     auto* process = new QProcess(this);
     process->setProgram(path);
+    // A group of its own: what it starts can be found, and ended with it.
+    process->setChildProcessModifier([] { ::setpgid(0, 0); });
     process->setWorkingDirectory(workingDir);
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     process->setStandardInputFile(QProcess::nullDevice());
@@ -618,36 +626,60 @@ bool LauncherWindow::startExecutable(const QString& name, const QString& path, c
     process->setProcessEnvironment(env);
     process->start();
     if (!process->waitForStarted(5000)) {
-        setState(name, QStringLiteral("无法启动 %1").arg(name));
+        setState(key, QStringLiteral("无法启动 %1").arg(name));
         delete process;
         return false;
     }
     const qint64 pid = process->processId();
-    monitor_->expectProcess(pid);
-    running_.append({process, name, pid, false});
-    setState(name, QStringLiteral("%1 正在运行").arg(name));
+    // Its greeting names the executable as started.
+    const quint64 run = monitor_->expectProcess(pid, QFileInfo(path).fileName(), key);
+    running_.append({.process = process, .run = run, .key = key, .name = name, .pid = pid, .builtFrom = builtFrom});
+    setRunState(running_.last(), QStringLiteral("%1 正在运行").arg(name));
     monitor_->addNote(QStringLiteral("—— %1 启动 ——").arg(name));
     if (!watchStops_.isActive())
         watchStops_.start();
-    connect(process, &QProcess::finished, this, [this, process, name, pid](int code, QProcess::ExitStatus how) {
+    connect(process, &QProcess::finished, this, [this, process](int code, QProcess::ExitStatus how) {
         const auto it = std::find_if(running_.begin(), running_.end(), [&](const Started& s) { return s.process == process; });
-        const bool asked = it != running_.end() && it->stopping;
+        if (it == running_.end())
+            return;
+        const Started s = *it;
         // For a crash the toolkit gives the signal as the code.
         const bool bySignal = how == QProcess::CrashExit;
-        QString ended = endText(name, code, bySignal);
-        if (asked)
-            ended = bySignal && code == SIGKILL ? QStringLiteral("%1 已停止：它不肯结束，被强行终止").arg(name)
-                                               : QStringLiteral("%1 已停止").arg(name);
+        QString ended = endText(s.name, code, bySignal);
+        if (s.stopping)
+            ended = bySignal && code == SIGKILL ? QStringLiteral("%1 已停止：它不肯结束，被强行终止").arg(s.name)
+                                               : QStringLiteral("%1 已停止").arg(s.name);
+        // What it left running ends with it, and the end says so.
+        const QSet<qint64> left = s.killed + endLeftOvers(s.pid);
+        if (!left.isEmpty())
+            ended = QStringLiteral("%1，另外结束了它留下的 %2 个进程").arg(ended, QString::number(left.size()));
         // What the program sent before it ended comes first, then its end.
         // One that was stopped did not crash, whatever signal ended it.
-        monitor_->processEnded(pid, QStringLiteral("—— %1 ——").arg(ended),
-                               bySignal && !asked ? signalText(code) : QString());
-        setState(name, ended);
-        if (it != running_.end())
-            running_.erase(it);
+        monitor_->processEnded(s.run, QStringLiteral("—— %1 ——").arg(ended),
+                               bySignal && !s.stopping ? signalText(code) : QString());
+        running_.removeIf([process](const Started& r) { return r.process == process; });
+        // The line then speaks of the newest start of the program still running, if any.
+        const auto newest = std::find_if(running_.crbegin(), running_.crend(),
+                                         [&](const Started& r) { return r.key == s.key; });
+        setState(s.key, newest == running_.crend() ? ended : newest->state);
         process->deleteLater();
     });
     return true;
+}
+
+QSet<qint64> LauncherWindow::endLeftOvers(qint64 group) {
+    const QList<qint64> members = groupMembers(group);
+    if (members.isEmpty())
+        return {};
+    ::kill(pid_t(-group), SIGTERM);
+    ending_.insert(group);
+    QTimer::singleShot(kLeftOverGraceMs, this, [this, group] {
+        ending_.remove(group);
+        // Only while some are left: an empty group's number may be another's by now.
+        if (!groupMembers(group).isEmpty())
+            ::kill(pid_t(-group), SIGKILL);
+    });
+    return QSet<qint64>(members.cbegin(), members.cend());
 }
 
 QList<qint64> LauncherWindow::runningPids() const {
@@ -657,15 +689,24 @@ QList<qint64> LauncherWindow::runningPids() const {
     return pids;
 }
 
-void LauncherWindow::setState(const QString& program, const QString& text) {
+void LauncherWindow::setState(const ProgramKey& program, const QString& text) {
     states_.insert(program, text);
     showState();
+}
+
+void LauncherWindow::setRunState(Started& s, const QString& text) {
+    s.state = text;
+    for (const Started& other : std::as_const(running_))
+        if (other.key == s.key && other.run > s.run)
+            return; // the line speaks of the newest start
+    setState(s.key, text);
 }
 
 void LauncherWindow::showState() {
     // The line speaks of the program chosen in the list.
     const QTreeWidgetItem* item = list_->currentItem();
-    const QString text = item ? states_.value(item->text(0)) : QString();
+    const ProgramKey key = keyOf(item);
+    const QString text = key.isNull() ? QString() : states_.value(key);
     status_->setText(text);
     status_->setToolTip(text);
     status_->setAccessibleDescription(text.isEmpty() ? QStringLiteral("所选的程序还没有启动过") : text);
@@ -682,13 +723,17 @@ void LauncherWindow::checkStops() {
             continue;
         s.stopped = stopped;
         const QString text = stopped ? QStringLiteral("%1 暂停中").arg(s.name) : QStringLiteral("%1 正在运行").arg(s.name);
-        setState(s.name, text);
+        setRunState(s, text);
         monitor_->addNote(QStringLiteral("—— %1 ——").arg(stopped ? text : QStringLiteral("%1 继续运行").arg(s.name)));
     }
 }
 
 LauncherWindow::~LauncherWindow() {
     saveAll();
+    // What ended programs left behind is ended now rather than after the grace time.
+    for (const qint64 group : std::as_const(ending_))
+        if (!groupMembers(group).isEmpty())
+            ::kill(pid_t(-group), SIGKILL);
     for (const Started& s : running_) {
         s.process->disconnect(this);
         s.process->setParent(nullptr);

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "catalogue.h"
+#include "run_identity.h"
 
 #include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QProcessEnvironment>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -93,8 +95,8 @@ public:
     // text has not changed). False when there is nothing to start.
     bool buildAndRun();
     // Shift+F5: asks the chosen program's last started process to close,
-    // and kills it two seconds later if it is still there; a build of it
-    // under way is cancelled.
+    // and kills it, with all it started, two seconds later if it is still
+    // there; a build of it under way is cancelled.
     bool stopProgram();
     // Builds learners' programs with this toolchain, not the one beside the launcher.
     void setToolchain(const Toolchain& toolchain);
@@ -105,31 +107,46 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    // A start from here, running; its process leads a process group of its own.
     struct Started {
         QProcess* process;
+        quint64 run;      // the monitor's number for this start
+        ProgramKey key;
         QString name;
         qint64 pid;
-        bool stopped;
+        QString builtFrom; // the text it was built from; empty for the build's own executable
+        QString state = {}; // in words, as the status line says it
+        bool stopped = false;
         bool stopping = false; // 停止 asked it to end
+        QSet<qint64> killed = {}; // of its group, killed with it when it would not end
     };
     // A build F5 started: which program, and the text it was built from.
     struct Pending {
+        ProgramKey key;
         QString name;
         QString text;
     };
-    bool startExecutable(const QString& name, const QString& path, const QProcessEnvironment& env,
-                         const QString& workingDir);
+    bool startExecutable(const ProgramKey& key, const QString& name, const QString& path,
+                         const QProcessEnvironment& env, const QString& workingDir,
+                         const QString& builtFrom = QString());
+    void stop(Started& s);
+    void stopAll(const ProgramKey& key);
+    // Ends what an ended program left running in its group: asked to end
+    // now, killed after the grace time if still there. Returns them.
+    QSet<qint64> endLeftOvers(qint64 group);
     void chooseItem(QTreeWidgetItem* item);
     QTreeWidgetItem* shownRow() const;
     bool needsBuild(const QTreeWidgetItem* item) const;
     bool canStart(const QTreeWidgetItem* item) const;
-    QString shownName() const;
-    int handlerLine(const QString& program, const QString& handler) const;
+    ProgramKey shownKey() const;
+    int handlerLine(const Run& run, const QString& handler) const;
     ProgramBuilder* builder();
     void buildFinished(const BuildResult& result);
     QWidget* editorColumn();
     void connectLearnerButtons();
-    void setState(const QString& program, const QString& text);
+    void setState(const ProgramKey& program, const QString& text);
+    // The state of a start: said unless a newer start of its program runs.
+    void setRunState(Started& s, const QString& text);
     void showState();
     void checkStops();
     void fitToScreen();
@@ -155,9 +172,9 @@ private:
     LearnerButtons* learner_ = nullptr;
     ProgramBuilder* builder_ = nullptr;
     Pending pending_;
-    QHash<QString, QString> builtFrom_; // a built learner's program's name: the text it was built from
     QList<Started> running_;
-    QHash<QString, QString> states_; // each program's last state, in words
+    QHash<ProgramKey, QString> states_; // each program's last state, in words
+    QSet<qint64> ending_;               // groups left by ended programs, being ended
     QTimer watchStops_;
     QTimer settle_;
     QStringList shownPaths_;

@@ -4,6 +4,7 @@
 
 #include "build_pane.h"
 #include "event_monitor.h"
+#include "process_status.h"
 #include "program_build.h"
 #include "program_list.h"
 #include "source_pane.h"
@@ -19,6 +20,8 @@
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <csignal>
 
 namespace launcher {
 
@@ -89,6 +92,8 @@ void LauncherWindow::connectLearnerButtons() {
                 list_->setCurrentItem(list_->topLevelItem(i));
         source_->text()->setFocus();
     };
+    // A program of one's own that goes stops first: nothing is left running that no row can stop.
+    learner_->onDeleting = [this](const QString& name) { stopAll(ProgramKey::ownProgram(name)); };
     learner_->onDeleted = [this](const QString&) { refresh(); };
     learner_->onReverted = [this] { refresh(); };
 }
@@ -114,6 +119,7 @@ bool LauncherWindow::buildAndRun() {
     if (!canStart(item))
         return false;
     const QString name = item->text(0);
+    const ProgramKey key = keyOf(item);
     // The pane shows the chosen program; what runs is what it shows. A
     // change on disk not yet seen is seen first, and the text saved.
     source_->checkDisk();
@@ -122,7 +128,7 @@ bool LauncherWindow::buildAndRun() {
         // A built-in program whose first change could not be copied out
         // has nothing of the learner's to build yet.
         if (!saved) {
-            setState(name, QStringLiteral("%1 没有保存：%2").arg(name, source_->lastError()));
+            setState(key, QStringLiteral("%1 没有保存：%2").arg(name, source_->lastError()));
             return false;
         }
         return startItem(item);
@@ -131,10 +137,10 @@ bool LauncherWindow::buildAndRun() {
     // The builder builds one program at a time: this build replaces one of
     // another program still under way (or finished but not yet reported),
     // and that one's line says it will not start.
-    if (!pending_.name.isEmpty() && pending_.name != name)
-        setState(pending_.name, QStringLiteral("%1 的构建已取消：开始构建 %2 了").arg(pending_.name, name));
-    pending_ = {name, source_->text()->toPlainText()};
-    setState(name, QStringLiteral("正在构建 %1 …").arg(name));
+    if (!pending_.key.isNull() && !(pending_.key == key))
+        setState(pending_.key, QStringLiteral("%1 的构建已取消：开始构建 %2 了").arg(pending_.name, name));
+    pending_ = {key, name, source_->text()->toPlainText()};
+    setState(key, QStringLiteral("正在构建 %1 …").arg(name));
     build_->building(name);
     // Exactly the text shown, saved or not.
     builder()->build(file, ProgramBuilder::defaultOutputDir(file), source_->shownBytes());
@@ -153,7 +159,7 @@ void LauncherWindow::buildFinished(const BuildResult& r) {
     if (!r.ready()) {
         const auto errors = std::count_if(r.diagnostics.begin(), r.diagnostics.end(),
                                           [](const Diagnostic& d) { return d.kind == Diagnostic::Kind::Error; });
-        setState(done.name, QStringLiteral("%1 没有构建成功：%2 个错误").arg(done.name, QString::number(errors)));
+        setState(done.key, QStringLiteral("%1 没有构建成功：%2 个错误").arg(done.name, QString::number(errors)));
         // The list of errors shows, even when its pane was folded away.
         const QList<int> sizes = editorSplit_->sizes();
         if (sizes.size() == 2 && sizes[1] < 60)
@@ -163,34 +169,58 @@ void LauncherWindow::buildFinished(const BuildResult& r) {
     monitor_->addNote(r.outcome == BuildResult::Outcome::Cached
                           ? QStringLiteral("—— %1 没有改动，不用重新构建 ——").arg(done.name)
                           : QStringLiteral("—— %1 构建好了，用了 %2 秒 ——").arg(done.name, QString::number(r.milliseconds / 1000.0, 'f', 1)));
-    builtFrom_.insert(done.name, done.text);
-    startExecutable(done.name, underName(r.executable, done.name), r.environment(), r.pictureFolder);
+    startExecutable(done.key, done.name, underName(r.executable, done.name), r.environment(), r.pictureFolder,
+                    done.text);
 }
 
 bool LauncherWindow::stopProgram() {
     const QTreeWidgetItem* item = list_->currentItem();
-    if (!item)
+    const ProgramKey key = keyOf(item);
+    if (key.isNull())
         return false;
     const QString name = item->text(0);
-    if (building() && pending_.name == name) {
+    if (building() && pending_.key == key) {
         builder_->cancel();
         pending_ = {};
         build_->output()->appendPlainText(QStringLiteral("构建已取消。"));
-        setState(name, QStringLiteral("%1 的构建已取消").arg(name));
+        setState(key, QStringLiteral("%1 的构建已取消").arg(name));
         return true;
     }
     for (auto it = running_.rbegin(); it != running_.rend(); ++it) {
-        if (it->name != name)
+        if (it->key != key)
             continue;
-        it->stopping = true;
-        QProcess* process = it->process;
-        // A close request first, as the window's close box would send it.
-        process->terminate();
-        QTimer::singleShot(kStopGraceMs, process, [process] { process->kill(); });
-        setState(name, QStringLiteral("正在停止 %1 …").arg(name));
+        stop(*it);
         return true;
     }
     return false;
+}
+
+void LauncherWindow::stop(Started& s) {
+    s.stopping = true;
+    QProcess* process = s.process;
+    // A close request first, as the window's close box would send it.
+    process->terminate();
+    // Then the whole group, itself and all it started, if it is still there.
+    QTimer::singleShot(kStopGraceMs, process, [this, process] {
+        const auto it = std::find_if(running_.begin(), running_.end(), [&](const Started& r) { return r.process == process; });
+        if (it == running_.end() || process->state() == QProcess::NotRunning)
+            return;
+        for (const qint64 pid : groupMembers(it->pid))
+            if (pid != it->pid)
+                it->killed.insert(pid);
+        ::kill(pid_t(-it->pid), SIGKILL);
+    });
+    setRunState(s, QStringLiteral("正在停止 %1 …").arg(s.name));
+}
+
+void LauncherWindow::stopAll(const ProgramKey& key) {
+    if (building() && pending_.key == key) {
+        builder_->cancel();
+        pending_ = {};
+    }
+    for (Started& s : running_)
+        if (s.key == key && !s.stopping)
+            stop(s);
 }
 
 } // namespace launcher

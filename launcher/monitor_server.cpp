@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -163,9 +164,42 @@ MonitorServer::~MonitorServer() {
     }
 }
 
-void MonitorServer::expect(qint64 pid) {
-    expected_.insert(pid);
+void MonitorServer::expect(qint64 pid, const QString& program, quint64 run) {
+    // Compared as the greeting arrives: one field, made visible as a report's texts are.
+    QString name = program;
+    name.replace(u'\n', u' ').replace(u'\r', u' ');
+    expected_.insert(pid, {visibleText(name), run});
     checkHeld();
+}
+
+int MonitorServer::greeted() const {
+    return int(std::count_if(connections_.cbegin(), connections_.cend(),
+                             [](const std::shared_ptr<Connection>& c) { return c->greeted; }));
+}
+
+int MonitorServer::countOf(quint64 run, qint64 pid, quint64 except) const {
+    int n = 0;
+    for (const auto& c : connections_)
+        if (c->id != except && (run ? c->run == run : (c->run == 0 && c->pid == pid)))
+            ++n;
+    return n;
+}
+
+void MonitorServer::settle(quint64 run) {
+    for (const quint64 id : connections_.keys()) {
+        const auto it = connections_.constFind(id);
+        if (it == connections_.cend() || (*it)->run != run || (*it)->held)
+            continue;
+        const std::shared_ptr<Connection> keep = *it;
+        if (!readFrom(*keep, kReadBudget))
+            close(id);
+    }
+}
+
+void MonitorServer::refuse(quint64 run, Refusal why) {
+    ++refused_;
+    if (run && onRefused)
+        onRefused(run, why);
 }
 
 void MonitorServer::acceptAll() {
@@ -194,9 +228,19 @@ void MonitorServer::take(int fd) {
     const bool known = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::getuid();
     const bool ours = known && expected_.contains(peer.pid);
     const bool child = known && !ours && parentOf(peer.pid) == QCoreApplication::applicationPid();
-    if ((!ours && !child) || connections_.size() >= kMaxConnections) {
+    if (!ours && !child) {
         ::close(fd);
         ++refused_;
+        return;
+    }
+    const Expected expected = expected_.value(peer.pid);
+    const quint64 run = expected.run;
+    // A program's own few first, so that one opening hundreds leaves room for the others.
+    if (run && countOf(run, peer.pid) >= kMaxPerProgram)
+        settle(run);
+    if (countOf(run, peer.pid) >= kMaxPerProgram || connections_.size() >= kMaxConnections) {
+        ::close(fd);
+        refuse(run, Refusal::TooMany);
         return;
     }
     auto c = std::make_shared<Connection>();
@@ -204,6 +248,8 @@ void MonitorServer::take(int fd) {
     c->id = nextId_++;
     c->pid = peer.pid;
     c->held = !ours;
+    c->run = run;
+    c->program = expected.program;
     c->heldSince = QDateTime::currentMSecsSinceEpoch();
     c->notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     c->notifier->setEnabled(ours);
@@ -229,8 +275,17 @@ void MonitorServer::checkHeld() {
         if (it == connections_.cend() || !(*it)->held)
             continue;
         Connection& c = **it;
-        if (expected_.contains(c.pid)) {
+        if (const auto expected = expected_.constFind(c.pid); expected != expected_.cend()) {
+            const quint64 run = expected->run;
+            if (countOf(run, c.pid, c.id) >= kMaxPerProgram) {
+                release(c);
+                connections_.remove(id);
+                refuse(run, Refusal::TooMany);
+                continue;
+            }
             c.held = false;
+            c.run = run;
+            c.program = expected->program;
             c.notifier->setEnabled(true);
         } else if (now - c.heldSince > kHoldForMs) {
             ++refused_;
@@ -294,9 +349,10 @@ bool MonitorServer::readFrom(Connection& c, qint64 budget) {
 bool MonitorServer::takeLine(Connection& c, const QByteArray& line) {
     const std::optional<Report> r = parseReport(line);
     if (!c.greeted) {
-        // The greeting comes first, with the pid the kernel gave, or nothing is taken.
-        if (!r || r->kind != Report::Greeting || r->pid != c.pid) {
-            ++refused_;
+        // The greeting comes first, with the pid the kernel gave and the name
+        // of the program started there, or nothing is taken.
+        if (!r || r->kind != Report::Greeting || r->pid != c.pid || r->message != c.program) {
+            refuse(c.run, Refusal::NotItsName);
             return false;
         }
         c.greeted = true;
@@ -306,7 +362,7 @@ bool MonitorServer::takeLine(Connection& c, const QByteArray& line) {
         return true;
     }
     if (onReport)
-        onReport(c.id, c.pid, *r);
+        onReport(c.id, c.run, *r);
     return true;
 }
 

@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -18,8 +17,10 @@ namespace launcher {
 
 // The local socket the programs report to. It takes reports only from
 // processes this launcher started (the peer's pid, from the kernel, against
-// the ones it was told of), and only after their greeting; everything else is
-// refused. A connection is known by a number that is never reused.
+// the ones it was told of), and only after a greeting that names the program
+// started there; everything else is refused. A started program has a few
+// connections at most, so that none can take another's place. A connection
+// is known by a number that is never reused.
 class MonitorServer : public QObject {
 public:
     // Listens in the user's runtime folder, or, with a folder given, there.
@@ -32,14 +33,18 @@ public:
     // Why it does not listen, in words for the window.
     QString error() const { return error_; }
 
-    // A process this launcher started: its connections are taken.
-    void expect(qint64 pid);
+    // A process this launcher started, as `program` (the name its greeting
+    // must give), for the start `run`: its connections are taken.
+    void expect(qint64 pid, const QString& program, quint64 run);
     // The process has ended: whatever it sent is read now, to its end, and
     // its connections close. Nothing of it comes after this returns.
     void drain(qint64 pid);
 
     // Called with each report of a trusted connection, in the order sent.
-    std::function<void(quint64 connection, qint64 pid, const Report& report)> onReport;
+    std::function<void(quint64 connection, quint64 run, const Report& report)> onReport;
+    // Why a connection of a started program was refused.
+    enum class Refusal { TooMany, NotItsName };
+    std::function<void(quint64 run, Refusal why)> onRefused;
     // A trusted connection has closed.
     std::function<void(quint64 connection)> onClosed;
     // A line of a trusted connection that is not a report.
@@ -53,8 +58,12 @@ public:
 
     qint64 refused() const { return refused_; }
     int connections() const { return int(connections_.size()); }
+    // The connections whose greeting was taken.
+    int greeted() const;
 
-    // At most this many connections are kept; more are refused.
+    // At most this many connections of one program are kept, and this many
+    // in all; more are refused, those of a program before the total is reached.
+    static constexpr int kMaxPerProgram = 4;
     static constexpr int kMaxConnections = 64;
     // The longest command a program takes, its line end included.
     static constexpr qsizetype kMaxCommandBytes = 256;
@@ -69,6 +78,8 @@ private:
         int fd = -1;
         quint64 id = 0;
         qint64 pid = 0;
+        quint64 run = 0;       // 0 while held
+        QString program;       // what its greeting must name
         QSocketNotifier* notifier = nullptr;
         QByteArray pending;
         bool skipping = false; // inside an oversized line: drop up to its end
@@ -87,6 +98,12 @@ private:
     void close(quint64 id);
     void release(Connection& c);
     void checkHeld();
+    // How many connections the start `run` has (or, with 0, the process pid
+    // not yet expected), beside `except`.
+    int countOf(quint64 run, qint64 pid, quint64 except = 0) const;
+    // Reads the start's connections, so that those closed meanwhile go.
+    void settle(quint64 run);
+    void refuse(quint64 run, Refusal why);
 
     int listenFd_ = -1;
     QString path_;
@@ -95,7 +112,11 @@ private:
     QTimer retry_;   // accept again after running out of descriptors
     QTimer held_;    // gives up on connections no started process owns
     QHash<quint64, std::shared_ptr<Connection>> connections_;
-    QSet<qint64> expected_;
+    struct Expected {
+        QString program;
+        quint64 run = 0;
+    };
+    QHash<qint64, Expected> expected_;
     quint64 nextId_ = 1;
     qint64 refused_ = 0;
 };

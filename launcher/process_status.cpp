@@ -1,5 +1,6 @@
 #include "process_status.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <csignal>
@@ -55,6 +56,24 @@ bool isStopped(qint64 pid) {
 qint64 parentOf(qint64 pid) {
     const QList<QByteArray> fields = statFields(pid);
     return fields.size() > 1 ? fields[1].toLongLong() : -1;
+}
+
+QList<qint64> groupMembers(qint64 group) {
+    QList<qint64> members;
+    if (group <= 0)
+        return members;
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& name : pids) {
+        bool number = false;
+        const qint64 pid = name.toLongLong(&number);
+        if (!number)
+            continue;
+        const QList<QByteArray> fields = statFields(pid);
+        // A zombie has ended; only its parent's wait is left.
+        if (fields.size() > 2 && fields[2].toLongLong() == group && fields[0] != "Z" && fields[0] != "X")
+            members.append(pid);
+    }
+    return members;
 }
 
 } // namespace launcher

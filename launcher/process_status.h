@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 namespace launcher {
@@ -14,5 +15,7 @@ QString endText(const QString& program, int code, bool bySignal);
 bool isStopped(qint64 pid);
 // The process's parent, or -1 when it cannot be read.
 qint64 parentOf(qint64 pid);
+// The processes of the process group that have not ended (zombies aside).
+QList<qint64> groupMembers(qint64 group);
 
 } // namespace launcher

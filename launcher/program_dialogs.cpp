@@ -149,13 +149,15 @@ bool revertAsked(SourcePane& pane) {
     return true;
 }
 
-bool deleteAsked(SourcePane& pane, const QString& name) {
+bool deleteAsked(SourcePane& pane, const QString& name, const std::function<void()>& agreed) {
     if (!pane.store().isOwn(name))
         return false;
     // Saved first, as on any move; what could not be saved is named in the question.
     const bool unsaved = pane.ownProgram() == name && pane.hasUnsavedEdits() && !pane.save();
     if (!confirmDelete(&pane, name, unsaved))
         return false;
+    if (agreed)
+        agreed();
     QString error;
     if (!pane.store().remove(name, &error)) {
         // Not deleted: what the pane shows of it stays, saved or not.

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -41,7 +42,7 @@ std::optional<QString> newProgramAsked(QWidget* parent, const LearnerStore& stor
 // 还原: after asking, puts the pane's changed built-in program back.
 bool revertAsked(SourcePane& pane);
 // 删除: after asking, removes the program of one's own; the pane, if it
-// showed it, then shows nothing.
-bool deleteAsked(SourcePane& pane, const QString& name);
+// showed it, then shows nothing. `agreed` runs once the learner said yes.
+bool deleteAsked(SourcePane& pane, const QString& name, const std::function<void()>& agreed = {});
 
 } // namespace launcher

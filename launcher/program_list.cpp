@@ -20,6 +20,16 @@ void showChanged(QTreeWidgetItem* row, const CatalogueEntry& entry, bool changed
     row->setToolTip(1, changed ? QStringLiteral("你改过这个程序；还原可以回到原来的样子") : QString());
 }
 
+ProgramKey keyOf(const QTreeWidgetItem* row) {
+    if (!row)
+        return {};
+    if (const QVariant own = row->data(0, OwnNameRole); own.isValid())
+        return ProgramKey::ownProgram(own.toString());
+    if (const QVariant entry = row->data(0, EntryRole); entry.isValid())
+        return ProgramKey::builtIn(int(entry.toUInt()));
+    return {};
+}
+
 QList<QTreeWidgetItem*> addOwnPrograms(QTreeWidget* list, const LearnerStore& store) {
     QList<QTreeWidgetItem*> rows;
     const QStringList names = store.ownPrograms();
@@ -70,7 +80,11 @@ LearnerButtons::LearnerButtons(SourcePane* pane, QWidget* parent)
     });
     connect(delete_, &QPushButton::clicked, this, [this] {
         const QString name = pane_->ownProgram();
-        if (deleteAsked(*pane_, name) && onDeleted)
+        const auto deleting = [this, &name] {
+            if (onDeleting)
+                onDeleting(name);
+        };
+        if (deleteAsked(*pane_, name, deleting) && onDeleted)
             onDeleted(name);
         update();
     });

@@ -4,6 +4,8 @@
 // programs are changed, the programs of one's own under their heading, and
 // the buttons 新建, 还原 and 删除. Small pieces for the window to place.
 
+#include "run_identity.h"
+
 #include <QList>
 #include <QWidget>
 
@@ -21,6 +23,11 @@ struct CatalogueEntry;
 
 // The item data that holds a program of one's own's name (column 0).
 inline constexpr int OwnNameRole = Qt::UserRole + 8;
+// The item data that holds a built-in program's place in the catalogue (column 0).
+inline constexpr int EntryRole = Qt::UserRole + 1;
+
+// Which program a row of the list is, whatever its text; null for a heading.
+ProgramKey keyOf(const QTreeWidgetItem* row);
 
 // Marks a built-in program's row as changed by the learner, or not: a note
 // before its description. Its name, which the list is searched by, stays.
@@ -42,6 +49,8 @@ public:
     // Enables the buttons for what the pane shows now.
     void update();
 
+    // A program of one's own is about to be removed: the learner said yes.
+    std::function<void(const QString& name)> onDeleting;
     // After a program of one's own was made or removed, and after a built-in one was put back.
     std::function<void(const QString& name)> onCreated;
     std::function<void(const QString& name)> onDeleted;

@@ -40,7 +40,7 @@ TEST(InspectedProgram, TheBallsPlaceChangesAndEachStepLetsOneTickThrough) {
     inspector.resize(600, 400);
     monitor.show();
     inspector.show();
-    monitor.expectProcess(QCoreApplication::applicationPid());
+    monitor.expectProcess(QCoreApplication::applicationPid(), QStringLiteral("test"));
     Driver d;
     ASSERT_TRUE(d.Watch(monitor.serverName().toStdString()));
     d.Open(forms::CreateMainForm());

@@ -103,7 +103,7 @@ public:
         inspector_.resize(600, 400);
         monitor_.show();
         inspector_.show();
-        monitor_.expectProcess(QCoreApplication::applicationPid());
+        monitor_.expectProcess(QCoreApplication::applicationPid(), QStringLiteral("test"));
     }
     ~Watched() {
         if (d_)

@@ -1,10 +1,10 @@
 // The studio's inspector: the running program's form and the values of the
 // control chosen in it, and holding the program between two events.
+#include "catalogue.h"
 #include "event_monitor.h"
 #include "inspector.h"
 #include "launcher.h"
 #include "studio_support.h"
-#include "launcher.h"
 #include "monitor_server.h"
 #include "report.h"
 #include "source_pane.h"
@@ -23,8 +23,10 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -94,7 +96,8 @@ protected:
 
     // A program that has told its form (kForm unless another is given).
     std::unique_ptr<Program> connectAs(const QByteArray& name, const QByteArray& form = kForm) {
-        window->monitor()->expectProcess(QCoreApplication::applicationPid());
+        window->monitor()->expectProcess(QCoreApplication::applicationPid(), QString::fromLatin1(name),
+                                           builtInKey(name.toStdString()));
         auto p = std::make_unique<Program>();
         p->socket = std::make_unique<QLocalSocket>();
         p->socket->connectToServer(window->monitor()->serverName());
@@ -104,6 +107,13 @@ protected:
         const QByteArray first = form.split('\t').value(1);
         EXPECT_TRUE(QTest::qWaitFor([&] { return inspector->itemOf(QString::fromLatin1(first)); }, 5000));
         return p;
+    }
+
+    static launcher::ProgramKey builtInKey(std::string_view name) {
+        const auto it = std::find_if(launcher::catalogue.begin(), launcher::catalogue.end(),
+                                     [&](const launcher::CatalogueEntry& e) { return e.executable == name; });
+        return it == launcher::catalogue.end() ? launcher::ProgramKey()
+                                               : launcher::ProgramKey::builtIn(int(it - launcher::catalogue.begin()));
     }
 
     // The names under an item, in order.
@@ -302,9 +312,10 @@ TEST_F(InspectorTest, TheTreeShowsTheFormItsArraysAndItsMenu) {
     EXPECT_EQ(children(number), (QStringList{"Number(0)", "Number(2)", "Number(3)", "Number(5)"}));
     EXPECT_EQ(inspector->itemOf(QStringLiteral("Number"), 1), nullptr);
     EXPECT_EQ(childNamed(form, QStringLiteral("shpDot")), nullptr);
-    // Unloading what is not there, or loading it twice, changes nothing.
-    program->send("U\tNumber\t9\nL\tNumber\t3\tCommandButton\n");
-    QTest::qWait(200);
+    // Unloading what is not there, or loading it twice, changes nothing
+    // (seen once the control sent after them is there).
+    program->send("U\tNumber\t9\nL\tNumber\t3\tCommandButton\nF\tLabel2\t\tLabel\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inspector->itemOf(QStringLiteral("Label2")) != nullptr; }, 5000));
     EXPECT_EQ(children(number), (QStringList{"Number(0)", "Number(2)", "Number(3)", "Number(5)"}));
 }
 
@@ -354,7 +365,7 @@ TEST_F(InspectorTest, ValuesShowWithTheirSwatchPixelsAndPictures) {
     const QImage swatch = inspector->propertyItem("BackColor")->icon(1).pixmap(size).toImage();
     EXPECT_EQ(swatch.pixelColor(swatch.width() / 2, swatch.height() / 2), QColor(0, 0x80, 0xFF));
     // The picture as the program has it, from the studio's own copy.
-    EXPECT_EQ(Inspector::findPicture(QStringLiteral("Wingle"), QStringLiteral("butterfly0.bmp")),
+    EXPECT_EQ(Inspector::findPicture(builtInKey("Wingle"), QStringLiteral("butterfly0.bmp")),
               QStringLiteral(":/programs/butterfly/butterfly0.bmp"));
     const QImage icon = inspector->propertyItem("Picture")->icon(1).pixmap(size).toImage();
     ASSERT_FALSE(icon.isNull());
@@ -365,8 +376,8 @@ TEST_F(InspectorTest, ValuesShowWithTheirSwatchPixelsAndPictures) {
     EXPECT_EQ(icon.convertToFormat(QImage::Format_ARGB32).pixelColor(small.width() / 2, small.height() / 2),
               small.pixelColor(small.width() / 2, small.height() / 2));
     EXPECT_TRUE(inspector->propertyItem("Left")->icon(1).isNull());
-    EXPECT_TRUE(Inspector::findPicture(QStringLiteral("Wingle"), QStringLiteral("../butterfly0.bmp")).isEmpty());
-    EXPECT_TRUE(Inspector::findPicture(QStringLiteral("Wingle"), QStringLiteral("none.bmp")).isEmpty());
+    EXPECT_TRUE(Inspector::findPicture(builtInKey("Wingle"), QStringLiteral("../butterfly0.bmp")).isEmpty());
+    EXPECT_TRUE(Inspector::findPicture(builtInKey("Wingle"), QStringLiteral("none.bmp")).isEmpty());
 
     // Another control chosen: its values only.
     ASSERT_TRUE(inspector->inspect(QStringLiteral("Form1")));
@@ -398,8 +409,9 @@ TEST_F(InspectorTest, AChangedValueIsMarkedForAMoment) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return left->background(1).style() == Qt::NoBrush; }, 3000));
     EXPECT_GT(first, 0);
     // The same value again is no change.
+    const qint64 shows = inspector->shows();
     program->send("P\tLabel1\t\tLeft\tPosition\t1500\t100\n");
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inspector->shows() > shows; }, 5000));
     EXPECT_EQ(left->background(1).style(), Qt::NoBrush);
 }
 
@@ -467,8 +479,11 @@ TEST_F(InspectorTest, TheButtonsHoldStepAndContinueAsTheProgramSays) {
     EXPECT_TRUE(source->heldGlow().isEmpty());
     EXPECT_TRUE(QTest::qWaitFor([&] { return source->glowOf(QStringLiteral("Timer1_Timer")) == 0.0; }, 3000));
     // Running, the events light their handlers only for a moment, as before.
+    const qint64 taken = window->monitor()->model()->taken();
     program->send("E\t20.0\tTimer1\t\tTimer\tTimer1_Timer\t40\n");
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->monitor()->model()->taken() > taken; }, 5000));
+    window->monitor()->flushNow();
+    EXPECT_GT(source->glowOf(QStringLiteral("Timer1_Timer")), 0.0);
     EXPECT_TRUE(source->heldGlow().isEmpty());
 }
 
@@ -481,9 +496,10 @@ TEST_F(InspectorTest, TheNewestProgramIsFollowedAndAHeldOneLeftRunsOn) {
     EXPECT_TRUE(first->awaits("continue")) << "a held program left behind runs on";
     EXPECT_FALSE(inspector->held());
     EXPECT_EQ(inspector->itemOf(QStringLiteral("Form1")), nullptr);
-    // The older one's lines change nothing now.
-    first->send("F\tForm1\t\tForm\nL\tNumber\t7\tCommandButton\nS\tpaused\n");
-    QTest::qWait(300);
+    // The older one's lines change nothing now (seen once its event after them shows).
+    first->send("F\tForm1\t\tForm\nL\tNumber\t7\tCommandButton\nS\tpaused\n"
+                "E\t30.0\tCommand1\t\tClick\tCommand1_Click\t5\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return eventRows() == 1; }, 5000));
     EXPECT_EQ(inspector->itemOf(QStringLiteral("Number"), 7), nullptr);
     EXPECT_FALSE(inspector->held());
     EXPECT_EQ(inspector->controls()->topLevelItem(0)->text(0), QStringLiteral("frmFly"));

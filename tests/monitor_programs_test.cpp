@@ -26,7 +26,7 @@ TEST(WatchedProgram, LabelfitsCycleShowsItsCheckBoxClicksInsideIt) {
     QTemporaryDir run;
     launcher::EventMonitor monitor(nullptr, run.path());
     monitor.show();
-    monitor.expectProcess(QCoreApplication::applicationPid());
+    monitor.expectProcess(QCoreApplication::applicationPid(), QStringLiteral("test"));
     Driver d;
     ASSERT_TRUE(d.Watch(monitor.serverName().toStdString()));
     d.Open(forms::CreateMainForm());

@@ -35,6 +35,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <csignal>
 #include <functional>
 
 namespace {
@@ -53,6 +54,7 @@ using studio_support::whenDialogShows;
 QString programWithLoad(const QString& name, const QString& load) {
     return QStringLiteral(R"(#include <forms/forms.h>
 #include <csignal>
+#include <cstdio>
 
 using namespace forms;
 
@@ -94,7 +96,13 @@ protected:
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
-    void TearDown() override { window.reset(); }
+    void TearDown() override {
+        // A program a failed test left looping ends here, not with the window (which leaves it running).
+        for (const qint64 pid : window->runningPids())
+            ::kill(pid_t(-pid), SIGKILL);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->runningPids().isEmpty(); }, 10'000));
+        window.reset();
+    }
 
     launcher::SourcePane* pane() const { return window->sourcePane(); }
     launcher::CodeEditor* editor() const { return pane()->text(); }
@@ -418,21 +426,29 @@ TEST_F(StudioRunTest, StopEndsAProgramThatNeverReturnsFromItsHandler) {
     qunsetenv("FORMS_SNAPSHOT");
     const struct {
         const char* name;
-        const char* load;
+        const char* load; // then it says it is ready, and loops
         const char* ended; // one that will not close is killed two seconds later
     } cases[] = {
-        {"Loops", "for (volatile int n = 0;; n = n + 1) {}", "Loops 已停止"},
-        {"Deaf", "std::signal(SIGTERM, SIG_IGN); for (volatile int n = 0;; n = n + 1) {}", "Deaf 已停止：它不肯结束，被强行终止"},
+        {"Loops", "", "Loops 已停止"},
+        {"Deaf", "std::signal(SIGTERM, SIG_IGN);", "Deaf 已停止：它不肯结束，被强行终止"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString name = QString::fromUtf8(c.name);
+        // Written once the handler has done what it does before it loops:
+        // the stop must not come before a signal is set aside. The counter
+        // is unsigned: a signed one overflows within seconds, and a
+        // sanitized build would end the program there, before any stop.
+        const QString ready = tmp.filePath(name + QStringLiteral(".ready"));
         window->monitor()->clearButton()->click();
-        ownProgram(name, programWithLoad(name, QString::fromUtf8(c.load)));
+        ownProgram(name, programWithLoad(name, QStringLiteral("%1 if (std::FILE* f = std::fopen(\"%2\", \"w\")) std::fclose(f);"
+                                                              " for (volatile unsigned n = 0;; n = n + 1) {}")
+                                                   .arg(QString::fromUtf8(c.load), ready)));
         f5();
         ASSERT_TRUE(waitForState(name + QStringLiteral(" 正在运行")));
         ASSERT_TRUE(QTest::qWaitFor([&] { return monitorTexts().join(u'\n').contains(QStringLiteral("Form_Load")); }, 30'000))
             << "the handler is seen as it starts";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(ready); }, 30'000)) << "it says it is ready";
         // The studio answers while the program loops.
         QTest::keyClicks(editor(), QStringLiteral("//"));
         window->stopButton()->click();
@@ -442,6 +458,32 @@ TEST_F(StudioRunTest, StopEndsAProgramThatNeverReturnsFromItsHandler) {
         EXPECT_FALSE(monitorTexts().join(u'\n').contains(QStringLiteral("程序死在"))) << "a stop is no crash";
     }
     EXPECT_FALSE(window->stopProgram()) << "nothing left to stop";
+}
+
+// 删除 on a program of one's own that runs: it is stopped, then its row goes;
+// nothing is left running that no row could stop.
+TEST_F(StudioRunTest, DeletingARunningProgramOfOnesOwnStopsItFirst) {
+    qunsetenv("FORMS_SNAPSHOT");
+    const QString ready = tmp.filePath(QStringLiteral("Doomed.ready"));
+    ownProgram(QStringLiteral("Doomed"),
+               programWithLoad(QStringLiteral("Doomed"),
+                               QStringLiteral("if (std::FILE* f = std::fopen(\"%1\", \"w\")) std::fclose(f);"
+                                              " for (volatile unsigned n = 0;; n = n + 1) {}")
+                                   .arg(ready)));
+    f5();
+    ASSERT_TRUE(waitForState(QStringLiteral("Doomed 正在运行")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(ready); }, 30'000)) << "it runs its handler";
+    ASSERT_EQ(window->runningPids().size(), 1);
+    whenDialogShows([](QWidget* dialog) {
+        for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
+            if (b->text() == QStringLiteral("删除"))
+                b->click();
+    });
+    window->learnerButtons()->deleteButton()->click();
+    EXPECT_EQ(row(QStringLiteral("Doomed")), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->runningPids().isEmpty(); }, 15'000));
+    EXPECT_TRUE(monitorTexts().join(u'\n').contains(QStringLiteral("—— Doomed 已停止 ——")))
+        << monitorTexts().join(u'\n').toStdString();
 }
 
 TEST_F(StudioRunTest, ANullPointerInFormLoadIsACrashInFormLoadAtItsLine) {

@@ -118,15 +118,28 @@ protected:
     }
 
     // A program's side of the channel, as the runtime writes it. The test
-    // process stands for a program the launcher started.
+    // process stands for a program the launcher started, a start of the
+    // built-in program of that name; it is heard once this returns.
     std::unique_ptr<QLocalSocket> connectAs(const QByteArray& program, bool trusted = true) {
+        launcher::MonitorServer* server = window->monitor()->server();
+        const int greeted = server->greeted();
         if (trusted)
-            window->monitor()->expectProcess(QCoreApplication::applicationPid());
+            window->monitor()->expectProcess(QCoreApplication::applicationPid(), QString::fromUtf8(program),
+                                             builtInKey(program.toStdString()));
         auto s = std::make_unique<QLocalSocket>();
         s->connectToServer(window->monitor()->serverName());
         EXPECT_TRUE(s->waitForConnected(5000));
         s->write("forms-monitor 2\t" + QByteArray::number(QCoreApplication::applicationPid()) + "\t" + program + "\n");
+        if (trusted) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return server->greeted() > greeted; }, 5000));
+        }
         return s;
+    }
+    static launcher::ProgramKey builtInKey(std::string_view name) {
+        const auto it = std::find_if(launcher::catalogue.begin(), launcher::catalogue.end(),
+                                     [&](const CatalogueEntry& e) { return e.executable == name; });
+        return it == launcher::catalogue.end() ? launcher::ProgramKey()
+                                               : launcher::ProgramKey::builtIn(int(it - launcher::catalogue.begin()));
     }
 
     // The monitor reads on this same thread: the event loop runs while it goes.
@@ -281,9 +294,10 @@ TEST_F(StudioTest, AJumpMarksItsLineForAMoment) {
     EXPECT_TRUE(pane->text()->marks(launcher::CodeEditor::Jump).first().format.property(QTextFormat::FullWidthSelection).toBool());
     const int startAlpha = pane->text()->marks(launcher::CodeEditor::Jump).first().format.background().color().alpha();
     // It fades: still there a little later, paler, then gone.
-    QTest::qWait(300);
-    ASSERT_EQ(jumpMark(), timerLine);
-    EXPECT_LT(pane->text()->marks(launcher::CodeEditor::Jump).first().format.background().color().alpha(), startAlpha);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return jumpMark() == timerLine &&
+               pane->text()->marks(launcher::CodeEditor::Jump).first().format.background().color().alpha() < startAlpha;
+    }, 5000)) << "paler before it goes";
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane->text()->marks(launcher::CodeEditor::Jump).isEmpty(); }, 5000));
     EXPECT_EQ(pane->jumpMarkLevel(), 0.0);
 
@@ -530,8 +544,11 @@ TEST_F(StudioTest, ClearPauseAndTheRowLimitKeepTheMonitorShort) {
     EXPECT_EQ(cell(eventRows()[0], 0), QStringLiteral("10.000")) << "the oldest went";
 
     monitor->pauseBox()->setChecked(true);
+    const qint64 taken = monitor->model()->taken();
     send(*program, "E\t40000\tCommand1\t\tClick\tCommand1_Click\t5\n");
-    QTest::qWait(400);
+    // Taken in, and not shown.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor->model()->taken() > taken; }, 5000));
+    monitor->flushNow();
     EXPECT_EQ(cell(eventRows()[9], 0), QStringLiteral("28.000"));
 
     QTest::mouseClick(monitor->clearButton(), Qt::LeftButton);
@@ -702,7 +719,14 @@ TEST_F(StudioTest, NewRowsAreAnnouncedAtMostOnceASecond) {
         send(*program, batch);
         QTest::qWait(10);
     }
-    QTest::qWait(1500); // the last of it is told too
+    // Every report taken is counted, once, across the announcements, the last of it too.
+    const auto counted = [&] {
+        qint64 n = 0;
+        for (const QString& name : names)
+            n += name.section(u' ', 1, 1).toLongLong();
+        return n;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counted() >= qint64(ms); }, 30000));
     window->monitor()->onAnnounce = nullptr;
 
     ASSERT_FALSE(at.isEmpty()) << "nothing was announced";
@@ -713,11 +737,7 @@ TEST_F(StudioTest, NewRowsAreAnnouncedAtMostOnceASecond) {
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^新事件 \\d+ 条，最近：Timer1_Timer$")).match(line->text()).hasMatch())
         << line->text().toStdString();
     EXPECT_EQ(line->accessibleName(), line->text());
-    // Every report taken is counted, once, across the announcements.
-    qint64 counted = 0;
-    for (const QString& n : names)
-        counted += n.section(u' ', 1, 1).toLongLong();
-    EXPECT_EQ(counted, qint64(ms));
+    EXPECT_EQ(counted(), qint64(ms));
     EXPECT_EQ(window->monitor()->model()->taken(), qint64(ms));
 }
 
@@ -749,7 +769,7 @@ TEST_F(StudioTest, OnlyProgramsTheLauncherStartedAreHeard) {
     auto stranger = connectAs("Hello", false);
     send(*stranger, "E\t1.0\tCommand1\t\tClick\tCommand1_Click\t5\nX\t2.0\tCommand1_Click\tfake\n");
     ASSERT_TRUE(QTest::qWaitFor([&] { return monitor->server()->refused() >= 1; }, 5000));
-    monitor->expectProcess(QCoreApplication::applicationPid());
+    monitor->expectProcess(QCoreApplication::applicationPid(), QStringLiteral("Hello"));
     QLocalSocket headless;
     headless.connectToServer(monitor->serverName());
     ASSERT_TRUE(headless.waitForConnected(5000));
@@ -850,12 +870,17 @@ TEST_F(StudioTest, AFloodOfConnectionsLeavesTheMonitorListening) {
                                          .arg(QStringLiteral(FORMS_MONITOR_CLIENT)));
     ASSERT_TRUE(start(QStringLiteral("Hello")));
     ASSERT_TRUE(waitForState(QStringLiteral("Hello 已结束，退出状态 0")));
-    EXPECT_GE(window->monitor()->server()->refused(), 1000 - launcher::MonitorServer::kMaxConnections);
+    EXPECT_GE(window->monitor()->server()->refused(), 1000 + 1 - launcher::MonitorServer::kMaxPerProgram);
 
     // With no descriptor to spare, a connection waits in the queue. It is
     // written without running the event loop, so the monitor has not taken it yet.
-    auto program = connectAs("Lumidrome");
-    program->write("E\t5.0\tTimer1\t\tTimer\tTimer1_Timer\t5\n");
+    window->monitor()->expectProcess(QCoreApplication::applicationPid(), QStringLiteral("Lumidrome"),
+                                     builtInKey("Lumidrome"));
+    auto program = std::make_unique<QLocalSocket>();
+    program->connectToServer(window->monitor()->serverName());
+    ASSERT_TRUE(program->waitForConnected(5000));
+    program->write("forms-monitor 2\t" + QByteArray::number(QCoreApplication::applicationPid()) +
+                   "\tLumidrome\nE\t5.0\tTimer1\t\tTimer\tTimer1_Timer\t5\n");
     ASSERT_TRUE(program->flush());
     std::vector<int> taken;
     for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
@@ -947,7 +972,7 @@ TEST(MonitorLoad, AReportCostsTheSameAtTenRowsAsAtTenThousand) {
         monitor.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&monitor));
         monitor.rowLimit()->setValue(10000);
-        monitor.expectProcess(QCoreApplication::applicationPid());
+        monitor.expectProcess(QCoreApplication::applicationPid(), QStringLiteral("Hello"));
         QLocalSocket program;
         program.connectToServer(monitor.serverName());
         ASSERT_TRUE(program.waitForConnected(5000));
