@@ -18,9 +18,9 @@
 #include <functional>
 #include <vector>
 
-#include "event_model.h"
-#include "event_monitor.h"
-#include "inspector.h"
+#include "monitor/event_model.h"
+#include "monitor/event_monitor.h"
+#include "inspector/inspector.h"
 
 namespace {
 

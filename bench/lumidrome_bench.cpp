@@ -28,7 +28,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "event_monitor.h"
+#include "monitor/event_monitor.h"
 
 using namespace forms;
 

@@ -2,8 +2,8 @@
 // beside a bare toolkit tree view appending a row per report the same way,
 // and with several programs sending at full speed, how many reports a
 // second it takes in and how late the window answers meanwhile.
-#include "event_model.h"
-#include "event_monitor.h"
+#include "monitor/event_model.h"
+#include "monitor/event_monitor.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

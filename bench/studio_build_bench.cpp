@@ -24,7 +24,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "program_build.h"
+#include "build/program_build.h"
 
 namespace {
 

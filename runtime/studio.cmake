@@ -28,7 +28,7 @@ set(FORMS_STUDIO_INCLUDE_INSTALL_DIR ${FORMS_STUDIO_TOOLCHAIN_INSTALL_DIR}/inclu
 set(FORMS_STUDIO_LIB_INSTALL_DIR ${FORMS_STUDIO_TOOLCHAIN_INSTALL_DIR}/lib)
 set(FORMS_STUDIO_CONF_INSTALL_DIR ${FORMS_STUDIO_TOOLCHAIN_INSTALL_DIR})
 file(RELATIVE_PATH conf_from_launcher /prefix/${FORMS_STUDIO_INSTALL_DIR} /prefix/${FORMS_STUDIO_CONF_INSTALL_DIR})
-# What the launcher compiles in (launcher/CMakeLists.txt).
+# What the launcher compiles in (studio/CMakeLists.txt).
 set(FORMS_STUDIO_INSTALLED_CONF ${conf_from_launcher}/forms-toolchain.conf CACHE INTERNAL "")
 
 # The flags of every learner's build, and of the precompiled header, which

@@ -5,7 +5,7 @@
 //
 // A program's own picture is scaled from its largest image; a program without
 // one gets the same drawn icon the launcher shows, drawn at each size.
-#include "launcher.h"
+#include "studio_window.h"
 
 #include <QDir>
 #include <QGuiApplication>

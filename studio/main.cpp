@@ -1,0 +1,69 @@
+#include "studio_window.h"
+#include "studio_signals.h"
+
+#include <QApplication>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool given(int argc, char** argv, const char* option) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], option) == 0)
+            return true;
+    return false;
+}
+
+// The name it was started under: launcher in the build, forms-studio installed.
+const char* calledAs(const char* argv0) {
+    const char* slash = std::strrchr(argv0, '/');
+    return slash ? slash + 1 : argv0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // --help and --list open no window, so they make no GUI object at all
+    // and work without a display.
+    if (given(argc, argv, "--help") || given(argc, argv, "-h")) {
+        std::printf("usage: %s [--list | --help]\n"
+                    "\n"
+                    "The studio: the programs built or installed beside it, the chosen program's\n"
+                    "source, and its events as it runs. Without an option it opens its window,\n"
+                    "which needs a display.\n"
+                    "\n"
+                    "  --list  print the path of each program it would list, one a line; a program\n"
+                    "          whose last build failed is named on standard error with its first error\n"
+                    "  --help  print this\n",
+                    calledAs(argc > 0 ? argv[0] : "launcher"));
+        return 0;
+    }
+    if (given(argc, argv, "--list")) {
+        QCoreApplication app(argc, argv);
+        // The programs are those installed or built beside the launcher.
+        for (const launcher::BuiltProgram& p : launcher::builtPrograms(QCoreApplication::applicationDirPath())) {
+            if (p.path.isEmpty())
+                std::fprintf(stderr, "%s: not built: %s\n", p.entry->executable, p.failure.toUtf8().constData());
+            else
+                std::printf("%s\n", p.path.toLocal8Bit().constData());
+        }
+        return 0;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("launcher"));
+    int status = 0;
+    {
+        launcher::LauncherWindow window(QCoreApplication::applicationDirPath());
+        launcher::endOnSignals([&window] { window.saveAll(); });
+        window.show();
+        status = app.exec();
+    }
+    // Saved, and ended as the signal asked, so that whoever sent it sees that.
+    if (const int signal = launcher::endingSignal()) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
+    return status;
+}

@@ -1,0 +1,384 @@
+#include "monitor/event_monitor.h"
+
+#include "session/monitor_server.h"
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace launcher {
+
+namespace {
+
+// New rows are shown this often at most: a repaint or two of the table a
+// second would do for the eye; this keeps a click's row prompt.
+constexpr int kFlushEveryMs = 200;
+// A connection that closed inside a handler waits this long for its
+// process's end, which tells whether it died there.
+constexpr int kCloseWaitMs = 3000;
+
+// Enter and Space on a row choose it, as a click does.
+class ChooseKeys : public QObject {
+public:
+    ChooseKeys(QTreeView* view, std::function<void(const QModelIndex&)> choose)
+        : QObject(view), view_(view), choose_(std::move(choose)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Space)
+            return false;
+        choose_(view_->currentIndex());
+        return true;
+    }
+
+private:
+    QTreeView* view_;
+    std::function<void(const QModelIndex&)> choose_;
+};
+
+} // namespace
+
+EventMonitor::EventMonitor(QWidget* parent, const QString& socketFolder)
+    : QWidget(parent), server_(new MonitorServer(this, socketFolder)), model_(new EventModel(this)),
+      view_(new QTreeView(this)), clear_(new QPushButton(QStringLiteral("清除"), this)),
+      pause_(new QCheckBox(QStringLiteral("暂停"), this)), limit_(new QSpinBox(this)),
+      droppedLabel_(new QLabel(this)), problem_(new QLabel(this)), announce_(new QLabel(this)) {
+    view_->setObjectName(QStringLiteral("monitor"));
+    view_->setModel(model_);
+    view_->setUniformRowHeights(true);
+    view_->setRootIsDecorated(false);
+    view_->setItemsExpandable(false);
+    view_->setIndentation(16);
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setToolTip(QStringLiteral("点一行（或按回车、空格），跳到它的处理程序"));
+    QHeaderView* header = view_->header();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setStretchLastSection(false);
+    model_->setFont(view_->font());
+    const QFontMetrics metrics(view_->font());
+    for (int col = 0; col < EventModel::Columns; ++col)
+        header->resizeSection(col, metrics.horizontalAdvance(model_->headerData(col, Qt::Horizontal).toString()) + 24);
+
+    limit_->setObjectName(QStringLiteral("rowLimit"));
+    limit_->setRange(10, 10000);
+    limit_->setValue(500);
+    limit_->setPrefix(QStringLiteral("最多 "));
+    limit_->setSuffix(QStringLiteral(" 行"));
+    clear_->setObjectName(QStringLiteral("clear"));
+    pause_->setObjectName(QStringLiteral("pause"));
+    droppedLabel_->setObjectName(QStringLiteral("dropped"));
+    problem_->setObjectName(QStringLiteral("monitorProblem"));
+    problem_->setWordWrap(true);
+    problem_->setStyleSheet(QStringLiteral("color: #b71c1c"));
+
+    announce_->setObjectName(QStringLiteral("announcement"));
+    // Any width: the line may be cut, never the pane made wider.
+    announce_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    droppedLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
+    auto* title = new QLabel(QStringLiteral("事件"), this);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    // The heading gives way first when the pane is narrow; the controls stay whole.
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* tools = new QHBoxLayout;
+    tools->addWidget(title, 1);
+    tools->addWidget(droppedLabel_, 2);
+    tools->addWidget(limit_);
+    tools->addWidget(pause_);
+    tools->addWidget(clear_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(tools);
+    layout->addWidget(problem_);
+    layout->addWidget(view_, 1);
+    layout->addWidget(announce_);
+
+    view_->setAccessibleName(QStringLiteral("事件表"));
+    view_->setAccessibleDescription(QStringLiteral("程序报告的事件，最新的在最下面；在一行上按回车或空格，跳到它的处理程序"));
+    limit_->setAccessibleName(QStringLiteral("行数上限"));
+    limit_->setAccessibleDescription(QStringLiteral("事件表最多留多少行，多了去掉最早的"));
+    pause_->setAccessibleName(QStringLiteral("暂停"));
+    pause_->setAccessibleDescription(QStringLiteral("勾上时不再接收新事件"));
+    clear_->setAccessibleName(QStringLiteral("清除"));
+    clear_->setAccessibleDescription(QStringLiteral("清空事件表"));
+    droppedLabel_->setAccessibleDescription(QStringLiteral("丢弃的坏报告"));
+    announce_->setAccessibleName(QStringLiteral("没有新事件"));
+    announce_->setAccessibleDescription(QStringLiteral("新事件的摘要，每秒至多更新一次"));
+    setAccessibleName(QStringLiteral("事件窗格"));
+    setAccessibleDescription(QStringLiteral("运行中的程序报告的事件"));
+    // Read and tabbed through as seen: the tools row, then the table.
+    for (QWidget* w : std::initializer_list<QWidget*>{title, droppedLabel_, limit_, pause_, clear_, problem_, view_, announce_})
+        w->raise();
+    setTabOrder(limit_, pause_);
+    setTabOrder(pause_, clear_);
+    setTabOrder(clear_, view_);
+
+    if (server_->listening()) {
+        problem_->hide();
+    } else {
+        problem_->setText(QStringLiteral("事件监视不可用（%1）。程序照常启动，只是不报告事件。").arg(server_->error()));
+    }
+
+    connect(clear_, &QPushButton::clicked, this, [this] {
+        model_->clear();
+        announced_ = model_->taken();
+        announce_->clear();
+        announce_->setAccessibleName(QStringLiteral("没有新事件"));
+        dropped_ = 0;
+        updateDropped();
+        const QFontMetrics m(view_->font());
+        for (int col = 0; col < EventModel::Columns; ++col)
+            view_->header()->resizeSection(
+                col, m.horizontalAdvance(model_->headerData(col, Qt::Horizontal).toString()) + 24);
+    });
+    connect(limit_, &QSpinBox::valueChanged, this, [this](int rows) { model_->setRowLimit(rows); });
+    connect(pause_, &QCheckBox::toggled, this, [this](bool paused) { model_->setPaused(paused); });
+    connect(view_, &QTreeView::clicked, this, &EventMonitor::choose);
+    view_->installEventFilter(new ChooseKeys(view_, [this](const QModelIndex& i) { choose(i); }));
+    connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this](int value) { follow_ = value >= view_->verticalScrollBar()->maximum(); });
+
+    model_->onShown = [this](const QString& handler, const ProgramKey& program) {
+        if (onEvent)
+            onEvent(handler, program);
+    };
+    server_->onReport = [this](quint64 connection, quint64 run, const Report& r) { take(connection, run, r); };
+    server_->onRefused = [this](quint64 run, MonitorServer::Refusal why) { refused(run, why); };
+    server_->onBadLine = [this] {
+        ++dropped_;
+        updateDropped();
+    };
+    server_->onClosed = [this](quint64 connection) {
+        if (onConnectionGone)
+            onConnectionGone(connection);
+        const auto it = connections_.constFind(connection);
+        if (it == connections_.cend())
+            return;
+        // Closed inside a handler: whether it died there is told by its end.
+        const quint64 run = it->run;
+        const auto finish = [this, connection] {
+            const auto c = connections_.constFind(connection);
+            if (c == connections_.cend())
+                return;
+            model_->closed({connection, c->key}, QString());
+            connections_.remove(connection);
+        };
+        if (crashes_.contains(run))
+            return; // processEnded finishes it
+        QTimer::singleShot(kCloseWaitMs, this, finish);
+    };
+
+    announceGap_.setSingleShot(true);
+    announceGap_.setInterval(kAnnounceEveryMs);
+    connect(&announceGap_, &QTimer::timeout, this, [this] {
+        if (announcePending_)
+            announce();
+    });
+
+    flush_.setInterval(kFlushEveryMs);
+    connect(&flush_, &QTimer::timeout, this, &EventMonitor::flushNow);
+    flush_.start();
+    updateDropped();
+}
+
+EventMonitor::~EventMonitor() {
+    // Nothing is read or shown on the way out, however much is queued.
+    flush_.stop();
+    server_->onReport = nullptr;
+    server_->onRefused = nullptr;
+    server_->onClosed = nullptr;
+    model_->onShown = nullptr;
+    onFormReport = nullptr;
+    onConnectionGone = nullptr;
+}
+
+QString EventMonitor::serverName() const {
+    return server_->path();
+}
+
+bool EventMonitor::listening() const {
+    return server_->listening();
+}
+
+quint64 EventMonitor::expectProcess(qint64 pid, const QString& program, const ProgramKey& key) {
+    const quint64 id = ++lastRun_;
+    runs_.insert(id, {id, pid, program, key});
+    server_->expect(pid, program, id);
+    return id;
+}
+
+void EventMonitor::refused(quint64 run, MonitorServer::Refusal why) {
+    const auto it = runs_.constFind(run);
+    if (it == runs_.cend())
+        return;
+    // Said once for each start and reason; the count is said at its end.
+    ++refusedOf_[run];
+    const quint64 said = 1ull << int(why);
+    if (told_.value(run) & said)
+        return;
+    told_[run] |= said;
+    addNote(why == MonitorServer::Refusal::TooMany
+                ? QStringLiteral("—— %1 打开的连接超过 %2 个，多出的都被拒绝 ——")
+                      .arg(it->program, QString::number(MonitorServer::kMaxPerProgram))
+                : QStringLiteral("—— %1 的一个连接没有用它自己的名字报到，已拒绝 ——").arg(it->program));
+}
+
+void EventMonitor::take(quint64 connection, quint64 run, const Report& r) {
+    const auto started = runs_.constFind(run);
+    if (started == runs_.cend())
+        return;
+    if (r.kind == Report::Greeting) {
+        connections_.insert(connection, {run, started->key});
+        return;
+    }
+    const EventModel::Source from{connection, started->key};
+    if (!r.handler.isEmpty())
+        latest_ = r.handler; // the newest, though its row may be a folded one further up
+    switch (r.kind) {
+    case Report::Begin:
+        model_->begin(from, r);
+        break;
+    case Report::Event:
+        model_->end(from, r);
+        break;
+    case Report::Error: {
+        // Where it went wrong: the handler's line, when its source is known.
+        Report located = r;
+        const int line = handlerLine ? handlerLine(*started, r.handler) : -1;
+        if (line >= 0)
+            located.message = QStringLiteral("%1（%2，第 %3 行）").arg(r.message, r.handler, QString::number(line + 1));
+        model_->error(from, located);
+        return;
+    }
+    case Report::Control:
+    case Report::Loaded:
+    case Report::Unloaded:
+    case Report::Property:
+    case Report::State:
+        if (onFormReport)
+            onFormReport(connection, *started, r);
+        return;
+    case Report::Greeting:
+        return;
+    }
+    if (forwardEvents_ && onFormReport)
+        onFormReport(connection, *started, r);
+}
+
+void EventMonitor::processEnded(quint64 run, const QString& note, const QString& crash) {
+    const Run ended = runs_.value(run);
+    if (ended.id) {
+        crashes_.insert(run, crash);
+        server_->drain(ended.pid);
+        for (auto it = connections_.begin(); it != connections_.end();) {
+            if (it->run != run) {
+                ++it;
+                continue;
+            }
+            model_->closed({it.key(), it->key}, crash, [this, &ended](const QString& handler) {
+                return handlerLine ? handlerLine(ended, handler) : -1;
+            });
+            it = connections_.erase(it);
+        }
+        crashes_.remove(run);
+        runs_.remove(run);
+        const qint64 refused = refusedOf_.take(run);
+        told_.remove(run);
+        if (refused > 1)
+            model_->note(QStringLiteral("—— %1 共有 %2 个连接被拒绝 ——").arg(ended.program, QString::number(refused)));
+    }
+    model_->note(note);
+    flushNow();
+}
+
+void EventMonitor::addNote(const QString& text) {
+    model_->note(text);
+    flushNow();
+}
+
+void EventMonitor::flushNow() {
+    if (!model_->flush())
+        return;
+    // Notes read across the row.
+    for (int row = model_->rowCount() - model_->newTopRows(); row < model_->rowCount(); ++row)
+        if (model_->index(row, 0).data(EventModel::KindRole).toInt() == EventModel::NoteRow)
+            view_->setFirstColumnSpanned(row, QModelIndex(), true);
+    // A row inside another shows under it: the parent opens as its children come.
+    for (const QModelIndex& parent : model_->newParents())
+        view_->expand(parent);
+    fitColumns();
+    if (follow_)
+        view_->scrollToBottom();
+    // Spoken at most once a second: a 1 ms timer would otherwise talk over everything.
+    if (model_->taken() == announced_)
+        return;
+    if (announceGap_.isActive())
+        announcePending_ = true;
+    else
+        announce();
+}
+
+void EventMonitor::announce() {
+    announcePending_ = false;
+    const qint64 taken = model_->taken();
+    const qint64 count = taken - announced_;
+    announced_ = taken;
+    announceGap_.start();
+    if (count <= 0)
+        return;
+    const QString& latest = latest_;
+    const QString text = latest.isEmpty() ? QStringLiteral("新事件 %1 条").arg(count)
+                                          : QStringLiteral("新事件 %1 条，最近：%2").arg(QString::number(count), latest);
+    // The name is what is spoken, and the bus hears of each change once:
+    // from setAccessibleName, or, the same words again, from here.
+    announce_->setText(text);
+    if (announce_->accessibleName() != text) {
+        announce_->setAccessibleName(text);
+    } else {
+        QAccessibleEvent changed(announce_, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
+    if (onAnnounce)
+        onAnnounce(text);
+}
+
+void EventMonitor::fitColumns() {
+    // Only what is new is measured: a column grows to fit it, never shrinks.
+    QHeaderView* header = view_->header();
+    const std::vector<int>& widths = model_->newWidths();
+    for (int col = 0; col < EventModel::Columns; ++col) {
+        int needed = widths[std::size_t(col)];
+        if (needed == 0)
+            continue;
+        needed += 16 + (col == 0 ? 2 * view_->indentation() : 0);
+        if (needed > header->sectionSize(col))
+            header->resizeSection(col, needed);
+    }
+}
+
+void EventMonitor::choose(const QModelIndex& index) {
+    if (!index.isValid())
+        return;
+    const QString handler = index.data(EventModel::HandlerRole).toString();
+    if (!handler.isEmpty() && onRowChosen)
+        onRowChosen(handler, index.data(EventModel::ProgramRole).value<ProgramKey>());
+}
+
+void EventMonitor::updateDropped() {
+    droppedLabel_->setText(dropped_ ? QStringLiteral("丢弃了 %1 条坏报告").arg(dropped_) : QString());
+}
+
+} // namespace launcher

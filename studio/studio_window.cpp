@@ -1,0 +1,751 @@
+#include "studio_window.h"
+
+#include "build/build_pane.h"
+#include "monitor/event_monitor.h"
+#include "programs/file_write.h"
+#include "inspector/inspector.h"
+#include "session/process_status.h"
+#include "build/program_build.h"
+#include "programs/program_list.h"
+#include "session/report.h"
+#include "editor/source_pane.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImageReader>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QPalette>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QSpinBox>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace launcher {
+
+namespace {
+
+constexpr int PathRole = Qt::UserRole;
+
+// Programs still running when the launcher closes keep running: their
+// process objects are kept here, never destroyed (that would end them).
+QList<QProcess*>& leftRunning() {
+    static auto* kept = new QList<QProcess*>; // outlives the exit handlers too
+    return *kept;
+}
+
+#ifdef Q_OS_WIN
+constexpr const char* exeSuffix = ".exe";
+#else
+constexpr const char* exeSuffix = "";
+#endif
+
+// What an ended program left running has this long to end when asked.
+constexpr int kLeftOverGraceMs = 2000;
+
+QString firstCharacter(const QString& s) {
+    if (s.isEmpty())
+        return s;
+    return s.left(s.at(0).isHighSurrogate() ? 2 : 1);
+}
+
+} // namespace
+
+QList<BuiltProgram> builtPrograms(const QString& dir) {
+    QList<BuiltProgram> found;
+    const QDir d(dir);
+    for (const CatalogueEntry& e : catalogue) {
+        const QString name = QString::fromUtf8(e.executable);
+        // scripts/build_step.sh records a program whose compile or link failed,
+        // and removes the record once it builds; the record wins over an
+        // executable an earlier build left.
+        QFile record(d.filePath(QStringLiteral(".forms-build/%1.failed").arg(name)));
+        if (record.open(QIODevice::ReadOnly)) {
+            const QString error = QString::fromUtf8(record.read(4096)).trimmed();
+            found.append({&e, QString(), error.isEmpty() ? QStringLiteral("（编译器没有说明）") : error});
+            continue;
+        }
+        const QFileInfo fi(d.absoluteFilePath(name + exeSuffix));
+        if (fi.isFile() && fi.isExecutable())
+            found.append({&e, fi.absoluteFilePath(), QString()});
+    }
+    return found;
+}
+
+QPixmap drawnIcon(const CatalogueEntry& entry, int size) {
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(QRgb(entry.colour)));
+    // Drawn at 32 pixels and scaled, so every size has the same shape.
+    const qreal unit = size / 32.0;
+    p.drawRoundedRect(QRectF(unit, unit, 30 * unit, 30 * unit), 6 * unit, 6 * unit);
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPixelSize(std::max(1, qRound(18 * unit)));
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(pm.rect(), Qt::AlignCenter, firstCharacter(QString::fromUtf8(entry.executable)));
+    return pm;
+}
+
+QIcon programIcon(const CatalogueEntry& entry) {
+    QIcon icon;
+    if (entry.icon && QFile::exists(QString::fromUtf8(entry.icon))) {
+        // An .ico holds several sizes; keep them all so QIcon can pick.
+        QImageReader reader(QString::fromUtf8(entry.icon));
+        do {
+            const QImage img = reader.read();
+            if (!img.isNull())
+                icon.addPixmap(QPixmap::fromImage(img));
+        } while (reader.jumpToNextImage());
+    }
+    if (icon.isNull())
+        icon.addPixmap(drawnIcon(entry));
+    return icon;
+}
+
+QString nothingBuiltText() {
+    return QStringLiteral("还没有构建好的程序。");
+}
+
+LauncherWindow::LauncherWindow(QString dir, QWidget* parent)
+    : QWidget(parent), dir_(std::move(dir)), list_(new QTreeWidget(this)),
+      start_(new QPushButton(QStringLiteral("启动"), this)), status_(new QLabel(this)),
+      watcher_(new QFileSystemWatcher(this)), source_(new SourcePane(this)),
+      monitor_(new EventMonitor(this)),
+      follow_(new QCheckBox(QStringLiteral("跟着运行的处理程序走"), this)) {
+    setWindowTitle(QStringLiteral("程序列表"));
+
+    list_->setObjectName(QStringLiteral("programs"));
+    list_->setColumnCount(2);
+    list_->setHeaderLabels({QStringLiteral("程序"), QStringLiteral("说明")});
+    list_->setRootIsDecorated(false);
+    list_->setUniformRowHeights(true);
+    list_->setIconSize(QSize(32, 32));
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    list_->header()->setStretchLastSection(true);
+
+    start_->setObjectName(QStringLiteral("start"));
+    status_->setObjectName(QStringLiteral("status"));
+    // Program names in it are shown as written, never read as markup.
+    status_->setTextFormat(Qt::PlainText);
+    // One line that never wraps: the whole of it is in its tooltip.
+    status_->setWordWrap(false);
+    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    follow_->setObjectName(QStringLiteral("follow"));
+    follow_->setChecked(true);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(status_, 1);
+    buttons->addWidget(start_);
+    auto* left = new QWidget(this);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->addWidget(list_);
+    leftLayout->addWidget(leftOut_ = new QLabel(left));
+    leftOut_->setObjectName(QStringLiteral("leftOut"));
+    leftOut_->setTextFormat(Qt::PlainText);
+    leftOut_->setWordWrap(true);
+    leftOut_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    leftOut_->hide();
+    leftLayout->addWidget(learner_ = new LearnerButtons(source_, left));
+    leftLayout->addLayout(buttons);
+
+    auto* right = new QWidget(this);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    // The events above, the running program's form and its values below.
+    inspector_ = new Inspector(monitor_, right);
+    inspector_->setObjectName(QStringLiteral("inspector"));
+    eventSplit_ = new QSplitter(Qt::Vertical, right);
+    eventSplit_->setChildrenCollapsible(false);
+    eventSplit_->addWidget(monitor_);
+    eventSplit_->addWidget(inspector_);
+    eventSplit_->setStretchFactor(0, 3);
+    eventSplit_->setStretchFactor(1, 2);
+    rightLayout->addWidget(eventSplit_, 1);
+    rightLayout->addWidget(follow_);
+
+    panes_ = new QSplitter(Qt::Horizontal, this);
+    panes_->addWidget(left);
+    panes_->addWidget(editorColumn());
+    panes_->addWidget(right);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(panes_);
+    describeForReaders(left, right);
+
+    // Covers double-click and Enter, as the platform style defines them.
+    connect(list_, &QTreeWidget::itemActivated, this,
+            [this](QTreeWidgetItem* item) { startItem(item); });
+    connect(start_, &QPushButton::clicked, this,
+            [this] { startItem(list_->currentItem()); });
+    connect(list_, &QTreeWidget::currentItemChanged, this, &LauncherWindow::chooseItem);
+    connectLearnerButtons();
+
+    // The source shown is the program's: its events glow there, and a row
+    // of the monitor leads there.
+    auto shown = [this](const ProgramKey& program) { return !program.isNull() && program == shownKey(); };
+    monitor_->onEvent = [this, shown](const QString& handler, const ProgramKey& program) {
+        if (shown(program))
+            source_->glow(handler, follow_->isChecked());
+    };
+    monitor_->onRowChosen = [this, shown](const QString& handler, const ProgramKey& program) {
+        // A row of another program brings that program's source first.
+        if (!shown(program)) {
+            QTreeWidgetItem* row = nullptr;
+            for (int i = 0; i < list_->topLevelItemCount() && !row; ++i)
+                if (!program.isNull() && keyOf(list_->topLevelItem(i)) == program)
+                    row = list_->topLevelItem(i);
+            if (!row)
+                return;
+            list_->setCurrentItem(row);
+        }
+        source_->jumpTo(handler);
+    };
+
+    // The handler a held program let through stays lit.
+    inspector_->onHold = [this, shown](const QString& handler, const ProgramKey& program) {
+        if (shown(program))
+            source_->holdGlow(handler);
+    };
+    inspector_->onRelease = [this] { source_->releaseGlow(); };
+
+    // A crash names the handler's line in the program's source.
+    monitor_->handlerLine = [this](const Run& run, const QString& handler) { return handlerLine(run, handler); };
+    watchStops_.setInterval(500);
+    connect(&watchStops_, &QTimer::timeout, this, &LauncherWindow::checkStops);
+
+    // Programs appear while others build; wait for the burst of writes to
+    // settle before re-reading.
+    settle_.setSingleShot(true);
+    settle_.setInterval(500);
+    connect(&settle_, &QTimer::timeout, this, &LauncherWindow::refresh);
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, &settle_,
+            qOverload<>(&QTimer::start));
+    watcher_->addPath(dir_);
+
+    refresh();
+    restoreLayout();
+}
+
+QString LauncherWindow::settingsFile() {
+    // A path of its own rather than QSettings' organisation and application
+    // names: those are read once a process, and the tests change the folder.
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(QStringLiteral("forms-studio/studio.conf"));
+}
+
+void LauncherWindow::fitToScreen() {
+    // At most nine tenths of the screen it opens on; the source gets its
+    // room first (a form-table row whole), the programs and the events what
+    // is left, in proportion to what they want.
+    const QScreen* on = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect avail = on ? on->availableGeometry() : QRect(0, 0, 1280, 800);
+    QWidget* left = panes_->widget(0);
+    QWidget* right = panes_->widget(2);
+    const int leftWant = std::max(left->minimumSizeHint().width(), 220);
+    const int rightWant = std::max(right->minimumSizeHint().width(), 380);
+    const QMargins m = layout()->contentsMargins();
+    const int chrome = m.left() + m.right() + 2 * panes_->handleWidth();
+    const int wantedWidth = leftWant + source_->idealWidth() + rightWant + chrome;
+    const QSize size(std::min(wantedWidth, avail.width() * 9 / 10), std::min(900, avail.height() * 9 / 10));
+    resize(size.expandedTo(minimumSizeHint()).boundedTo(avail.size()));
+    move(avail.topLeft() + QPoint((avail.width() - width()) / 2, (avail.height() - height()) / 2));
+
+    const int total = width() - chrome;
+    // The programs' names, at least, show whole.
+    int names = 0;
+    for (int i = 0; i < list_->topLevelItemCount(); ++i)
+        names = std::max(names, list_->fontMetrics().horizontalAdvance(list_->topLevelItem(i)->text(0)));
+    const int leftMin = std::max(left->minimumSizeHint().width(),
+                                 names + list_->iconSize().width() + 24 + 2 * list_->frameWidth());
+    const int rightMin = right->minimumSizeHint().width();
+    // The source: what it wants, if the sides can have theirs; never less
+    // than nearly half, nor so much that a side goes below its least.
+    int sourceWidth = std::max(total - leftWant - rightWant, total * 45 / 100);
+    sourceWidth = std::min({sourceWidth, source_->idealWidth(), total - leftMin - rightMin});
+    sourceWidth = std::max(sourceWidth, source_->minimumSizeHint().width());
+    const int rest = std::max(0, total - sourceWidth);
+    const int leftWidth = std::clamp(rest * leftWant / (leftWant + rightWant), leftMin, std::max(leftMin, rest - rightMin));
+    panes_->setSizes({leftWidth, sourceWidth, std::max(rightMin, rest - leftWidth)});
+}
+
+void LauncherWindow::restoreLayout() {
+    // No pane can be squeezed out of sight; a wider window goes to the source first.
+    panes_->setChildrenCollapsible(false);
+    panes_->setStretchFactor(0, 1);
+    panes_->setStretchFactor(1, 3);
+    panes_->setStretchFactor(2, 2);
+    fitToScreen();
+
+    const QSettings settings(settingsFile(), QSettings::IniFormat);
+    const int points = settings.value(QStringLiteral("source/textSize")).toInt();
+    if (points > 0)
+        source_->setTextSize(points);
+    const QSize saved = settings.value(QStringLiteral("window/size")).toSize();
+    if (saved.isValid()) {
+        // A smaller screen than last time: never larger than this one.
+        const QScreen* on = screen() ? screen() : QGuiApplication::primaryScreen();
+        const QRect avail = on ? on->availableGeometry() : QRect(QPoint(), saved);
+        resize(saved.expandedTo(minimumSizeHint()).boundedTo(avail.size()));
+        move(avail.topLeft() + QPoint((avail.width() - width()) / 2, (avail.height() - height()) / 2));
+    }
+    panes_->restoreState(settings.value(QStringLiteral("window/panes")).toByteArray());
+}
+
+bool LauncherWindow::saveLayout(QString* error) const {
+    // The toolkit writes the settings into a scratch file in the runtime
+    // folder (memory, as a rule); its bytes, once seen whole, replace the
+    // settings in one checked write, so that a full disk leaves the last
+    // settings as they were and says so.
+    const QString file = settingsFile();
+    QString scratchFolder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (scratchFolder.isEmpty())
+        scratchFolder = QFileInfo(file).absolutePath();
+    const QString scratch = scratchFolder + QStringLiteral("/.studio.conf.%1").arg(QCoreApplication::applicationPid());
+    WriteFailure failure;
+    if (!makeFolder(QFileInfo(file).absolutePath(), &failure)) {
+        if (error)
+            *error = failure.message();
+        return false;
+    }
+    QFile::remove(scratch);
+    QSettings::Status status;
+    {
+        QSettings settings(scratch, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("window/size"), isMaximized() || isFullScreen() ? normalGeometry().size() : size());
+        settings.setValue(QStringLiteral("window/panes"), panes_->saveState());
+        settings.setValue(QStringLiteral("source/textSize"), source_->textSize());
+        settings.sync();
+        status = settings.status();
+    }
+    const QByteArray bytes = readBytes(scratch).value_or(QByteArray());
+    QFile::remove(scratch);
+    QFile::remove(scratch + QStringLiteral(".lock"));
+    // Whole: every key on a line of its own, the last one ended.
+    bool whole = status == QSettings::NoError && bytes.endsWith('\n');
+    for (const char* key : {"\nsize=", "\npanes=", "\ntextSize="})
+        whole = whole && bytes.contains(key);
+    if (!whole) {
+        if (error)
+            *error = QStringLiteral("没能保存 %1：临时文件没有写完整（文件夹 %2）").arg(QFileInfo(file).fileName(), scratchFolder);
+        return false;
+    }
+    return writeFile(file, bytes, error);
+}
+
+void LauncherWindow::describeForReaders(QWidget* left, QWidget* right) {
+    // Named for a screen reader, and read, and tabbed through, left to right
+    // as seen: the programs, the source, the events.
+    left->setAccessibleName(QStringLiteral("程序窗格"));
+    left->setAccessibleDescription(QStringLiteral("可以启动的程序、启动按钮和所选程序的状态"));
+    right->setAccessibleName(QStringLiteral("事件窗格"));
+    right->setAccessibleDescription(QStringLiteral("运行中的程序报告的事件"));
+    monitor_->setAccessibleName(QStringLiteral("事件监视"));
+    list_->setAccessibleName(QStringLiteral("程序列表"));
+    list_->setAccessibleDescription(QStringLiteral("选一个程序看它的源代码；回车、双击或按“启动”运行它"));
+    start_->setAccessibleDescription(QStringLiteral("运行所选的程序"));
+    // Its text, the state of the chosen program, is its description (showState).
+    status_->setAccessibleName(QStringLiteral("状态"));
+    follow_->setAccessibleDescription(QStringLiteral("勾上时，源代码跟着正在运行的处理程序走"));
+    panes_->setAccessibleName(QStringLiteral("窗格"));
+    panes_->setAccessibleDescription(QStringLiteral("程序、源代码和事件三个窗格，中间的分隔条可以拖动"));
+    const QStringList between = {QStringLiteral("程序与源代码之间的分隔条"), QStringLiteral("源代码与事件之间的分隔条")};
+    for (int i = 1; i < panes_->count(); ++i) {
+        panes_->handle(i)->setAccessibleName(between.value(i - 1));
+        panes_->handle(i)->setAccessibleDescription(QStringLiteral("拖动它改变两边窗格的宽度"));
+    }
+    // Children are read in stacking order: bottom first.
+    for (int i = 0; i < panes_->count(); ++i) {
+        if (i > 0)
+            panes_->handle(i)->raise();
+        panes_->widget(i)->raise();
+    }
+    leftOut_->setAccessibleName(QStringLiteral("没有列出的文件夹"));
+    for (QWidget* w : std::initializer_list<QWidget*>{list_, leftOut_, learner_, status_, start_})
+        w->raise();
+    for (QWidget* w : std::initializer_list<QWidget*>{eventSplit_, follow_})
+        w->raise();
+    for (QWidget* w : std::initializer_list<QWidget*>{monitor_, eventSplit_->handle(1), inspector_})
+        w->raise();
+    eventSplit_->setAccessibleName(QStringLiteral("事件与控件"));
+    eventSplit_->setAccessibleDescription(QStringLiteral("上面是事件，下面是运行中程序的控件和属性"));
+    eventSplit_->handle(1)->setAccessibleName(QStringLiteral("事件与控件之间的分隔条"));
+    eventSplit_->handle(1)->setAccessibleDescription(QStringLiteral("拖动它改变上下两部分的高度"));
+    QWidget* column = panes_->widget(1);
+    column->setAccessibleName(QStringLiteral("编辑窗格"));
+    column->setAccessibleDescription(QStringLiteral("所选程序的源代码，运行和停止它的按钮，构建的错误和输出"));
+    editorSplit_->setAccessibleName(QStringLiteral("源代码与构建结果"));
+    editorSplit_->setAccessibleDescription(QStringLiteral("上面是源代码，下面是构建的错误和编译输出"));
+    editorSplit_->handle(1)->setAccessibleName(QStringLiteral("源代码与构建结果之间的分隔条"));
+    editorSplit_->handle(1)->setAccessibleDescription(QStringLiteral("拖动它改变上下两部分的高度"));
+    run_->setAccessibleDescription(QStringLiteral("保存、构建并运行这个程序 (F5)"));
+    stop_->setAccessibleDescription(QStringLiteral("结束最后从这里运行的这个程序 (Shift+F5)"));
+    build_->diagnosticList()->setAccessibleName(QStringLiteral("构建的错误"));
+    build_->diagnosticList()->setAccessibleDescription(QStringLiteral("上次构建的错误和警告；回车或点一行，跳到它的位置"));
+    build_->output()->setAccessibleName(QStringLiteral("编译输出"));
+    build_->output()->setAccessibleDescription(QStringLiteral("编译器上次构建时的全部输出"));
+    learner_->newButton()->setAccessibleDescription(QStringLiteral("做一个自己的新程序"));
+    learner_->revertButton()->setAccessibleDescription(QStringLiteral("把改过的程序还原成原来的样子"));
+    learner_->deleteButton()->setAccessibleDescription(QStringLiteral("删除一个自己的程序"));
+    const QList<QWidget*> tabs = {list_, learner_->newButton(), learner_->revertButton(), learner_->deleteButton(),
+                                  start_, run_, stop_, source_->handlerList(), source_->text(),
+                                  build_->diagnosticList(),
+                                  monitor_->rowLimit(), monitor_->pauseBox(), monitor_->clearButton(),
+                                  monitor_->view(), inspector_->controls(), inspector_->properties(),
+                                  inspector_->pauseButton(), inspector_->stepButton(), inspector_->continueButton(),
+                                  follow_};
+    for (int i = 1; i < tabs.size(); ++i)
+        setTabOrder(tabs[i - 1], tabs[i]);
+}
+
+void LauncherWindow::refresh() {
+    const QList<BuiltProgram> programs = builtPrograms(dir_);
+    const LearnerStore& store = source_->store();
+    const QStringList own = store.ownPrograms();
+    QStringList leftOut;
+    for (const LearnerStore::LeftOut& f : store.leftOutFolders())
+        leftOut.append(QStringLiteral("没有列出文件夹 %1：%2").arg(visibleText(f.folder), f.why));
+    leftOut_->setText(leftOut.join(u'\n'));
+    leftOut_->setToolTip(leftOut_->text());
+    leftOut_->setAccessibleDescription(leftOut_->text());
+    leftOut_->setVisible(!leftOut.isEmpty());
+    QStringList paths; // a program that failed to build stands as its error
+    for (const BuiltProgram& p : programs)
+        paths.append((p.path.isEmpty() ? QStringLiteral("!") + p.failure : p.path) +
+                     (store.isChanged(*p.entry) ? QStringLiteral(" *") : QString()));
+    for (const QString& name : own)
+        paths.append(QStringLiteral("own ") + name);
+    // Rebuilding an unchanged list would only lose the scroll position.
+    if (shown_ && paths == shownPaths_)
+        return;
+    shown_ = true;
+    shownPaths_ = paths;
+
+    // The chosen program stays chosen, whether it built this time or not.
+    QVariant current, currentOwn;
+    if (QTreeWidgetItem* item = list_->currentItem()) {
+        current = item->data(0, EntryRole);
+        currentOwn = item->data(0, OwnNameRole);
+    }
+
+    // The pane keeps showing what it shows while the rows are remade: no
+    // save, no reload, the cursor and the undo history stay.
+    QSignalBlocker quiet(list_);
+    list_->clear();
+    QTreeWidgetItem* select = nullptr;
+    for (const BuiltProgram& p : programs) {
+        const uint index = uint(p.entry - catalogue.data());
+        auto* item = new QTreeWidgetItem(list_);
+        item->setText(0, QString::fromUtf8(p.entry->executable));
+        item->setData(0, PathRole, p.path);
+        item->setData(0, EntryRole, index);
+        if (p.path.isEmpty()) {
+            // Still listed, so that its source shows, but greyed, with the error.
+            item->setIcon(0, QIcon(programIcon(*p.entry).pixmap(list_->iconSize(), QIcon::Disabled)));
+            item->setText(1, QStringLiteral("没有构建成功：%1").arg(p.failure));
+            const QColor grey = list_->palette().color(QPalette::Disabled, QPalette::Text);
+            for (int column : {0, 1}) {
+                item->setForeground(column, grey);
+                item->setToolTip(column, p.failure);
+            }
+        } else {
+            item->setIcon(0, programIcon(*p.entry));
+            item->setText(1, QString::fromUtf8(p.entry->description));
+            item->setToolTip(0, p.path);
+        }
+        // A changed copy runs by the studio's build, whatever the project's did.
+        if (store.isChanged(*p.entry))
+            showChanged(item, *p.entry, true);
+        if (!select || (current.isValid() && current.toUInt() == index))
+            select = item;
+    }
+    if (programs.isEmpty()) {
+        auto* item = new QTreeWidgetItem(list_);
+        item->setText(0, nothingBuiltText());
+        item->setFlags(Qt::ItemIsEnabled);
+        item->setFirstColumnSpanned(true);
+    }
+    for (QTreeWidgetItem* item : addOwnPrograms(list_, store))
+        if (!select || (currentOwn.isValid() && currentOwn == item->data(0, OwnNameRole)))
+            select = item;
+    list_->setCurrentItem(select);
+    quiet.unblock();
+    chooseItem(select);
+}
+
+void LauncherWindow::chooseItem(QTreeWidgetItem* item) {
+    const QVariant own = item ? item->data(0, OwnNameRole) : QVariant();
+    const QVariant index = item ? item->data(0, EntryRole) : QVariant();
+    const bool shown = own.isValid() ? source_->showOwnProgram(own.toString())
+                                     : source_->showProgram(index.isValid() ? &catalogue[index.toUInt()] : nullptr);
+    if (!shown) {
+        // The learner stayed with a text that could not be saved: its row is chosen again.
+        const QSignalBlocker quiet(list_);
+        list_->setCurrentItem(shownRow());
+    }
+    // A save on the way may have remade the rows.
+    item = list_->currentItem();
+    start_->setEnabled(canStart(item));
+    if (run_)
+        run_->setEnabled(canStart(item));
+    showState();
+    if (learner_)
+        learner_->update();
+    // What a build said belongs to its program's text.
+    if (build_ && !build_->source().isEmpty() &&
+        build_->source() != QFileInfo(source_->shownFile()).absoluteFilePath())
+        build_->clear();
+}
+
+QTreeWidgetItem* LauncherWindow::shownRow() const {
+    for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = list_->topLevelItem(i);
+        const QVariant own = row->data(0, OwnNameRole);
+        const QVariant index = row->data(0, EntryRole);
+        if (own.isValid() ? own.toString() == source_->ownProgram()
+                          : index.isValid() && source_->program() == &catalogue[index.toUInt()])
+            return row;
+    }
+    return nullptr;
+}
+
+bool LauncherWindow::saveAll() {
+    const bool source = source_->saveQuietly();
+    QString error;
+    const bool layout = saveLayout(&error);
+    if (!layout)
+        std::fprintf(stderr, "forms-studio: %s\n", error.toUtf8().constData());
+    return source && layout;
+}
+
+void LauncherWindow::closeEvent(QCloseEvent* e) {
+    // Text that could not be saved goes only when the learner says so.
+    if (!source_->readyToLeave()) {
+        e->ignore();
+        return;
+    }
+    QWidget::closeEvent(e);
+}
+
+bool LauncherWindow::needsBuild(const QTreeWidgetItem* item) const {
+    if (!item)
+        return false;
+    if (item->data(0, OwnNameRole).isValid())
+        return true;
+    const QVariant index = item->data(0, EntryRole);
+    return index.isValid() && source_->store().isChanged(catalogue[index.toUInt()]);
+}
+
+bool LauncherWindow::canStart(const QTreeWidgetItem* item) const {
+    return item && (needsBuild(item) || !item->data(0, PathRole).toString().isEmpty());
+}
+
+ProgramKey LauncherWindow::shownKey() const {
+    if (const CatalogueEntry* e = source_->program())
+        return ProgramKey::builtIn(int(e - catalogue.data()));
+    return source_->ownProgram().isEmpty() ? ProgramKey() : ProgramKey::ownProgram(source_->ownProgram());
+}
+
+int LauncherWindow::handlerLine(const Run& run, const QString& handler) const {
+    // The text the running program was built from, if the studio built it;
+    // else its source as the studio has it.
+    std::optional<QString> text;
+    for (const Started& s : running_)
+        if (s.run == run.id && !s.builtFrom.isEmpty())
+            text = s.builtFrom;
+    if (!text && run.key.entry >= 0 && std::size_t(run.key.entry) < catalogue.size())
+        text = readTextFile(QString::fromUtf8(catalogue[std::size_t(run.key.entry)].source));
+    if (!text && !run.key.own.isEmpty())
+        text = readTextFile(source_->store().ownSource(run.key.own));
+    if (!text)
+        return -1;
+    for (const HandlerSpan& s : findHandlers(*text))
+        if (s.name == handler)
+            return s.firstLine;
+    return -1;
+}
+
+bool LauncherWindow::startItem(QTreeWidgetItem* item) {
+    if (!item)
+        return false;
+    if (needsBuild(item)) {
+        list_->setCurrentItem(item);
+        return buildAndRun();
+    }
+    const QString path = item->data(0, PathRole).toString();
+    if (path.isEmpty())
+        return false;
+    return startExecutable(keyOf(item), item->text(0), path, QProcessEnvironment::systemEnvironment(),
+                           QFileInfo(path).absolutePath());
+}
+
+bool LauncherWindow::startExecutable(const ProgramKey& key, const QString& name, const QString& path,
+                                     const QProcessEnvironment& environment, const QString& workingDir,
+                                     const QString& builtFrom) {
+    auto* process = new QProcess(this);
+    process->setProgram(path);
+    // A group of its own: what it starts can be found, and ended with it.
+    process->setChildProcessModifier([] { ::setpgid(0, 0); });
+    process->setWorkingDirectory(workingDir);
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    QProcessEnvironment env = environment;
+    // Without a monitor the program runs as if started alone.
+    if (monitor_->listening())
+        env.insert(QStringLiteral("FORMS_MONITOR"), monitor_->serverName());
+    else
+        env.remove(QStringLiteral("FORMS_MONITOR"));
+    process->setProcessEnvironment(env);
+    process->start();
+    if (!process->waitForStarted(5000)) {
+        setState(key, QStringLiteral("无法启动 %1").arg(name));
+        delete process;
+        return false;
+    }
+    const qint64 pid = process->processId();
+    // Its greeting names the executable as started.
+    const quint64 run = monitor_->expectProcess(pid, QFileInfo(path).fileName(), key);
+    running_.append({.process = process, .run = run, .key = key, .name = name, .pid = pid, .builtFrom = builtFrom});
+    setRunState(running_.last(), QStringLiteral("%1 正在运行").arg(name));
+    monitor_->addNote(QStringLiteral("—— %1 启动 ——").arg(name));
+    if (!watchStops_.isActive())
+        watchStops_.start();
+    connect(process, &QProcess::finished, this, [this, process](int code, QProcess::ExitStatus how) {
+        const auto it = std::find_if(running_.begin(), running_.end(), [&](const Started& s) { return s.process == process; });
+        if (it == running_.end())
+            return;
+        const Started s = *it;
+        // For a crash the toolkit gives the signal as the code.
+        const bool bySignal = how == QProcess::CrashExit;
+        QString ended = endText(s.name, code, bySignal);
+        if (s.stopping)
+            ended = bySignal && code == SIGKILL ? QStringLiteral("%1 已停止：它不肯结束，被强行终止").arg(s.name)
+                                               : QStringLiteral("%1 已停止").arg(s.name);
+        // What it left running ends with it, and the end says so.
+        const QSet<qint64> left = s.killed + endLeftOvers(s.pid);
+        if (!left.isEmpty())
+            ended = QStringLiteral("%1，另外结束了它留下的 %2 个进程").arg(ended, QString::number(left.size()));
+        // What the program sent before it ended comes first, then its end.
+        // One that was stopped did not crash, whatever signal ended it.
+        monitor_->processEnded(s.run, QStringLiteral("—— %1 ——").arg(ended),
+                               bySignal && !s.stopping ? signalText(code) : QString());
+        running_.removeIf([process](const Started& r) { return r.process == process; });
+        // The line then speaks of the newest start of the program still running, if any.
+        const auto newest = std::find_if(running_.crbegin(), running_.crend(),
+                                         [&](const Started& r) { return r.key == s.key; });
+        setState(s.key, newest == running_.crend() ? ended : newest->state);
+        process->deleteLater();
+    });
+    return true;
+}
+
+QSet<qint64> LauncherWindow::endLeftOvers(qint64 group) {
+    const QList<qint64> members = groupMembers(group);
+    if (members.isEmpty())
+        return {};
+    ::kill(pid_t(-group), SIGTERM);
+    ending_.insert(group);
+    QTimer::singleShot(kLeftOverGraceMs, this, [this, group] {
+        ending_.remove(group);
+        // Only while some are left: an empty group's number may be another's by now.
+        if (!groupMembers(group).isEmpty())
+            ::kill(pid_t(-group), SIGKILL);
+    });
+    return QSet<qint64>(members.cbegin(), members.cend());
+}
+
+QList<qint64> LauncherWindow::runningPids() const {
+    QList<qint64> pids;
+    for (const Started& s : running_)
+        pids.append(s.pid);
+    return pids;
+}
+
+void LauncherWindow::setState(const ProgramKey& program, const QString& text) {
+    states_.insert(program, text);
+    showState();
+}
+
+void LauncherWindow::setRunState(Started& s, const QString& text) {
+    s.state = text;
+    for (const Started& other : std::as_const(running_))
+        if (other.key == s.key && other.run > s.run)
+            return; // the line speaks of the newest start
+    setState(s.key, text);
+}
+
+void LauncherWindow::showState() {
+    // The line speaks of the program chosen in the list.
+    const QTreeWidgetItem* item = list_->currentItem();
+    const ProgramKey key = keyOf(item);
+    const QString text = key.isNull() ? QString() : states_.value(key);
+    status_->setText(text);
+    status_->setToolTip(text);
+    status_->setAccessibleDescription(text.isEmpty() ? QStringLiteral("所选的程序还没有启动过") : text);
+}
+
+void LauncherWindow::checkStops() {
+    if (running_.isEmpty()) {
+        watchStops_.stop();
+        return;
+    }
+    for (Started& s : running_) {
+        const bool stopped = isStopped(s.pid);
+        if (stopped == s.stopped)
+            continue;
+        s.stopped = stopped;
+        const QString text = stopped ? QStringLiteral("%1 暂停中").arg(s.name) : QStringLiteral("%1 正在运行").arg(s.name);
+        setRunState(s, text);
+        monitor_->addNote(QStringLiteral("—— %1 ——").arg(stopped ? text : QStringLiteral("%1 继续运行").arg(s.name)));
+    }
+}
+
+LauncherWindow::~LauncherWindow() {
+    saveAll();
+    // What ended programs left behind is ended now rather than after the grace time.
+    for (const qint64 group : std::as_const(ending_))
+        if (!groupMembers(group).isEmpty())
+            ::kill(pid_t(-group), SIGKILL);
+    for (const Started& s : running_) {
+        s.process->disconnect(this);
+        s.process->setParent(nullptr);
+        leftRunning().append(s.process);
+    }
+}
+
+bool LauncherWindow::event(QEvent* e) {
+    // A program finished building while the window was in the background.
+    if (e->type() == QEvent::WindowActivate)
+        refresh();
+    return QWidget::event(e);
+}
+
+} // namespace launcher

@@ -1,0 +1,605 @@
+// The studio's inspector: the running program's form and the values of the
+// control chosen in it, and holding the program between two events.
+#include "programs/catalogue.h"
+#include "monitor/event_monitor.h"
+#include "inspector/inspector.h"
+#include "studio_window.h"
+#include "studio_support.h"
+#include "session/monitor_server.h"
+#include "session/report.h"
+#include "editor/source_pane.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QLabel>
+#include <QLocalSocket>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace {
+
+using launcher::Inspector;
+using launcher::Report;
+using launcher::ValueType;
+
+// A program's side of the channel, played by the test process: what it
+// writes is what a program reports, and it reads the studio's commands.
+struct Program {
+    std::unique_ptr<QLocalSocket> socket;
+    QByteArray buffer;
+    QList<QByteArray> got;
+
+    // The studio reads on this same thread: the event loop runs while it goes.
+    void send(const QByteArray& lines) {
+        socket->write(lines);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return socket->bytesToWrite() == 0; }, 30000));
+    }
+    void read() {
+        buffer += socket->readAll();
+        for (qsizetype end; (end = buffer.indexOf('\n')) >= 0; buffer.remove(0, end + 1))
+            got.append(buffer.left(end));
+    }
+    // Waits for the studio to send the command; true once it has.
+    bool awaits(const QByteArray& line) {
+        return QTest::qWaitFor([&] {
+            read();
+            return got.contains(line);
+        }, 5000);
+    }
+    // What came, after a moment for anything that was going to.
+    QList<QByteArray> settled() {
+        QTest::qWait(100);
+        read();
+        return got;
+    }
+};
+
+const QByteArray kForm =
+    "F\tForm1\t\tForm\n"
+    "F\tLabel1\t\tLabel\n"
+    "F\tNumber\t0\tCommandButton\n"
+    "F\tNumber\t1\tCommandButton\n"
+    "F\tNumber\t2\tCommandButton\n"
+    "F\tTimer1\t\tTimer\n"
+    "F\tmnuFile\t\tMenu\n"
+    "F\tmnuExit\t\tMenu\n";
+
+class InspectorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tmp.isValid());
+        studio_support::useOwnFolders(env, tmp.path());
+        for (const char* name : {"Hello", "Wingle"})
+            standIn(QString::fromUtf8(name), QStringLiteral("exit 0"));
+        window = std::make_unique<launcher::LauncherWindow>(tmp.path());
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        // Placed by the window under the events.
+        inspector = window->inspector();
+        ASSERT_NE(inspector, nullptr);
+    }
+    void TearDown() override { window.reset(); }
+
+    void standIn(const QString& name, const QString& script) { studio_support::writeStandIn(tmp.path(), name, script); }
+
+    // A program that has told its form (kForm unless another is given).
+    std::unique_ptr<Program> connectAs(const QByteArray& name, const QByteArray& form = kForm) {
+        window->monitor()->expectProcess(QCoreApplication::applicationPid(), QString::fromLatin1(name),
+                                           builtInKey(name.toStdString()));
+        auto p = std::make_unique<Program>();
+        p->socket = std::make_unique<QLocalSocket>();
+        p->socket->connectToServer(window->monitor()->serverName());
+        EXPECT_TRUE(p->socket->waitForConnected(5000));
+        p->send("forms-monitor 2\t" + QByteArray::number(QCoreApplication::applicationPid()) + "\t" + name + "\n" +
+                form);
+        const QByteArray first = form.split('\t').value(1);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return inspector->itemOf(QString::fromLatin1(first)); }, 5000));
+        return p;
+    }
+
+    static launcher::ProgramKey builtInKey(std::string_view name) {
+        const auto it = std::find_if(launcher::catalogue.begin(), launcher::catalogue.end(),
+                                     [&](const launcher::CatalogueEntry& e) { return e.executable == name; });
+        return it == launcher::catalogue.end() ? launcher::ProgramKey()
+                                               : launcher::ProgramKey::builtIn(int(it - launcher::catalogue.begin()));
+    }
+
+    // The names under an item, in order.
+    static QStringList children(const QTreeWidgetItem* item) {
+        QStringList names;
+        for (int i = 0; item && i < item->childCount(); ++i)
+            names.append(item->child(i)->text(0));
+        return names;
+    }
+    // A top-level row of the tree by its text.
+    QTreeWidgetItem* childNamed(const QTreeWidgetItem* parent, const QString& text) const {
+        for (int i = 0; parent && i < parent->childCount(); ++i)
+            if (parent->child(i)->text(0) == text)
+                return parent->child(i);
+        return nullptr;
+    }
+    void click(QTreeWidgetItem* item) {
+        QTreeWidget* tree = inspector->controls();
+        tree->scrollToItem(item);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+    }
+    // The value shown for a property, once it is shown.
+    QString shown(const QString& property, const QString& expected = QString()) {
+        (void)QTest::qWaitFor([&] {
+            const QTreeWidgetItem* item = inspector->propertyItem(property);
+            return item && (expected.isEmpty() || item->text(1) == expected);
+        }, 5000);
+        const QTreeWidgetItem* item = inspector->propertyItem(property);
+        return item ? item->text(1) : QString();
+    }
+    void chooseProgram(const QString& name) {
+        const auto found = window->programList()->findItems(name, Qt::MatchExactly, 0);
+        ASSERT_FALSE(found.isEmpty());
+        window->programList()->setCurrentItem(found.first());
+    }
+    int eventRows() const {
+        int n = 0;
+        QAbstractItemModel* m = window->monitor()->model();
+        for (int i = 0; i < m->rowCount(); ++i)
+            if (!m->index(i, 3).data().toString().isEmpty())
+                ++n;
+        return n;
+    }
+
+    QTemporaryDir tmp;
+    studio_support::Environment env;
+    std::unique_ptr<launcher::LauncherWindow> window;
+    Inspector* inspector = nullptr;
+};
+
+TEST(InspectorReports, TheNewLinesParseStrictly) {
+    struct Good {
+        const char* line;
+        Report::Kind kind;
+        const char* control;
+        int index;
+        const char* detail; // the kind, the property or the state
+    };
+    const Good good[] = {
+        {"F\tForm1\t\tForm", Report::Control, "Form1", -1, "Form"},
+        {"F\tNumber\t32767\tCommandButton", Report::Control, "Number", 32767, "CommandButton"},
+        {"F\tmnuExit\t\tMenu", Report::Control, "mnuExit", -1, "Menu"},
+        {"L\tNumber\t3\tCommandButton", Report::Loaded, "Number", 3, "CommandButton"},
+        {"U\tNumber\t3", Report::Unloaded, "Number", 3, ""},
+        {"P\tLabel1\t\tCaption\tText\t你好 world\t", Report::Property, "Label1", -1, "Caption"},
+        {"S\tpaused", Report::State, "", -1, "paused"},
+        {"S\trunning", Report::State, "", -1, "running"},
+    };
+    for (const Good& g : good) {
+        SCOPED_TRACE(g.line);
+        const auto r = launcher::parseReport(g.line);
+        ASSERT_TRUE(r.has_value());
+        EXPECT_EQ(r->kind, g.kind);
+        EXPECT_EQ(r->control, QString::fromUtf8(g.control));
+        EXPECT_EQ(r->index, g.index);
+        const QString detail = QString::fromUtf8(g.detail);
+        if (g.kind == Report::Control || g.kind == Report::Loaded) {
+            EXPECT_EQ(r->controlKind, detail);
+        } else if (g.kind == Report::Property) {
+            EXPECT_EQ(r->property, detail);
+        } else if (g.kind == Report::State) {
+            EXPECT_EQ(r->paused, detail == QLatin1String("paused"));
+        }
+    }
+
+    struct Value {
+        const char* line;
+        ValueType type;
+        const char* text;
+        std::optional<int> pixels;
+    };
+    const Value values[] = {
+        {"P\tpic\t\tLeft\tPosition\t1200\t80", ValueType::Position, "1200", 80},
+        {"P\tpic\t\tLeft\tPosition\t-37.5\t-3", ValueType::Position, "-37.5", -3},
+        {"P\tForm1\t\tWidth\tTwips\t4800\t320", ValueType::Twips, "4800", 320},
+        {"P\tpic\t\tScaleWidth\tNumber\t1E+20\t", ValueType::Number, "1E+20", std::nullopt},
+        {"P\tpic\t\tScaleWidth\tNumber\t0,25\t", ValueType::Number, "0,25", std::nullopt},
+        {"P\tpic\t\tVisible\tBoolean\tTrue\t", ValueType::Boolean, "True", std::nullopt},
+        {"P\tpic\t\tBackColor\tColour\t0x00FF8000\t", ValueType::Colour, "0x00FF8000", std::nullopt},
+        {"P\timg\t2\tPicture\tPicture\tbutterfly0.bmp\t", ValueType::Picture, "butterfly0.bmp", std::nullopt},
+        {"P\timg\t2\tPicture\tPicture\t\t", ValueType::Picture, "", std::nullopt},
+        {"P\tlbl\t\tCaption\tText\ta\xE2\x80\xAE" "b\t", ValueType::Text, "a<U+202E>b", std::nullopt},
+    };
+    for (const Value& v : values) {
+        SCOPED_TRACE(v.line);
+        const auto r = launcher::parseReport(v.line);
+        ASSERT_TRUE(r.has_value());
+        EXPECT_EQ(r->type, v.type);
+        EXPECT_EQ(r->value, QString::fromUtf8(v.text));
+        EXPECT_EQ(r->hasPixels, v.pixels.has_value());
+        if (v.pixels) {
+            EXPECT_EQ(r->pixels, *v.pixels);
+        }
+    }
+
+    const char* bad[] = {
+        "F\tForm1\t\tWindow",                          // not a kind
+        "F\tForm1\t0\tForm",                           // the form in an array
+        "F\tForm 1\t\tForm",                           // not a name
+        "F\tNumber\t32768\tCommandButton",             // index out of range
+        "F\tNumber\t01\tCommandButton",                // a leading zero
+        "F\tNumber\t\tCommandButton\textra",           // a field over
+        "F\tNumber\t",                                 // a field short
+        "L\tNumber\t\tCommandButton",                  // loaded outside an array
+        "L\tForm1\t1\tForm",                           // a form loaded
+        "U\tNumber\t",                                 // unloaded outside an array
+        "U\tNumber\t1\tCommandButton",                 // a field over
+        "P\tpic\t\tLeft\tPosition\t1200\t",            // a position without its pixels
+        "P\tpic\t\tLeft\tPosition\t1200\t-0",
+        "P\tpic\t\tLeft\tPosition\ttwelve\t80",        // not a number
+        "P\tpic\t\tLeft\tPosition\t1.\t80",
+        "P\tpic\t\tLeft\tNumber\t12\t1",               // pixels for a number
+        "P\tpic\t\tLeft\tSize\t12\t",                  // not a type
+        "P\tpic\t\tVisible\tBoolean\ttrue\t",          // not True or False
+        "P\tpic\t\tVisible\tBoolean\t-1\t",
+        "P\tpic\t\tBackColor\tColour\tFF8000\t",       // not 0x00BBGGRR
+        "P\tpic\t\tBackColor\tColour\t0x00ff8000\t",
+        "P\tpic\t\tBackColor\tColour\t0x0FF8000\t",
+        "P\timg\t\tPicture\tPicture\t../secret.bmp\t", // not a bare file name
+        "P\timg\t\tPicture\tPicture\t..\t",
+        "P\tpic\t\tLeft Top\tNumber\t1\t",             // a property not a name
+        "P\tpic\t\tLeft\tNumber\t1",                   // a field short
+        "S\tstopped",                                  // not a state
+        "S\tpaused\t",
+        "S",
+    };
+    for (const char* line : bad) {
+        SCOPED_TRACE(line);
+        EXPECT_FALSE(launcher::parseReport(line).has_value());
+    }
+}
+
+TEST(InspectorValues, EachTypeShowsAsALearnerReadsIt) {
+    const struct {
+        const char* line;
+        const char* shown;
+    } cases[] = {
+        {"P\tpic\t\tLeft\tPosition\t1200\t80", "1200 twips · 80 px"},
+        {"P\tpic\t\tLeft\tPosition\t-45\t-3", "-45 twips · -3 px"},
+        {"P\tForm1\t\tHeight\tTwips\t3600\t240", "3600 twips · 240 px"},
+        {"P\tpic\t\tLeft\tPosition\t50\t150", "50 · 150 px"}, // in a scale of the program's own
+        {"P\tpic\t\tVisible\tBoolean\tFalse\t", "False"},
+        {"P\tpic\t\tBackColor\tColour\t0x000000FF\t", "0x000000FF"},
+        {"P\timg\t\tPicture\tPicture\t\t", "（无）"},
+        {"P\tlbl\t\tCaption\tText\t12:00\t", "12:00"},
+        {"P\ttmr\t\tInterval\tNumber\t50\t", "50"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const auto r = launcher::parseReport(c.line);
+        ASSERT_TRUE(r.has_value());
+        EXPECT_EQ(launcher::valueText(*r), QString::fromUtf8(c.shown));
+    }
+}
+
+TEST_F(InspectorTest, TheTreeShowsTheFormItsArraysAndItsMenu) {
+    auto program = connectAs("Hello");
+    QTreeWidget* tree = inspector->controls();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* form = tree->topLevelItem(0);
+    EXPECT_EQ(form->text(0), QStringLiteral("Form1"));
+    EXPECT_EQ(form->text(1), QStringLiteral("Form"));
+    EXPECT_EQ(children(form), (QStringList{"Label1", "Number", "Timer1", "菜单"}));
+    QTreeWidgetItem* number = childNamed(form, QStringLiteral("Number"));
+    EXPECT_EQ(children(number), (QStringList{"Number(0)", "Number(1)", "Number(2)"}));
+    EXPECT_EQ(number->text(1), QStringLiteral("CommandButton"));
+    EXPECT_EQ(children(childNamed(form, QStringLiteral("菜单"))), (QStringList{"mnuFile", "mnuExit"}));
+    EXPECT_EQ(inspector->itemOf(QStringLiteral("Number"), 1), number->child(1));
+    EXPECT_EQ(inspector->program(), QStringLiteral("Hello"));
+
+    // Loaded elements take their place by index; unloaded ones go, and an
+    // array left with none goes too.
+    program->send("L\tNumber\t5\tCommandButton\nL\tNumber\t3\tCommandButton\nU\tNumber\t1\n"
+                  "F\tshpDot\t0\tShape\nU\tshpDot\t0\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return children(number).size() == 4 && !inspector->itemOf("shpDot", 0); }, 5000));
+    EXPECT_EQ(children(number), (QStringList{"Number(0)", "Number(2)", "Number(3)", "Number(5)"}));
+    EXPECT_EQ(inspector->itemOf(QStringLiteral("Number"), 1), nullptr);
+    EXPECT_EQ(childNamed(form, QStringLiteral("shpDot")), nullptr);
+    // Unloading what is not there, or loading it twice, changes nothing
+    // (seen once the control sent after them is there).
+    program->send("U\tNumber\t9\nL\tNumber\t3\tCommandButton\nF\tLabel2\t\tLabel\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inspector->itemOf(QStringLiteral("Label2")) != nullptr; }, 5000));
+    EXPECT_EQ(children(number), (QStringList{"Number(0)", "Number(2)", "Number(3)", "Number(5)"}));
+}
+
+TEST_F(InspectorTest, ChoosingAControlSendsInspectForIt) {
+    auto program = connectAs("Hello");
+    const struct {
+        const char* name;
+        int index;
+        QByteArray command;
+    } cases[] = {
+        {"Number", 2, "inspect\tNumber\t2"},
+        {"Form1", -1, "inspect\tForm1\t"},
+        {"mnuExit", -1, "inspect\tmnuExit\t"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command.constData());
+        click(inspector->itemOf(QString::fromLatin1(c.name), c.index));
+        EXPECT_TRUE(program->awaits(c.command));
+    }
+    // An array's name and the menu are not controls: choosing them sends nothing.
+    const int before = int(program->settled().size());
+    QTreeWidgetItem* form = inspector->itemOf(QStringLiteral("Form1"));
+    click(childNamed(form, QStringLiteral("Number")));
+    click(childNamed(form, QStringLiteral("菜单")));
+    EXPECT_EQ(program->settled().size(), before);
+}
+
+TEST_F(InspectorTest, ValuesShowWithTheirSwatchPixelsAndPictures) {
+    auto program = connectAs("Wingle", "F\tForm1\t\tForm\nF\timgFly\t\tImage\n");
+    ASSERT_TRUE(inspector->inspect(QStringLiteral("imgFly")));
+    ASSERT_TRUE(program->awaits("inspect\timgFly\t"));
+    program->send("P\timgFly\t\tLeft\tPosition\t1200\t80\n"
+                  "P\timgFly\t\tVisible\tBoolean\tTrue\n"
+                  "P\timgFly\t\tVisible\tBoolean\tTrue\t\n"
+                  "P\timgFly\t\tBackColor\tColour\t0x00FF8000\t\n"
+                  "P\timgFly\t\tPicture\tPicture\tbutterfly0.bmp\t\n"
+                  "P\tForm1\t\tCaption\tText\tnot the control inspected\t\n");
+    EXPECT_EQ(shown(QStringLiteral("Left")), QStringLiteral("1200 twips · 80 px"));
+    EXPECT_EQ(shown(QStringLiteral("Visible")), QStringLiteral("True"));
+    EXPECT_EQ(shown(QStringLiteral("BackColor")), QStringLiteral("0x00FF8000"));
+    EXPECT_EQ(shown(QStringLiteral("Picture")), QStringLiteral("butterfly0.bmp"));
+    EXPECT_EQ(inspector->propertyItem(QStringLiteral("Caption")), nullptr);
+    EXPECT_EQ(inspector->properties()->topLevelItemCount(), 4);
+
+    // 0x00BBGGRR: blue 0xFF, green 0x80, red 0.
+    const QSize size = inspector->properties()->iconSize();
+    const QImage swatch = inspector->propertyItem("BackColor")->icon(1).pixmap(size).toImage();
+    EXPECT_EQ(swatch.pixelColor(swatch.width() / 2, swatch.height() / 2), QColor(0, 0x80, 0xFF));
+    // The picture as the program has it, from the studio's own copy.
+    EXPECT_EQ(Inspector::findPicture(builtInKey("Wingle"), QStringLiteral("butterfly0.bmp")),
+              QStringLiteral(":/programs/butterfly/butterfly0.bmp"));
+    const QImage icon = inspector->propertyItem("Picture")->icon(1).pixmap(size).toImage();
+    ASSERT_FALSE(icon.isNull());
+    const QImage picture = QImageReader(QStringLiteral(":/programs/butterfly/butterfly0.bmp")).read();
+    ASSERT_FALSE(picture.isNull());
+    const QImage small = picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                             .convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(icon.convertToFormat(QImage::Format_ARGB32).pixelColor(small.width() / 2, small.height() / 2),
+              small.pixelColor(small.width() / 2, small.height() / 2));
+    EXPECT_TRUE(inspector->propertyItem("Left")->icon(1).isNull());
+    EXPECT_TRUE(Inspector::findPicture(builtInKey("Wingle"), QStringLiteral("../butterfly0.bmp")).isEmpty());
+    EXPECT_TRUE(Inspector::findPicture(builtInKey("Wingle"), QStringLiteral("none.bmp")).isEmpty());
+
+    // Another control chosen: its values only.
+    ASSERT_TRUE(inspector->inspect(QStringLiteral("Form1")));
+    ASSERT_TRUE(program->awaits("inspect\tForm1\t"));
+    EXPECT_EQ(inspector->properties()->topLevelItemCount(), 0);
+    program->send("P\timgFly\t\tLeft\tPosition\t1500\t100\nP\tForm1\t\tCaption\tText\tWingle\t\n");
+    EXPECT_EQ(shown(QStringLiteral("Caption")), QStringLiteral("Wingle"));
+    EXPECT_EQ(inspector->propertyItem(QStringLiteral("Left")), nullptr);
+}
+
+TEST_F(InspectorTest, AChangedValueIsMarkedForAMoment) {
+    auto program = connectAs("Hello");
+    ASSERT_TRUE(inspector->inspect(QStringLiteral("Label1")));
+    program->send("P\tLabel1\t\tLeft\tPosition\t1200\t80\nP\tLabel1\t\tCaption\tText\tA\t\n");
+    ASSERT_EQ(shown(QStringLiteral("Caption")), QStringLiteral("A"));
+    QTreeWidgetItem* left = inspector->propertyItem(QStringLiteral("Left"));
+    QTreeWidgetItem* caption = inspector->propertyItem(QStringLiteral("Caption"));
+    // The values a control has when chosen are not changes.
+    EXPECT_EQ(left->background(1).style(), Qt::NoBrush);
+
+    program->send("P\tLabel1\t\tLeft\tPosition\t1500\t100\n");
+    ASSERT_EQ(shown(QStringLiteral("Left"), QStringLiteral("1500 twips · 100 px")), QStringLiteral("1500 twips · 100 px"));
+    EXPECT_EQ(inspector->propertyItem(QStringLiteral("Left")), left) << "updated where it stands";
+    EXPECT_NE(left->background(1).style(), Qt::NoBrush);
+    EXPECT_GT(left->background(1).color().alpha(), 0);
+    EXPECT_EQ(caption->background(1).style(), Qt::NoBrush);
+    // It fades, and within about a second the mark is gone.
+    const int first = left->background(1).color().alpha();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return left->background(1).style() == Qt::NoBrush; }, 3000));
+    EXPECT_GT(first, 0);
+    // The same value again is no change.
+    const qint64 shows = inspector->shows();
+    program->send("P\tLabel1\t\tLeft\tPosition\t1500\t100\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inspector->shows() > shows; }, 5000));
+    EXPECT_EQ(left->background(1).style(), Qt::NoBrush);
+}
+
+TEST_F(InspectorTest, AFloodOfValuesIsShownAFewTimesASecond) {
+    auto program = connectAs("Hello");
+    ASSERT_TRUE(inspector->inspect(QStringLiteral("Label1")));
+    ASSERT_TRUE(program->awaits("inspect\tLabel1\t"));
+    const qint64 before = inspector->shows();
+    // Thousands a second, for about a second.
+    constexpr int kBatches = 10, kEach = 2000;
+    for (int b = 0; b < kBatches; ++b) {
+        QByteArray batch;
+        for (int i = 0; i < kEach; ++i) {
+            const int v = b * kEach + i;
+            batch += "P\tLabel1\t\tLeft\tPosition\t" + QByteArray::number(v * 15) + "\t" + QByteArray::number(v) +
+                     "\nP\tLabel1\t\tCaption\tText\tn" + QByteArray::number(v) + "\t\n";
+        }
+        program->send(batch);
+        QTest::qWait(100);
+    }
+    program->send("E\t5.0\tLabel1\t\tClick\tLabel1_Click\t5\n");
+    const int last = kBatches * kEach - 1;
+    EXPECT_EQ(shown(QStringLiteral("Caption"), QStringLiteral("n%1").arg(last)), QStringLiteral("n%1").arg(last));
+    EXPECT_EQ(shown(QStringLiteral("Left")), QStringLiteral("%1 twips · %2 px").arg(last * 15).arg(last));
+    EXPECT_EQ(inspector->properties()->topLevelItemCount(), 2);
+    // Forty thousand values, shown a few times a second, and the events still come.
+    const qint64 shows = inspector->shows() - before;
+    EXPECT_GE(shows, 1);
+    EXPECT_LE(shows, 40) << "each value shown as it came";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return eventRows() == 1; }, 5000));
+    EXPECT_EQ(window->monitor()->dropped(), 0);
+}
+
+TEST_F(InspectorTest, TheButtonsHoldStepAndContinueAsTheProgramSays) {
+    chooseProgram(QStringLiteral("Wingle"));
+    auto program = connectAs("Wingle");
+    QPushButton* pause = inspector->pauseButton();
+    QPushButton* step = inspector->stepButton();
+    QPushButton* go = inspector->continueButton();
+    launcher::SourcePane* source = window->sourcePane();
+    const auto enabled = [&] { return std::tuple(pause->isEnabled(), step->isEnabled(), go->isEnabled()); };
+    EXPECT_EQ(enabled(), std::tuple(true, false, false));
+
+    QTest::mouseClick(pause, Qt::LeftButton);
+    ASSERT_TRUE(program->awaits("pause"));
+    // The buttons follow what the program says, not the click.
+    EXPECT_EQ(enabled(), std::tuple(true, false, false));
+    program->send("S\tpaused\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return enabled() == std::tuple(false, true, true); }, 5000));
+    EXPECT_TRUE(inspector->held());
+
+    // The event let through shows in the monitor, and its handler stays lit.
+    QTest::mouseClick(step, Qt::LeftButton);
+    ASSERT_TRUE(program->awaits("step"));
+    program->send("B\t10.0\tTimer1\t\tTimer\tTimer1_Timer\nE\t10.0\tTimer1\t\tTimer\tTimer1_Timer\t40\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return source->heldGlow() == QStringLiteral("Timer1_Timer"); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return eventRows() == 1; }, 5000));
+    QTest::qWait(1200);
+    EXPECT_EQ(source->glowOf(QStringLiteral("Timer1_Timer")), 1.0) << "lit while held";
+
+    QTest::mouseClick(go, Qt::LeftButton);
+    ASSERT_TRUE(program->awaits("continue"));
+    program->send("S\trunning\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return enabled() == std::tuple(true, false, false); }, 5000));
+    EXPECT_TRUE(source->heldGlow().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return source->glowOf(QStringLiteral("Timer1_Timer")) == 0.0; }, 3000));
+    // Running, the events light their handlers only for a moment, as before.
+    const qint64 taken = window->monitor()->model()->taken();
+    program->send("E\t20.0\tTimer1\t\tTimer\tTimer1_Timer\t40\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->monitor()->model()->taken() > taken; }, 5000));
+    window->monitor()->flushNow();
+    EXPECT_GT(source->glowOf(QStringLiteral("Timer1_Timer")), 0.0);
+    EXPECT_TRUE(source->heldGlow().isEmpty());
+}
+
+TEST_F(InspectorTest, TheNewestProgramIsFollowedAndAHeldOneLeftRunsOn) {
+    auto first = connectAs("Hello");
+    first->send("S\tpaused\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inspector->held(); }, 5000));
+    auto second = connectAs("Wingle", "F\tfrmFly\t\tForm\nF\timgFly\t\tImage\n");
+    EXPECT_EQ(inspector->program(), QStringLiteral("Wingle"));
+    EXPECT_TRUE(first->awaits("continue")) << "a held program left behind runs on";
+    EXPECT_FALSE(inspector->held());
+    EXPECT_EQ(inspector->itemOf(QStringLiteral("Form1")), nullptr);
+    // The older one's lines change nothing now (seen once its event after them shows).
+    first->send("F\tForm1\t\tForm\nL\tNumber\t7\tCommandButton\nS\tpaused\n"
+                "E\t30.0\tCommand1\t\tClick\tCommand1_Click\t5\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return eventRows() == 1; }, 5000));
+    EXPECT_EQ(inspector->itemOf(QStringLiteral("Number"), 7), nullptr);
+    EXPECT_FALSE(inspector->held());
+    EXPECT_EQ(inspector->controls()->topLevelItem(0)->text(0), QStringLiteral("frmFly"));
+}
+
+TEST_F(InspectorTest, MalformedLinesAreCountedAndChangeNothing) {
+    auto program = connectAs("Hello");
+    ASSERT_TRUE(inspector->inspect(QStringLiteral("Label1")));
+    program->send("P\tLabel1\t\tCaption\tText\tA\t\n");
+    ASSERT_EQ(shown(QStringLiteral("Caption")), QStringLiteral("A"));
+    const QByteArray bad[] = {
+        "F\tForm2\t\tWindow",
+        "F\tNumber\t99999\tCommandButton",
+        "L\tNumber\t\tCommandButton",
+        "L\tNumber\tx\tCommandButton",
+        "U\tNumber\t",
+        "U\tNumber\t0\t",
+        "P\tLabel1\t\tCaption\tString\tB\t",
+        "P\tLabel1\t\tLeft\tPosition\t1500\t",
+        "P\tLabel1\t\tVisible\tBoolean\tyes\t",
+        "P\tLabel1\t\tCaption\tText\tB",
+        "S\thalted",
+        "S\tpaused\textra",
+        "L\tNumber\t4\tCommandButton\t" + QByteArray(2000, 'x'), // oversized
+    };
+    QByteArray all;
+    for (const QByteArray& line : bad)
+        all += line + "\n";
+    program->send(all + "E\t3.0\tLabel1\t\tClick\tLabel1_Click\t5\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return eventRows() == 1; }, 5000));
+    inspector->flushNow();
+    EXPECT_EQ(window->monitor()->dropped(), qint64(std::size(bad)));
+    EXPECT_EQ(children(inspector->itemOf(QStringLiteral("Form1"))), (QStringList{"Label1", "Number", "Timer1", "菜单"}));
+    EXPECT_EQ(children(childNamed(inspector->itemOf(QStringLiteral("Form1")), QStringLiteral("Number"))).size(), 3);
+    EXPECT_EQ(inspector->properties()->topLevelItemCount(), 1);
+    EXPECT_EQ(inspector->propertyItem(QStringLiteral("Caption"))->text(1), QStringLiteral("A"));
+    EXPECT_FALSE(inspector->held());
+}
+
+// The server never waits on a program: a command the socket will not take
+// is dropped whole, and what did go arrives as whole lines.
+TEST_F(InspectorTest, CommandsToAProgramThatDoesNotReadAreDropped) {
+    auto program = connectAs("Hello");
+    launcher::MonitorServer* server = window->monitor()->server();
+    const quint64 connection = inspector->connection();
+    ASSERT_NE(connection, 0u);
+    const QByteArray command = "inspect\tNumber\t2";
+    // Nothing runs the test's event loop here: the program reads nothing.
+    int sent = 0;
+    while (sent < 1'000'000 && server->send(connection, command))
+        ++sent;
+    ASSERT_LT(sent, 1'000'000) << "the socket never filled";
+    EXPECT_FALSE(server->send(connection, command));
+    EXPECT_FALSE(server->send(connection, QByteArray(300, 'a'))) << "longer than a command";
+    EXPECT_FALSE(server->send(connection, "pause\ncontinue"));
+    EXPECT_FALSE(server->send(connection + 1000, "pause"));
+    // Drained, the program finds every command that went, whole.
+    (void)QTest::qWaitFor([&] {
+        program->read();
+        return program->got.size() >= sent;
+    }, 10000);
+    program->read();
+    ASSERT_EQ(program->got.size(), sent);
+    EXPECT_EQ(program->got.count(command), sent);
+    EXPECT_TRUE(command.startsWith(program->buffer)) << "at most the start of one more";
+    // Then the next command goes, after the end of any one cut short.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->send(connection, "pause"); }, 5000));
+    EXPECT_TRUE(program->awaits("pause"));
+}
+
+// A stand-in program started from the launcher: it tells its form, waits
+// for the studio to inspect a control, reports its value, and ends.
+TEST_F(InspectorTest, AStartedProgramIsInspectedAndTheInspectorClearsWhenItEnds) {
+    const QString record = QDir(tmp.path()).filePath(QStringLiteral("received"));
+    standIn(QStringLiteral("Wingle"),
+            QStringLiteral("exec '%1' greet Wingle record '%2' "
+                           "lines 'F\\tForm1\\t\\tForm\\nF\\tTimer1\\t\\tTimer\\nF\\timgFly\\t0\\tImage' "
+                           "await 'inspect\\tTimer1\\t' lines 'P\\tTimer1\\t\\tInterval\\tNumber\\t50\\t' "
+                           "await pause sleep 300 exit 0")
+                .arg(QStringLiteral(FORMS_MONITOR_CLIENT), record));
+    const auto found = window->programList()->findItems(QStringLiteral("Wingle"), Qt::MatchExactly, 0);
+    ASSERT_FALSE(found.isEmpty());
+    window->programList()->setCurrentItem(found.first());
+    ASSERT_TRUE(window->startItem(found.first()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inspector->itemOf(QStringLiteral("Timer1")) != nullptr; }, 10000));
+    EXPECT_EQ(inspector->program(), QStringLiteral("Wingle"));
+    EXPECT_NE(inspector->itemOf(QStringLiteral("imgFly"), 0), nullptr);
+    click(inspector->itemOf(QStringLiteral("Timer1")));
+    EXPECT_EQ(shown(QStringLiteral("Interval")), QStringLiteral("50"));
+    QTest::mouseClick(inspector->pauseButton(), Qt::LeftButton);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inspector->connection() == 0; }, 10000));
+    EXPECT_EQ(inspector->controls()->topLevelItemCount(), 0);
+    EXPECT_EQ(inspector->properties()->topLevelItemCount(), 0);
+    EXPECT_TRUE(inspector->program().isEmpty());
+    EXPECT_TRUE(inspector->note()->text().contains(QStringLiteral("已结束")));
+    EXPECT_FALSE(inspector->pauseButton()->isEnabled());
+    QFile got(record);
+    ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+    EXPECT_EQ(got.readAll(), QByteArray("inspect\tTimer1\t\npause\n"));
+}
+
+} // namespace
