@@ -78,13 +78,13 @@ double bare(const QString& folder, const QByteArray& bytes, qint64 lines) {
 }
 
 struct Studio {
-    launcher::EventMonitor monitor;
-    std::unique_ptr<launcher::Inspector> inspector;
+    studio::EventMonitor monitor;
+    std::unique_ptr<studio::Inspector> inspector;
     QLocalSocket program;
 
     Studio(const QString& folder, bool inspect) : monitor(nullptr, folder) {
         if (inspect)
-            inspector = std::make_unique<launcher::Inspector>(&monitor);
+            inspector = std::make_unique<studio::Inspector>(&monitor);
         monitor.expectProcess(QCoreApplication::applicationPid(), QStringLiteral("Bench"));
         program.connectToServer(monitor.serverName());
         program.waitForConnected(5000);

@@ -1,7 +1,7 @@
 // Lumidrome's tick rate: the coloured points and the circles run on the real
 // 1 ms timer for a few seconds, each beside a bare toolkit timer of 1 ms doing
 // the same drawing in the same event loop, and once more with every tick
-// reported to the launcher's event monitor, which runs in a second process
+// reported to the studio's event monitor, which runs in a second process
 // (this program, started with --listen); the bounce also runs watched by a
 // bare listener, first only taking the reports, then inspecting the ball.
 // Prints rows "figure | runtime |
@@ -113,10 +113,10 @@ QRect BareCircle(QImage& image) {
     return QRectF(centre.x() - r - 2, centre.y() - r - 2, 2 * r + 4, 2 * r + 4).toAlignedRect();
 }
 
-// The launcher's monitor, alone in this process: prints the name it listens
+// The studio's monitor, alone in this process: prints the name it listens
 // under, then, when told "quit" on standard input, how many events it showed.
 int Listen() {
-    launcher::EventMonitor monitor;
+    studio::EventMonitor monitor;
     monitor.resize(440, 600);
     monitor.show();
     // The bench that started this listener is the program it watches.
@@ -135,7 +135,7 @@ int Listen() {
     return QApplication::exec();
 }
 
-// A monitor in a process of its own, as the launcher is.
+// A monitor in a process of its own, as the studio is.
 class Listener {
 public:
     Listener() {

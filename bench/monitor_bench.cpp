@@ -1,4 +1,4 @@
-// The launcher's event monitor taking in reports: at 10 rows and at 10,000,
+// The studio's event monitor taking in reports: at 10 rows and at 10,000,
 // beside a bare toolkit tree view appending a row per report the same way,
 // and with several programs sending at full speed, how many reports a
 // second it takes in and how late the window answers meanwhile.
@@ -57,7 +57,7 @@ int Send(qint64 count, bool fold) {
 
 // Per-report time of each chunk of new rows, through the real monitor.
 std::vector<double> MonitorChunks(const QString& folder) {
-    launcher::EventMonitor monitor(nullptr, folder);
+    studio::EventMonitor monitor(nullptr, folder);
     monitor.resize(700, 500);
     monitor.show();
     monitor.rowLimit()->setValue(kChunk * kChunks);
@@ -134,7 +134,7 @@ double Best(const std::vector<std::vector<double>>& runs, int chunk) {
 // second, the window's worst lateness meanwhile (a timer due every 20 ms),
 // and how long the window takes to close while they still send.
 void Flood(const QString& folder, int programs, qint64 each) {
-    auto monitor = std::make_unique<launcher::EventMonitor>(nullptr, folder);
+    auto monitor = std::make_unique<studio::EventMonitor>(nullptr, folder);
     monitor->resize(700, 500);
     monitor->show();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -67,10 +67,10 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-double builderSeconds(launcher::ProgramBuilder& builder, const QString& source, const QString& out,
-                      launcher::BuildResult::Outcome* outcome) {
+double builderSeconds(studio::ProgramBuilder& builder, const QString& source, const QString& out,
+                      studio::BuildResult::Outcome* outcome) {
     QEventLoop loop;
-    builder.onFinished = [&](const launcher::BuildResult& r) {
+    builder.onFinished = [&](const studio::BuildResult& r) {
         *outcome = r.outcome;
         loop.quit();
     };
@@ -109,11 +109,11 @@ double startSeconds(const QString& executable, const QProcessEnvironment& base, 
 }
 
 // F5 in the studio: the builder (or its cache), then the start.
-double f5Seconds(launcher::ProgramBuilder& builder, const QString& source, const QString& out, const QString& png,
-                 launcher::BuildResult::Outcome* outcome) {
+double f5Seconds(studio::ProgramBuilder& builder, const QString& source, const QString& out, const QString& png,
+                 studio::BuildResult::Outcome* outcome) {
     QEventLoop loop;
-    launcher::BuildResult result;
-    builder.onFinished = [&](const launcher::BuildResult& r) {
+    studio::BuildResult result;
+    builder.onFinished = [&](const studio::BuildResult& r) {
         result = r;
         loop.quit();
     };
@@ -133,8 +133,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const QString build = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
-    const launcher::Toolchain toolchain =
-        launcher::Toolchain::load(QCoreApplication::applicationDirPath() + QStringLiteral("/forms-toolchain.conf"));
+    const studio::Toolchain toolchain =
+        studio::Toolchain::load(QCoreApplication::applicationDirPath() + QStringLiteral("/forms-toolchain.conf"));
     if (!toolchain.usable()) {
         std::fprintf(stderr, "studio_build_bench: %s\n", toolchain.error.toLocal8Bit().constData());
         return 1;
@@ -162,8 +162,8 @@ int main(int argc, char** argv) {
         for (const QString& f : QDir(folder).entryList(QDir::Files)) QFile::copy(folder + u'/' + f, copy + u'/' + f);
         const QString source = copy + u'/' + QString::fromUtf8(p.folder) + QStringLiteral(".cpp");
         const QString out = temp.filePath(QStringLiteral("out"));
-        launcher::ProgramBuilder builder(toolchain);
-        launcher::BuildResult::Outcome outcome{};
+        studio::ProgramBuilder builder(toolchain);
+        studio::BuildResult::Outcome outcome{};
         builderSeconds(builder, source, out, &outcome);  // the first build, untimed
         cmakeSeconds(build, QString::fromUtf8(p.folder));
 
@@ -174,9 +174,9 @@ int main(int argc, char** argv) {
         for (int i = 0; i < runs; ++i) {
             write(source, changed(original, i));
             builder_s.push_back(builderSeconds(builder, source, out, &outcome));
-            failed |= outcome != launcher::BuildResult::Outcome::Built;
+            failed |= outcome != studio::BuildResult::Outcome::Built;
             cached_s.push_back(builderSeconds(builder, source, out, &outcome));
-            failed |= outcome != launcher::BuildResult::Outcome::Cached;
+            failed |= outcome != studio::BuildResult::Outcome::Cached;
 
             gOriginal = original;
             gPath = QFile::encodeName(real);
@@ -188,9 +188,9 @@ int main(int argc, char** argv) {
             // F5 to the window, after a change and then without one, both ways.
             write(source, changed(original, runs + i));
             f5_s.push_back(f5Seconds(builder, source, out, png, &outcome));
-            failed |= outcome != launcher::BuildResult::Outcome::Built;
+            failed |= outcome != studio::BuildResult::Outcome::Built;
             f5_cached_s.push_back(f5Seconds(builder, source, out, png, &outcome));
-            failed |= outcome != launcher::BuildResult::Outcome::Cached;
+            failed |= outcome != studio::BuildResult::Outcome::Cached;
             gPath = QFile::encodeName(real);
             write(real, changed(original, runs + i));
             cmake_f5_s.push_back(cmakeSeconds(build, QString::fromUtf8(p.folder)) + startSeconds(built, env, png));

@@ -4,10 +4,10 @@
 # linked privately). The programs under programs/ keep linking the static
 # library; nothing here changes them.
 #
-# The build writes bin/forms-toolchain.conf beside the launcher, naming the
+# The build writes bin/forms-toolchain.conf beside the studio, naming the
 # compiler, the folders and the flags; an install writes the same file with
-# paths relative to it into share/forms-studio/, which the launcher finds
-# by its path relative to the launcher's own folder.
+# paths relative to it into share/forms-studio/, which the studio finds
+# by its path relative to the studio's own folder.
 
 include(GNUInstallDirs)
 
@@ -17,18 +17,18 @@ if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
 endif()
 
 set(FORMS_TOOLCHAIN_DIR ${CMAKE_BINARY_DIR}/toolchain)
-# Where the launcher is installed, and the toolchain file.
-# All of it is the studio's own, in the programs' folder beside the launcher:
+# Where the studio is installed, and the toolchain file.
+# All of it is the studio's own, in the programs' folder beside the studio:
 # nothing else on the system builds against it.
 set(FORMS_STUDIO_INSTALL_DIR lib/forms-programs CACHE STRING
-  "Folder under the prefix that the launcher is installed in")
+  "Folder under the prefix that the studio is installed in")
 set(FORMS_STUDIO_TOOLCHAIN_INSTALL_DIR ${FORMS_STUDIO_INSTALL_DIR}/toolchain)
 set(FORMS_STUDIO_PCH_INSTALL_DIR ${FORMS_STUDIO_TOOLCHAIN_INSTALL_DIR}/pch)
 set(FORMS_STUDIO_INCLUDE_INSTALL_DIR ${FORMS_STUDIO_TOOLCHAIN_INSTALL_DIR}/include)
 set(FORMS_STUDIO_LIB_INSTALL_DIR ${FORMS_STUDIO_TOOLCHAIN_INSTALL_DIR}/lib)
 set(FORMS_STUDIO_CONF_INSTALL_DIR ${FORMS_STUDIO_TOOLCHAIN_INSTALL_DIR})
 file(RELATIVE_PATH conf_from_launcher /prefix/${FORMS_STUDIO_INSTALL_DIR} /prefix/${FORMS_STUDIO_CONF_INSTALL_DIR})
-# What the launcher compiles in (studio/CMakeLists.txt).
+# What the studio compiles in (studio/CMakeLists.txt).
 set(FORMS_STUDIO_INSTALLED_CONF ${conf_from_launcher}/forms-toolchain.conf CACHE INTERNAL "")
 
 # The flags of every learner's build, and of the precompiled header, which

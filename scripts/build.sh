@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds a configured build folder, all of it or the targets given. With
 # --keep-going (./launch), a program that does not build leaves the other
-# programs and the launcher built: this names each such program with its
-# first error and ends with status 0 when the launcher is built. Any other
+# programs and the studio built: this names each such program with its
+# first error and ends with status 0 when the studio is built. Any other
 # failure, or any failure without --keep-going (./test, CI), ends with 1.
 #
 #   build.sh <build dir> [--keep-going] [target...]
@@ -27,7 +27,7 @@ cmake --build "$build" "${targets[@]}" -- -k 0 && exit 0
 # What failed to build is recorded by scripts/build_step.sh, one file a program.
 shopt -s nullglob
 records=("$build"/bin/.forms-build/*.failed)
-if ((${#records[@]} == 0)) || ! cmake --build "$build" --target launcher >/dev/null 2>&1; then
+if ((${#records[@]} == 0)) || ! cmake --build "$build" --target forms-studio >/dev/null 2>&1; then
     echo "build: the build failed (see above)" >&2
     exit 1
 fi

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs one step of a program's build, the compile of its source or its link
-# (the command follows --), and keeps the record the launcher reads. When the
+# (the command follows --), and keeps the record the studio reads. When the
 # step fails, <record> holds the first error and the executable an earlier
 # build left is removed, so the studio lists the program as not built; when
 # it succeeds, the record goes. With <source> given, a command that does not

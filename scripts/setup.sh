@@ -15,7 +15,7 @@ packages=(
     libgtest-dev libgmock-dev googletest
     # the programs' Chinese text
     fonts-arphic-uming fonts-arphic-ukai
-    # the launcher's source view: monospace code, the Chinese from AR PL UMing
+    # the studio's source view: monospace code, the Chinese from AR PL UMing
     fonts-dejavu-core
     # end-to-end tests: a virtual display, a real pointer, screenshots, a fixed clock
     xvfb xdotool x11-utils imagemagick faketime

@@ -1,4 +1,5 @@
 #include "studio_window.h"
+#include "base/product.h"
 #include "studio_signals.h"
 
 #include <QApplication>
@@ -16,7 +17,7 @@ bool given(int argc, char** argv, const char* option) {
     return false;
 }
 
-// The name it was started under: launcher in the build, forms-studio installed.
+// The name it was started under.
 const char* calledAs(const char* argv0) {
     const char* slash = std::strrchr(argv0, '/');
     return slash ? slash + 1 : argv0;
@@ -37,13 +38,13 @@ int main(int argc, char** argv) {
                     "  --list  print the path of each program it would list, one a line; a program\n"
                     "          whose last build failed is named on standard error with its first error\n"
                     "  --help  print this\n",
-                    calledAs(argc > 0 ? argv[0] : "launcher"));
+                    calledAs(argc > 0 ? argv[0] : studio::kApplicationName));
         return 0;
     }
     if (given(argc, argv, "--list")) {
         QCoreApplication app(argc, argv);
-        // The programs are those installed or built beside the launcher.
-        for (const launcher::BuiltProgram& p : launcher::builtPrograms(QCoreApplication::applicationDirPath())) {
+        // The programs are those installed or built beside the studio.
+        for (const studio::BuiltProgram& p : studio::builtPrograms(QCoreApplication::applicationDirPath())) {
             if (p.path.isEmpty())
                 std::fprintf(stderr, "%s: not built: %s\n", p.entry->executable, p.failure.toUtf8().constData());
             else
@@ -52,16 +53,17 @@ int main(int argc, char** argv) {
         return 0;
     }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("launcher"));
+    // Named for the studio, so that its cache is too.
+    QApplication::setApplicationName(studio::applicationName());
     int status = 0;
     {
-        launcher::LauncherWindow window(QCoreApplication::applicationDirPath());
-        launcher::endOnSignals([&window] { window.saveAll(); });
+        studio::StudioWindow window(QCoreApplication::applicationDirPath());
+        studio::endOnSignals([&window] { window.saveAll(); });
         window.show();
         status = app.exec();
     }
     // Saved, and ended as the signal asked, so that whoever sent it sees that.
-    if (const int signal = launcher::endingSignal()) {
+    if (const int signal = studio::endingSignal()) {
         std::signal(signal, SIG_DFL);
         std::raise(signal);
     }

@@ -8,7 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace launcher {
+namespace studio {
 
 namespace {
 
@@ -51,4 +51,4 @@ int endingSignal() {
     return ended;
 }
 
-} // namespace launcher
+} // namespace studio

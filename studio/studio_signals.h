@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace launcher {
+namespace studio {
 
 // From now on SIGTERM and SIGHUP run beforeEnd on the event loop and then
 // end it. Once a process; needs the application object.
@@ -14,4 +14,4 @@ void endOnSignals(std::function<void()> beforeEnd);
 // The signal that ended the event loop, 0 when none did.
 int endingSignal();
 
-} // namespace launcher
+} // namespace studio

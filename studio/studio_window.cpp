@@ -1,8 +1,9 @@
 #include "studio_window.h"
+#include "base/product.h"
 
 #include "build/build_pane.h"
 #include "monitor/event_monitor.h"
-#include "programs/file_write.h"
+#include "base/file_write.h"
 #include "inspector/inspector.h"
 #include "session/process_status.h"
 #include "build/program_build.h"
@@ -44,13 +45,13 @@
 #include <cstdio>
 #include <unistd.h>
 
-namespace launcher {
+namespace studio {
 
 namespace {
 
 constexpr int PathRole = Qt::UserRole;
 
-// Programs still running when the launcher closes keep running: their
+// Programs still running when the studio closes keep running: their
 // process objects are kept here, never destroyed (that would end them).
 QList<QProcess*>& leftRunning() {
     static auto* kept = new QList<QProcess*>; // outlives the exit handlers too
@@ -134,13 +135,13 @@ QString nothingBuiltText() {
     return QStringLiteral("还没有构建好的程序。");
 }
 
-LauncherWindow::LauncherWindow(QString dir, QWidget* parent)
+StudioWindow::StudioWindow(QString dir, QWidget* parent)
     : QWidget(parent), dir_(std::move(dir)), list_(new QTreeWidget(this)),
       start_(new QPushButton(QStringLiteral("启动"), this)), status_(new QLabel(this)),
       watcher_(new QFileSystemWatcher(this)), source_(new SourcePane(this)),
       monitor_(new EventMonitor(this)),
       follow_(new QCheckBox(QStringLiteral("跟着运行的处理程序走"), this)) {
-    setWindowTitle(QStringLiteral("程序列表"));
+    setWindowTitle(studioTitle());
 
     list_->setObjectName(QStringLiteral("programs"));
     list_->setColumnCount(2);
@@ -206,7 +207,7 @@ LauncherWindow::LauncherWindow(QString dir, QWidget* parent)
             [this](QTreeWidgetItem* item) { startItem(item); });
     connect(start_, &QPushButton::clicked, this,
             [this] { startItem(list_->currentItem()); });
-    connect(list_, &QTreeWidget::currentItemChanged, this, &LauncherWindow::chooseItem);
+    connect(list_, &QTreeWidget::currentItemChanged, this, &StudioWindow::chooseItem);
     connectLearnerButtons();
 
     // The source shown is the program's: its events glow there, and a row
@@ -240,13 +241,13 @@ LauncherWindow::LauncherWindow(QString dir, QWidget* parent)
     // A crash names the handler's line in the program's source.
     monitor_->handlerLine = [this](const Run& run, const QString& handler) { return handlerLine(run, handler); };
     watchStops_.setInterval(500);
-    connect(&watchStops_, &QTimer::timeout, this, &LauncherWindow::checkStops);
+    connect(&watchStops_, &QTimer::timeout, this, &StudioWindow::checkStops);
 
     // Programs appear while others build; wait for the burst of writes to
     // settle before re-reading.
     settle_.setSingleShot(true);
     settle_.setInterval(500);
-    connect(&settle_, &QTimer::timeout, this, &LauncherWindow::refresh);
+    connect(&settle_, &QTimer::timeout, this, &StudioWindow::refresh);
     connect(watcher_, &QFileSystemWatcher::directoryChanged, &settle_,
             qOverload<>(&QTimer::start));
     watcher_->addPath(dir_);
@@ -255,14 +256,14 @@ LauncherWindow::LauncherWindow(QString dir, QWidget* parent)
     restoreLayout();
 }
 
-QString LauncherWindow::settingsFile() {
+QString StudioWindow::settingsFile() {
     // A path of its own rather than QSettings' organisation and application
     // names: those are read once a process, and the tests change the folder.
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
-        .filePath(QStringLiteral("forms-studio/studio.conf"));
+        .filePath(applicationName() + QStringLiteral("/studio.conf"));
 }
 
-void LauncherWindow::fitToScreen() {
+void StudioWindow::fitToScreen() {
     // At most nine tenths of the screen it opens on; the source gets its
     // room first (a form-table row whole), the programs and the events what
     // is left, in proportion to what they want.
@@ -297,7 +298,7 @@ void LauncherWindow::fitToScreen() {
     panes_->setSizes({leftWidth, sourceWidth, std::max(rightMin, rest - leftWidth)});
 }
 
-void LauncherWindow::restoreLayout() {
+void StudioWindow::restoreLayout() {
     // No pane can be squeezed out of sight; a wider window goes to the source first.
     panes_->setChildrenCollapsible(false);
     panes_->setStretchFactor(0, 1);
@@ -320,7 +321,7 @@ void LauncherWindow::restoreLayout() {
     panes_->restoreState(settings.value(QStringLiteral("window/panes")).toByteArray());
 }
 
-bool LauncherWindow::saveLayout(QString* error) const {
+bool StudioWindow::saveLayout(QString* error) const {
     // The toolkit writes the settings into a scratch file in the runtime
     // folder (memory, as a rule); its bytes, once seen whole, replace the
     // settings in one checked write, so that a full disk leaves the last
@@ -361,7 +362,7 @@ bool LauncherWindow::saveLayout(QString* error) const {
     return writeFile(file, bytes, error);
 }
 
-void LauncherWindow::describeForReaders(QWidget* left, QWidget* right) {
+void StudioWindow::describeForReaders(QWidget* left, QWidget* right) {
     // Named for a screen reader, and read, and tabbed through, left to right
     // as seen: the programs, the source, the events.
     left->setAccessibleName(QStringLiteral("程序窗格"));
@@ -426,7 +427,7 @@ void LauncherWindow::describeForReaders(QWidget* left, QWidget* right) {
         setTabOrder(tabs[i - 1], tabs[i]);
 }
 
-void LauncherWindow::refresh() {
+void StudioWindow::refresh() {
     const QList<BuiltProgram> programs = builtPrograms(dir_);
     const LearnerStore& store = source_->store();
     const QStringList own = store.ownPrograms();
@@ -501,7 +502,7 @@ void LauncherWindow::refresh() {
     chooseItem(select);
 }
 
-void LauncherWindow::chooseItem(QTreeWidgetItem* item) {
+void StudioWindow::chooseItem(QTreeWidgetItem* item) {
     const QVariant own = item ? item->data(0, OwnNameRole) : QVariant();
     const QVariant index = item ? item->data(0, EntryRole) : QVariant();
     const bool shown = own.isValid() ? source_->showOwnProgram(own.toString())
@@ -525,7 +526,7 @@ void LauncherWindow::chooseItem(QTreeWidgetItem* item) {
         build_->clear();
 }
 
-QTreeWidgetItem* LauncherWindow::shownRow() const {
+QTreeWidgetItem* StudioWindow::shownRow() const {
     for (int i = 0; i < list_->topLevelItemCount(); ++i) {
         QTreeWidgetItem* row = list_->topLevelItem(i);
         const QVariant own = row->data(0, OwnNameRole);
@@ -537,16 +538,16 @@ QTreeWidgetItem* LauncherWindow::shownRow() const {
     return nullptr;
 }
 
-bool LauncherWindow::saveAll() {
+bool StudioWindow::saveAll() {
     const bool source = source_->saveQuietly();
     QString error;
     const bool layout = saveLayout(&error);
     if (!layout)
-        std::fprintf(stderr, "forms-studio: %s\n", error.toUtf8().constData());
+        std::fprintf(stderr, "%s: %s\n", kApplicationName, error.toUtf8().constData());
     return source && layout;
 }
 
-void LauncherWindow::closeEvent(QCloseEvent* e) {
+void StudioWindow::closeEvent(QCloseEvent* e) {
     // Text that could not be saved goes only when the learner says so.
     if (!source_->readyToLeave()) {
         e->ignore();
@@ -555,7 +556,7 @@ void LauncherWindow::closeEvent(QCloseEvent* e) {
     QWidget::closeEvent(e);
 }
 
-bool LauncherWindow::needsBuild(const QTreeWidgetItem* item) const {
+bool StudioWindow::needsBuild(const QTreeWidgetItem* item) const {
     if (!item)
         return false;
     if (item->data(0, OwnNameRole).isValid())
@@ -564,17 +565,17 @@ bool LauncherWindow::needsBuild(const QTreeWidgetItem* item) const {
     return index.isValid() && source_->store().isChanged(catalogue[index.toUInt()]);
 }
 
-bool LauncherWindow::canStart(const QTreeWidgetItem* item) const {
+bool StudioWindow::canStart(const QTreeWidgetItem* item) const {
     return item && (needsBuild(item) || !item->data(0, PathRole).toString().isEmpty());
 }
 
-ProgramKey LauncherWindow::shownKey() const {
+ProgramKey StudioWindow::shownKey() const {
     if (const CatalogueEntry* e = source_->program())
         return ProgramKey::builtIn(int(e - catalogue.data()));
     return source_->ownProgram().isEmpty() ? ProgramKey() : ProgramKey::ownProgram(source_->ownProgram());
 }
 
-int LauncherWindow::handlerLine(const Run& run, const QString& handler) const {
+int StudioWindow::handlerLine(const Run& run, const QString& handler) const {
     // The text the running program was built from, if the studio built it;
     // else its source as the studio has it.
     std::optional<QString> text;
@@ -593,7 +594,7 @@ int LauncherWindow::handlerLine(const Run& run, const QString& handler) const {
     return -1;
 }
 
-bool LauncherWindow::startItem(QTreeWidgetItem* item) {
+bool StudioWindow::startItem(QTreeWidgetItem* item) {
     if (!item)
         return false;
     if (needsBuild(item)) {
@@ -607,7 +608,7 @@ bool LauncherWindow::startItem(QTreeWidgetItem* item) {
                            QFileInfo(path).absolutePath());
 }
 
-bool LauncherWindow::startExecutable(const ProgramKey& key, const QString& name, const QString& path,
+bool StudioWindow::startExecutable(const ProgramKey& key, const QString& name, const QString& path,
                                      const QProcessEnvironment& environment, const QString& workingDir,
                                      const QString& builtFrom) {
     auto* process = new QProcess(this);
@@ -667,7 +668,7 @@ bool LauncherWindow::startExecutable(const ProgramKey& key, const QString& name,
     return true;
 }
 
-QSet<qint64> LauncherWindow::endLeftOvers(qint64 group) {
+QSet<qint64> StudioWindow::endLeftOvers(qint64 group) {
     const QList<qint64> members = groupMembers(group);
     if (members.isEmpty())
         return {};
@@ -682,19 +683,19 @@ QSet<qint64> LauncherWindow::endLeftOvers(qint64 group) {
     return QSet<qint64>(members.cbegin(), members.cend());
 }
 
-QList<qint64> LauncherWindow::runningPids() const {
+QList<qint64> StudioWindow::runningPids() const {
     QList<qint64> pids;
     for (const Started& s : running_)
         pids.append(s.pid);
     return pids;
 }
 
-void LauncherWindow::setState(const ProgramKey& program, const QString& text) {
+void StudioWindow::setState(const ProgramKey& program, const QString& text) {
     states_.insert(program, text);
     showState();
 }
 
-void LauncherWindow::setRunState(Started& s, const QString& text) {
+void StudioWindow::setRunState(Started& s, const QString& text) {
     s.state = text;
     for (const Started& other : std::as_const(running_))
         if (other.key == s.key && other.run > s.run)
@@ -702,7 +703,7 @@ void LauncherWindow::setRunState(Started& s, const QString& text) {
     setState(s.key, text);
 }
 
-void LauncherWindow::showState() {
+void StudioWindow::showState() {
     // The line speaks of the program chosen in the list.
     const QTreeWidgetItem* item = list_->currentItem();
     const ProgramKey key = keyOf(item);
@@ -712,7 +713,7 @@ void LauncherWindow::showState() {
     status_->setAccessibleDescription(text.isEmpty() ? QStringLiteral("所选的程序还没有启动过") : text);
 }
 
-void LauncherWindow::checkStops() {
+void StudioWindow::checkStops() {
     if (running_.isEmpty()) {
         watchStops_.stop();
         return;
@@ -728,7 +729,7 @@ void LauncherWindow::checkStops() {
     }
 }
 
-LauncherWindow::~LauncherWindow() {
+StudioWindow::~StudioWindow() {
     saveAll();
     // What ended programs left behind is ended now rather than after the grace time.
     for (const qint64 group : std::as_const(ending_))
@@ -741,11 +742,11 @@ LauncherWindow::~LauncherWindow() {
     }
 }
 
-bool LauncherWindow::event(QEvent* e) {
+bool StudioWindow::event(QEvent* e) {
     // A program finished building while the window was in the background.
     if (e->type() == QEvent::WindowActivate)
         refresh();
     return QWidget::event(e);
 }
 
-} // namespace launcher
+} // namespace studio

@@ -22,7 +22,7 @@ class QSplitter;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-namespace launcher {
+namespace studio {
 
 class BuildPane;
 class EventMonitor;
@@ -52,10 +52,10 @@ QPixmap drawnIcon(const CatalogueEntry& entry, int size = 32);
 // The single line the list shows when no program is present.
 QString nothingBuiltText();
 
-class LauncherWindow : public QWidget {
+class StudioWindow : public QWidget {
 public:
-    explicit LauncherWindow(QString dir, QWidget* parent = nullptr);
-    ~LauncherWindow() override;
+    explicit StudioWindow(QString dir, QWidget* parent = nullptr);
+    ~StudioWindow() override;
 
     QTreeWidget* programList() const { return list_; }
     QPushButton* startButton() const { return start_; }
@@ -98,7 +98,7 @@ public:
     // and kills it, with all it started, two seconds later if it is still
     // there; a build of it under way is cancelled.
     bool stopProgram();
-    // Builds learners' programs with this toolchain, not the one beside the launcher.
+    // Builds learners' programs with this toolchain, not the one beside the studio.
     void setToolchain(const Toolchain& toolchain);
     bool building() const;
 
@@ -181,4 +181,4 @@ private:
     bool shown_ = false;
 };
 
-} // namespace launcher
+} // namespace studio

@@ -23,7 +23,7 @@
 
 #include <csignal>
 
-namespace launcher {
+namespace studio {
 
 namespace {
 
@@ -44,7 +44,7 @@ QString underName(const QString& executable, const QString& name) {
 
 } // namespace
 
-QWidget* LauncherWindow::editorColumn() {
+QWidget* StudioWindow::editorColumn() {
     auto* column = new QWidget(this);
     run_ = new QPushButton(QStringLiteral("运行"), column);
     stop_ = new QPushButton(QStringLiteral("停止"), column);
@@ -83,7 +83,7 @@ QWidget* LauncherWindow::editorColumn() {
     return column;
 }
 
-void LauncherWindow::connectLearnerButtons() {
+void StudioWindow::connectLearnerButtons() {
     source_->onChangedState = [this] { refresh(); };
     learner_->onCreated = [this](const QString& name) {
         refresh();
@@ -98,23 +98,23 @@ void LauncherWindow::connectLearnerButtons() {
     learner_->onReverted = [this] { refresh(); };
 }
 
-void LauncherWindow::setToolchain(const Toolchain& toolchain) {
+void StudioWindow::setToolchain(const Toolchain& toolchain) {
     delete builder_;
     builder_ = new ProgramBuilder(toolchain, this);
     builder_->onFinished = [this](const BuildResult& r) { buildFinished(r); };
 }
 
-ProgramBuilder* LauncherWindow::builder() {
+ProgramBuilder* StudioWindow::builder() {
     if (!builder_)
         setToolchain(Toolchain::load(Toolchain::defaultFile()));
     return builder_;
 }
 
-bool LauncherWindow::building() const {
+bool StudioWindow::building() const {
     return builder_ && builder_->running();
 }
 
-bool LauncherWindow::buildAndRun() {
+bool StudioWindow::buildAndRun() {
     QTreeWidgetItem* item = list_->currentItem();
     if (!canStart(item))
         return false;
@@ -147,7 +147,7 @@ bool LauncherWindow::buildAndRun() {
     return true;
 }
 
-void LauncherWindow::buildFinished(const BuildResult& r) {
+void StudioWindow::buildFinished(const BuildResult& r) {
     // A newer build replaced it, or 停止 ended it: that one reports.
     if (r.outcome == BuildResult::Outcome::Cancelled)
         return;
@@ -173,7 +173,7 @@ void LauncherWindow::buildFinished(const BuildResult& r) {
                     done.text);
 }
 
-bool LauncherWindow::stopProgram() {
+bool StudioWindow::stopProgram() {
     const QTreeWidgetItem* item = list_->currentItem();
     const ProgramKey key = keyOf(item);
     if (key.isNull())
@@ -195,7 +195,7 @@ bool LauncherWindow::stopProgram() {
     return false;
 }
 
-void LauncherWindow::stop(Started& s) {
+void StudioWindow::stop(Started& s) {
     s.stopping = true;
     QProcess* process = s.process;
     // A close request first, as the window's close box would send it.
@@ -213,7 +213,7 @@ void LauncherWindow::stop(Started& s) {
     setRunState(s, QStringLiteral("正在停止 %1 …").arg(s.name));
 }
 
-void LauncherWindow::stopAll(const ProgramKey& key) {
+void StudioWindow::stopAll(const ProgramKey& key) {
     if (building() && pending_.key == key) {
         builder_->cancel();
         pending_ = {};
@@ -223,4 +223,4 @@ void LauncherWindow::stopAll(const ProgramKey& key) {
             stop(s);
 }
 
-} // namespace launcher
+} // namespace studio

@@ -28,7 +28,7 @@ set_tests_properties(desktop.gallery desktop.install desktop.package PROPERTIES
 set_tests_properties(desktop.install desktop.package PROPERTIES RESOURCE_LOCK forms_install)
 
 # A copy of the sources with one program broken builds the rest: slow (it
-# builds the runtime, the launcher and three programs), so it has a label of
+# builds the runtime, the studio and three programs), so it has a label of
 # its own, rebuild, besides desktop.
 add_test(NAME desktop.broken_program
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/desktop/broken_program_test.sh ${CMAKE_SOURCE_DIR})

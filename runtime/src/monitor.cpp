@@ -24,9 +24,9 @@ namespace forms::detail {
 
 namespace {
 // Reports are gathered and sent in small batches: a 1 ms timer would cost a
-// system call per tick otherwise. The launcher still sees them within this.
+// system call per tick otherwise. The studio still sees them within this.
 constexpr auto kSendEvery = std::chrono::milliseconds(20);
-// A launcher far behind loses reports rather than the program its memory.
+// A studio far behind loses reports rather than the program its memory.
 constexpr std::size_t kHoldAtMostBytes = 4 * 1024 * 1024;
 // A command line, its line end included, is never longer.
 constexpr std::size_t kCommandAtMostBytes = 256;
@@ -395,7 +395,7 @@ bool Monitor::sendPending() {
             if (::poll(&ready, 1, 20) <= 0) break;
         } else {
             sending_.clear();
-            return false;  // the launcher went away
+            return false;  // the studio went away
         }
     }
     sending_.erase(0, sent);
@@ -481,7 +481,7 @@ void Monitor::Flush() {
         flushing_ = true;
     }
     wake();
-    // A second at most in all for the launcher to take the rest.
+    // A second at most in all for the studio to take the rest.
     const auto until = Clock::now() + std::chrono::seconds(1);
     while (unsent_.load() > 0 && !gone_.load() && Clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

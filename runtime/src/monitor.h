@@ -1,4 +1,4 @@
-// Reports of the events a program raises, for a launcher that watches it.
+// Reports of the events a program raises, for a studio that watches it.
 #pragma once
 
 #include <atomic>
@@ -65,7 +65,7 @@ public:
     // Tells this monitor's commands from those of one gone before it.
     std::uint64_t Id() const { return id_; }
 
-    // Lines dropped whole because the launcher took nothing for too long.
+    // Lines dropped whole because the studio took nothing for too long.
     long long Dropped() const { return dropped_; }
     // Commands dropped: inspects over the rate that a newer one replaced.
     long long CommandsDropped() const { return commandsDropped_; }
@@ -100,7 +100,7 @@ private:
     std::string buffer_;   // lines not yet taken by the thread
     std::string sending_;  // taken, partly sent: the rest of it goes first
     std::atomic<std::size_t> unsent_{0};
-    std::atomic<bool> gone_{false};  // the launcher went away
+    std::atomic<bool> gone_{false};  // the studio went away
     bool stopping_ = false;
     bool flushing_ = false;
     long long dropped_ = 0;

@@ -30,7 +30,7 @@ public:
     bool realTimers = true;    // timers tick by themselves (the driver may tick them by hand)
     std::string programName;   // for error reports
     FormImpl* mainForm = nullptr;
-    Monitor* monitor = nullptr;  // set while a launcher watches this program
+    Monitor* monitor = nullptr;  // set while a studio watches this program
 
     // Called with every message box just before it runs modally (the test driver answers it).
     std::function<void(QMessageBox&)> onMessageBox;

@@ -10,7 +10,7 @@
 
 #include <optional>
 
-namespace launcher {
+namespace studio {
 
 namespace {
 
@@ -160,4 +160,4 @@ void BuildPane::jump(QTreeWidgetItem* row) {
         onJump(place->first, place->second);
 }
 
-} // namespace launcher
+} // namespace studio

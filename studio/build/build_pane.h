@@ -14,7 +14,7 @@ class QPlainTextEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-namespace launcher {
+namespace studio {
 
 struct BuildResult;
 
@@ -54,4 +54,4 @@ private:
     QString source_;
 };
 
-} // namespace launcher
+} // namespace studio

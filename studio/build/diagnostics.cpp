@@ -8,7 +8,7 @@
 
 #include "editor/source_pane.h"
 
-namespace launcher {
+namespace studio {
 
 QString kindName(Diagnostic::Kind kind) {
     switch (kind) {
@@ -245,4 +245,4 @@ QList<Diagnostic> unconnectedHandlers(const QString& sourceText, const QString& 
     return out;
 }
 
-}  // namespace launcher
+}  // namespace studio

@@ -4,7 +4,7 @@
 #include <QList>
 #include <QString>
 
-namespace launcher {
+namespace studio {
 
 // One thing the compiler, the linker or the studio itself says about a
 // learner's program.
@@ -41,4 +41,4 @@ QString explanationFor(const QString& message);
 // findHandlers finds them) that no Handle(..., &Class::Name) names: it never runs.
 QList<Diagnostic> unconnectedHandlers(const QString& sourceText, const QString& file);
 
-}  // namespace launcher
+}  // namespace studio

@@ -1,6 +1,6 @@
 #include "build/program_build.h"
 
-#include "programs/file_write.h"
+#include "base/file_write.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <unistd.h>
 
-namespace launcher {
+namespace studio {
 
 Toolchain Toolchain::load(const QString& file) {
     Toolchain t;
@@ -55,7 +55,7 @@ Toolchain Toolchain::load(const QString& file) {
 }
 
 QString Toolchain::defaultFile() {
-    // The build's lies beside the launcher; the install's where the install put it.
+    // The build's lies beside the studio; the install's where the install put it.
     const QDir here(QCoreApplication::applicationDirPath());
     const QString built = here.filePath(QStringLiteral("forms-toolchain.conf"));
     if (QFileInfo::exists(built)) return built;
@@ -379,4 +379,4 @@ void ProgramBuilder::finish(BuildResult result) {
     });
 }
 
-}  // namespace launcher
+}  // namespace studio

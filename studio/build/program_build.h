@@ -11,7 +11,7 @@
 
 class QProcess;
 
-namespace launcher {
+namespace studio {
 
 // What a learner's program is built with: the compiler, the runtime's public
 // headers, its precompiled forms/forms.h and its libraries, as the build (or
@@ -29,8 +29,8 @@ struct Toolchain {
     bool usable() const { return error.isEmpty(); }
     // key=value lines; a relative folder is relative to the file's folder.
     static Toolchain load(const QString& file);
-    // The build's forms-toolchain.conf beside the launcher, else the
-    // install's, at its place relative to the launcher (share/forms-studio/).
+    // The build's forms-toolchain.conf beside the studio, else the
+    // install's, at its place relative to the studio (share/forms-studio/).
     static QString defaultFile();
     // The one compiler call: source to executable.
     QStringList arguments(const QString& source, const QString& executable) const;
@@ -95,4 +95,4 @@ private:
     quint64 generation_ = 0;  // a queued report of an older build is dropped
 };
 
-}  // namespace launcher
+}  // namespace studio

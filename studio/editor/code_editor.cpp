@@ -7,7 +7,7 @@
 #include <QTextBlock>
 #include <QToolTip>
 
-namespace launcher {
+namespace studio {
 
 namespace {
 
@@ -595,4 +595,4 @@ bool CodeEditor::backspace() {
     return true;
 }
 
-} // namespace launcher
+} // namespace studio

@@ -7,7 +7,7 @@
 
 #include <array>
 
-namespace launcher {
+namespace studio {
 
 // A learner's source, editable: coloured by kind, numbered in a gutter, with
 // matching brackets shown, indentation kept as lines are typed, and what the
@@ -97,4 +97,4 @@ private:
     mutable int codeRevision_ = -1;
 };
 
-} // namespace launcher
+} // namespace studio

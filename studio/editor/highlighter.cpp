@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-namespace launcher {
+namespace studio {
 
 const QRegularExpression& handlerDefinition() {
     static const QRegularExpression re(
@@ -100,4 +100,4 @@ void SourceHighlighter::apply(const QRegularExpression& re, const QString& text,
     }
 }
 
-} // namespace launcher
+} // namespace studio

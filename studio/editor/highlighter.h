@@ -5,7 +5,7 @@
 
 class QRegularExpression;
 
-namespace launcher {
+namespace studio {
 
 // The line that opens an event handler's definition: `void cmdGo_Click(`.
 // Its name (cmdGo_Click) is the first capture.
@@ -28,4 +28,4 @@ private:
     QTextCharFormat keyword_, string_, comment_, number_, preprocessor_, tableRow_, handlerLine_, handlerName_;
 };
 
-} // namespace launcher
+} // namespace studio

@@ -19,7 +19,7 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
-namespace launcher {
+namespace studio {
 
 namespace {
 
@@ -784,4 +784,4 @@ void SourcePane::updateLocation() {
     where_->setToolTip(text); // the whole line where the pane is too narrow for it
 }
 
-} // namespace launcher
+} // namespace studio

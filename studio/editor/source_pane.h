@@ -18,7 +18,7 @@ class QFileSystemWatcher;
 class QLabel;
 class QListWidget;
 
-namespace launcher {
+namespace studio {
 
 struct CatalogueEntry;
 
@@ -205,4 +205,4 @@ private:
     QTimer respan_;
 };
 
-} // namespace launcher
+} // namespace studio

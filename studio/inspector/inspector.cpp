@@ -20,7 +20,7 @@
 
 #include <cmath>
 
-namespace launcher {
+namespace studio {
 
 namespace {
 
@@ -517,4 +517,4 @@ QIcon Inspector::pictureIcon(const QString& name) {
     return icon;
 }
 
-} // namespace launcher
+} // namespace studio

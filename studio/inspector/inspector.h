@@ -20,7 +20,7 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-namespace launcher {
+namespace studio {
 
 class EventMonitor;
 
@@ -135,4 +135,4 @@ private:
 // A value as the inspector shows it: "1200 twips · 80 px", "True", "0x000000FF", ...
 QString valueText(const Report& r);
 
-} // namespace launcher
+} // namespace studio

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace launcher {
+namespace studio {
 
 namespace {
 
@@ -44,7 +44,7 @@ struct EventModel::Row {
     double windowStartMs = 0;
     qint64 windowCount = 0;
     bool running = false;
-    qint64 runningSince = 0; // the launcher's clock, ms
+    qint64 runningSince = 0; // the studio's clock, ms
 };
 
 EventModel::EventModel(QObject* parent) : QAbstractItemModel(parent), newWidths_(Columns, 0) {
@@ -449,4 +449,4 @@ QVariant EventModel::headerData(int section, Qt::Orientation orientation, int ro
     return section >= 0 && section < Columns ? titles[section] : QVariant();
 }
 
-} // namespace launcher
+} // namespace studio

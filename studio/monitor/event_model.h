@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-namespace launcher {
+namespace studio {
 
 // The events of the programs, newest at the bottom, as a tree: an event
 // raised while another one's handler runs is a row under that one. Events
@@ -120,4 +120,4 @@ private:
     qint64 summarised_ = 0;
 };
 
-} // namespace launcher
+} // namespace studio

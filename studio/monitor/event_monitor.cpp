@@ -14,7 +14,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-namespace launcher {
+namespace studio {
 
 namespace {
 
@@ -381,4 +381,4 @@ void EventMonitor::updateDropped() {
     droppedLabel_->setText(dropped_ ? QStringLiteral("丢弃了 %1 条坏报告").arg(dropped_) : QString());
 }
 
-} // namespace launcher
+} // namespace studio

@@ -19,9 +19,9 @@ class QPushButton;
 class QSpinBox;
 class QTreeView;
 
-namespace launcher {
+namespace studio {
 
-// The events of the programs started from the launcher, live: newest at the
+// The events of the programs started from the studio, live: newest at the
 // bottom, frequent ones folded into one row with a count and a rate, those
 // raised inside another's handler under it.
 class EventMonitor : public QWidget {
@@ -49,7 +49,7 @@ public:
 
     // A line between the reports: a program started or ended.
     void addNote(const QString& text);
-    // A process the launcher started as `program` (the name it will report
+    // A process the studio started as `program` (the name it will report
     // under), a start of the list's program `key`: its reports are taken.
     // Returns the start's number, never the same for two starts.
     quint64 expectProcess(qint64 pid, const QString& program, const ProgramKey& key = {});
@@ -116,4 +116,4 @@ private:
     bool forwardEvents_ = false;
 };
 
-} // namespace launcher
+} // namespace studio

@@ -1,7 +1,8 @@
 #include "programs/learner_store.h"
+#include "base/product.h"
 
 #include "programs/catalogue.h"
-#include "programs/file_write.h"
+#include "base/file_write.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,7 @@
 
 #include <algorithm>
 
-namespace launcher {
+namespace studio {
 
 namespace {
 
@@ -25,7 +26,7 @@ QString studioDataDir() {
     QString base = qEnvironmentVariable("XDG_DATA_HOME");
     if (base.isEmpty() || QDir::isRelativePath(base))
         base = QDir::homePath() + QStringLiteral("/.local/share");
-    return QDir::cleanPath(base + QStringLiteral("/forms-studio"));
+    return QDir::cleanPath(base + u'/' + applicationName());
 }
 
 namespace {
@@ -373,4 +374,4 @@ bool LearnerStore::remove(const QString& name, QString* error) const {
     return true;
 }
 
-} // namespace launcher
+} // namespace studio

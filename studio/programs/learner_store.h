@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace launcher {
+namespace studio {
 
 struct CatalogueEntry;
 
@@ -102,4 +102,4 @@ private:
     QString root_;
 };
 
-} // namespace launcher
+} // namespace studio

@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace launcher {
+namespace studio {
 
 namespace {
 
@@ -170,4 +170,4 @@ bool deleteAsked(SourcePane& pane, const QString& name, const std::function<void
     return true;
 }
 
-} // namespace launcher
+} // namespace studio

@@ -12,7 +12,7 @@
 
 class QWidget;
 
-namespace launcher {
+namespace studio {
 
 class LearnerStore;
 class SourcePane;
@@ -45,4 +45,4 @@ bool revertAsked(SourcePane& pane);
 // showed it, then shows nothing. `agreed` runs once the learner said yes.
 bool deleteAsked(SourcePane& pane, const QString& name, const std::function<void()>& agreed = {});
 
-} // namespace launcher
+} // namespace studio

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-namespace launcher {
+namespace studio {
 
 void showChanged(QTreeWidgetItem* row, const CatalogueEntry& entry, bool changed) {
     const QString description = QString::fromUtf8(entry.description);
@@ -96,4 +96,4 @@ void LearnerButtons::update() {
     delete_->setEnabled(!pane_->ownProgram().isEmpty());
 }
 
-} // namespace launcher
+} // namespace studio

@@ -15,7 +15,7 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-namespace launcher {
+namespace studio {
 
 class LearnerStore;
 class SourcePane;
@@ -63,4 +63,4 @@ private:
     QPushButton* delete_;
 };
 
-} // namespace launcher
+} // namespace studio

@@ -1,4 +1,5 @@
 #include "session/monitor_server.h"
+#include "base/product.h"
 
 #include "session/process_status.h"
 
@@ -19,14 +20,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-namespace launcher {
+namespace studio {
 
 namespace {
 
 // A program's connection is read this much at a time, so that one busy
 // program cannot starve the window or the others.
 constexpr qint64 kReadBudget = 64 * 1024;
-// A child connects a moment before the launcher has noted its pid.
+// A child connects a moment before the studio has noted its pid.
 constexpr qint64 kHoldForMs = 2000;
 // What an ended program can still have in its socket is bounded by the socket;
 // this only guards against a descendant that keeps writing.
@@ -62,11 +63,11 @@ QString MonitorServer::runtimeFolder() {
     // under the temporary folder, or under /tmp when that is unusable.
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && runtime.startsWith('/') && usableFolder(runtime)) {
-        const QString folder = QFile::decodeName(runtime) + QStringLiteral("/forms-studio");
+        const QString folder = QFile::decodeName(runtime) + u'/' + applicationName();
         if (privateFolder(folder))
             return folder;
     }
-    const QString name = QStringLiteral("forms-studio-%1").arg(::getuid());
+    const QString name = QStringLiteral("%1-%2").arg(applicationName(), QString::number(::getuid()));
     QStringList bases;
     const QByteArray tmp = qgetenv("TMPDIR");
     if (tmp.startsWith('/'))
@@ -89,7 +90,7 @@ void MonitorServer::removeStaleSockets(const QString& folder) {
         const sockaddr_un address = addressOf(path, &fits);
         if (!fits)
             continue;
-        // Nobody answers on a socket whose launcher is gone.
+        // Nobody answers on a socket whose studio is gone.
         const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (probe < 0)
             return;
@@ -434,4 +435,4 @@ void MonitorServer::drain(qint64 pid) {
     }
 }
 
-} // namespace launcher
+} // namespace studio

@@ -13,10 +13,10 @@
 
 class QSocketNotifier;
 
-namespace launcher {
+namespace studio {
 
 // The local socket the programs report to. It takes reports only from
-// processes this launcher started (the peer's pid, from the kernel, against
+// processes this studio started (the peer's pid, from the kernel, against
 // the ones it was told of), and only after a greeting that names the program
 // started there; everything else is refused. A started program has a few
 // connections at most, so that none can take another's place. A connection
@@ -33,7 +33,7 @@ public:
     // Why it does not listen, in words for the window.
     QString error() const { return error_; }
 
-    // A process this launcher started, as `program` (the name its greeting
+    // A process this studio started, as `program` (the name its greeting
     // must give), for the start `run`: its connections are taken.
     void expect(qint64 pid, const QString& program, quint64 run);
     // The process has ended: whatever it sent is read now, to its end, and
@@ -67,7 +67,7 @@ public:
     static constexpr int kMaxConnections = 64;
     // The longest command a program takes, its line end included.
     static constexpr qsizetype kMaxCommandBytes = 256;
-    // A folder with a socket in it of a launcher that is gone: such sockets
+    // A folder with a socket in it of a studio that is gone: such sockets
     // are removed. The socket files look like monitor-<pid>.sock.
     static void removeStaleSockets(const QString& folder);
     // The user's runtime folder for the studio, made private; empty when none can be had.
@@ -121,4 +121,4 @@ private:
     qint64 refused_ = 0;
 };
 
-} // namespace launcher
+} // namespace studio

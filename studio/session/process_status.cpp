@@ -6,7 +6,7 @@
 #include <csignal>
 #include <cstring>
 
-namespace launcher {
+namespace studio {
 
 QString signalText(int signal) {
     static const struct {
@@ -76,4 +76,4 @@ QList<qint64> groupMembers(qint64 group) {
     return members;
 }
 
-} // namespace launcher
+} // namespace studio

@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-namespace launcher {
+namespace studio {
 
 // A signal that ended or stopped a program, in words: "段错误 (SIGSEGV，信号 11)".
 QString signalText(int signal);
@@ -18,4 +18,4 @@ qint64 parentOf(qint64 pid);
 // The processes of the process group that have not ended (zombies aside).
 QList<qint64> groupMembers(qint64 group);
 
-} // namespace launcher
+} // namespace studio

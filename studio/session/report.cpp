@@ -6,7 +6,7 @@
 #include <iterator>
 #include <utility>
 
-namespace launcher {
+namespace studio {
 
 namespace {
 
@@ -298,4 +298,4 @@ std::optional<Report> parseReport(const QByteArray& line) {
     return std::nullopt;
 }
 
-} // namespace launcher
+} // namespace studio

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-namespace launcher {
+namespace studio {
 
 // What a property's value is, as far as showing it goes (the runtime's PropertyType).
 enum class ValueType { Number, Boolean, Colour, Position, Twips, Text, Picture };
@@ -48,4 +48,4 @@ std::optional<Report> parseReport(const QByteArray& line);
 // <U+XXXX>, so that nothing a program sends can reverse or hide a row.
 QString visibleText(const QString& text);
 
-} // namespace launcher
+} // namespace studio

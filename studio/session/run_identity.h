@@ -8,7 +8,7 @@
 #include <QMetaType>
 #include <QString>
 
-namespace launcher {
+namespace studio {
 
 // A program of the list: a built-in one by its place in the catalogue, or
 // one of one's own by its folder's name.
@@ -34,6 +34,6 @@ struct Run {
     ProgramKey key;  // the program of the list it is a start of; null when none is
 };
 
-} // namespace launcher
+} // namespace studio
 
-Q_DECLARE_METATYPE(launcher::ProgramKey)
+Q_DECLARE_METATYPE(studio::ProgramKey)

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # One program that does not build breaks only itself. A copy of the sources
 # is built as ./launch builds it, with Hello's source broken: the other
-# programs and the launcher are built, the failure is recorded with the
-# compiler's first error and named in the terminal, and the launcher lists
+# programs and the studio are built, the failure is recorded with the
+# compiler's first error and named in the terminal, and the studio lists
 # Hello as not built; a strict build (./test) still fails. Mended, Hello
 # builds and its record goes; broken again, at the link this time, the
-# executable the last build left goes too. Only the launcher and three
+# executable the last build left goes too. Only the studio and three
 # programs are built, in Debug, to keep it short.
 #
 #   broken_program_test.sh <source dir>
@@ -21,8 +21,8 @@ for f in "$src"/*; do
 done
 hello_source="$copy/programs/welcome/welcome.cpp"
 record="$build/bin/.forms-build/Hello.failed"
-targets=(launcher welcome calculator car_drive)
-built=("$build/bin/launcher" "$build/bin/计算器" "$build/bin/car")
+targets=(forms-studio welcome calculator car_drive)
+built=("$build/bin/forms-studio" "$build/bin/计算器" "$build/bin/car")
 
 # edit <sed expression>: changes Hello's source, or fails if nothing changed.
 edit() {
@@ -56,11 +56,11 @@ if build strict.log; then
     fail "a strict build passed with a broken program"
 fi
 
-env -u DISPLAY -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY "$build/bin/launcher" --list >"$scratch/list" 2>"$scratch/list.err" ||
-    fail "launcher --list ended with status $?: $(cat "$scratch/list.err")"
+env -u DISPLAY -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY "$build/bin/forms-studio" --list >"$scratch/list" 2>"$scratch/list.err" ||
+    fail "studio --list ended with status $?: $(cat "$scratch/list.err")"
 printf '%s\n' "$build/bin/计算器" "$build/bin/car" | cmp -s - "$scratch/list" ||
-    fail "the launcher lists: $(cat "$scratch/list")"
-[[ $(cat "$scratch/list.err") == "Hello: not built: $error" ]] || fail "launcher --list says: $(cat "$scratch/list.err")"
+    fail "the studio lists: $(cat "$scratch/list")"
+[[ $(cat "$scratch/list.err") == "Hello: not built: $error" ]] || fail "studio --list says: $(cat "$scratch/list.err")"
 
 # Mended: Hello builds, the record goes, and nothing is reported.
 cp "$src/programs/welcome/welcome.cpp" "$hello_source"

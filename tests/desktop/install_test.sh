@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix (with a space in its path): the
-# programs and the launcher, stripped, in lib/forms-programs/, only the
+# programs and the studio, stripped, in lib/forms-programs/, only the
 # studio's command forms-studio in bin/. Checks every desktop entry with
 # desktop-file-validate and against the installed files, starts a program by
 # its entry's Exec line, and asks the installed studio, with no display set,
@@ -18,8 +18,8 @@ cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" ||
     fail "cmake --install: $(cat "$scratch/install.log")"
 
 [[ $(ls "$prefix/bin") == forms-studio ]] || fail "$prefix/bin holds: $(ls "$prefix/bin")"
-[[ $(readlink -f "$prefix/bin/forms-studio") == "$(readlink -f "$programdir/launcher")" ]] ||
-    fail "forms-studio is not the installed launcher: $(ls -l "$prefix/bin/forms-studio")"
+[[ $(readlink -f "$prefix/bin/forms-studio") == "$(readlink -f "$programdir/forms-studio")" ]] ||
+    fail "forms-studio is not the installed studio: $(ls -l "$prefix/bin/forms-studio")"
 for page in share/man/man1/forms-studio.1.gz share/doc/forms-programs/changelog.Debian.gz; do
     gzip -t "$prefix/$page" || fail "$prefix/$page is not gzip"
 done
@@ -35,7 +35,7 @@ echo "ok: Hello is $(stat -c %s "$build/bin/Hello") bytes built, $(stat -c %s "$
 
 entries=("$prefix"/share/applications/*.desktop)
 ((${#entries[@]} == programs + 1)) ||
-    fail "${#entries[@]} desktop entries for $programs programs and the launcher"
+    fail "${#entries[@]} desktop entries for $programs programs and the studio"
 # key <entry> <key>: the value of the key in the entry's main group.
 key() { sed -n "s/^$2=//p" "$1"; }
 for entry in "${entries[@]}"; do
@@ -54,7 +54,7 @@ done
 
 # Each entry is named as the studio lists the program, the names all
 # distinct, and the window's caption is the generic name where it differs.
-for case in forms-launcher=程序列表= forms-welcome=Hello=欢迎 forms-calculator=计算器= \
+for case in forms-studio=编程工作室= forms-welcome=Hello=欢迎 forms-calculator=计算器= \
     forms-timetable=Railboard=T105次列车时刻表 forms-car_drive=car=Drivette forms-short_track_car=Drivette=; do
     IFS== read -r id name generic <<<"$case"
     entry="$prefix/share/applications/$id.desktop"
@@ -72,21 +72,21 @@ hello="${hello:1:-1}"
 [[ $(png_size "$scratch/hello.png") == 312x213 ]] || fail "$hello showed a $(png_size "$scratch/hello.png") window"
 
 # The installed studio lists the installed programs, found beside the
-# launcher that forms-studio links to. --list and --help open no window, so
+# studio that forms-studio links to. --list and --help open no window, so
 # they need no display.
 headless() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@"; }
 headless "$prefix/bin/forms-studio" --list >"$scratch/list" 2>"$scratch/list.err" ||
     fail "forms-studio --list ended with status $?: $(cat "$scratch/list.err")"
 [[ ! -s $scratch/list.err ]] || fail "forms-studio --list says: $(cat "$scratch/list.err")"
 listed="$(wc -l <"$scratch/list")"
-((listed == programs)) || fail "the installed launcher lists $listed programs: $(cat "$scratch/list")"
+((listed == programs)) || fail "the installed studio lists $listed programs: $(cat "$scratch/list")"
 while read -r path; do
-    [[ $path == "$programdir/"* && -x $path ]] || fail "the installed launcher lists $path"
+    [[ $path == "$programdir/"* && -x $path ]] || fail "the installed studio lists $path"
 done <"$scratch/list"
-grep -qx "$programdir/Hello" "$scratch/list" || fail "the installed launcher does not list Hello"
+grep -qx "$programdir/Hello" "$scratch/list" || fail "the installed studio does not list Hello"
 headless "$prefix/bin/forms-studio" --help >"$scratch/help" || fail "forms-studio --help ended with status $?"
 grep -q '^usage: forms-studio \[--list | --help\]$' "$scratch/help" || fail "forms-studio --help: $(cat "$scratch/help")"
 for option in --list --help; do
     grep -q "^  $option  [a-z]" "$scratch/help" || fail "forms-studio --help does not explain $option: $(cat "$scratch/help")"
 done
-echo "ok: $programs programs and the launcher installed in $prefix"
+echo "ok: $programs programs and the studio installed in $prefix"

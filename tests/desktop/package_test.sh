@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# cpack -G DEB makes a package that holds the launcher and every program in
+# cpack -G DEB makes a package that holds the studio and every program in
 # /usr/lib/forms-programs, only forms-studio in /usr/bin, their desktop
 # entries and icons, the copyright, changelog and manual page Debian asks
 # for, says what it depends on, and that lintian accepts.
@@ -20,15 +20,15 @@ deb="${packages[0]}"
 dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|' >"$scratch/contents"
 has() { grep -qx -- "$1" "$scratch/contents" || fail "the package has no $1"; }
 count() { grep -c -- "$1" "$scratch/contents" || true; }
-for file in /usr/bin/forms-studio /usr/lib/forms-programs/launcher /usr/lib/forms-programs/Hello \
+for file in /usr/bin/forms-studio /usr/lib/forms-programs/forms-studio /usr/lib/forms-programs/Hello \
     /usr/lib/forms-programs/计算器 /usr/share/man/man1/forms-studio.1.gz \
     /usr/share/doc/forms-programs/copyright /usr/share/doc/forms-programs/changelog.Debian.gz \
-    /usr/share/applications/forms-launcher.desktop /usr/share/applications/forms-welcome.desktop \
-    /usr/share/icons/hicolor/48x48/apps/forms-launcher.png /usr/share/icons/hicolor/48x48/apps/forms-calculator.png; do
+    /usr/share/applications/forms-studio.desktop /usr/share/applications/forms-welcome.desktop \
+    /usr/share/icons/hicolor/48x48/apps/forms-studio.png /usr/share/icons/hicolor/48x48/apps/forms-calculator.png; do
     has "$file"
 done
 (($(count '^/usr/bin/.') == 1)) || fail "$(count '^/usr/bin/.') files in /usr/bin"
-# The programs and the launcher, and beside them the toolchain learners' programs are built with.
+# The programs and the studio, and beside them the toolchain learners' programs are built with.
 (($(count '^/usr/lib/forms-programs/[^/][^/]*$') == programs + 1)) ||
     fail "$(count '^/usr/lib/forms-programs/[^/][^/]*$') files in /usr/lib/forms-programs"
 for file in /usr/lib/forms-programs/toolchain/forms-toolchain.conf /usr/lib/forms-programs/toolchain/include/forms/forms.h \
@@ -38,8 +38,8 @@ done
 (($(count '^/usr/share/applications/.*\.desktop$') == programs + 1)) || fail "not one desktop entry each"
 (($(count '^/usr/share/icons/hicolor/48x48/apps/.*\.png$') == programs + 1)) || fail "not one 48x48 icon each"
 link="$(dpkg-deb --contents "$deb" | grep ' \./usr/bin/forms-studio' || true)"
-[[ $link == *' ./usr/bin/forms-studio -> ../lib/forms-programs/launcher' ]] ||
-    fail "forms-studio is not a relative link to the launcher: $link"
+[[ $link == *' ./usr/bin/forms-studio -> ../lib/forms-programs/forms-studio' ]] ||
+    fail "forms-studio is not a relative link to the studio: $link"
 
 dpkg-deb --field "$deb" Package Version Maintainer Depends >"$scratch/fields"
 for dependency in libqt6widgets6 libqt6gui6 libqt6core6 fonts-arphic-uming g++; do

@@ -4,7 +4,7 @@
 # programs, source, events; Tab reaches the event table from the row-limit
 # box, and Enter on a row (the keys alone) takes the source to its handler. With STUDIO_SHOT
 # set, a picture of the screen with Lumidrome running is saved there.
-#   studio_access.sh /path/to/launcher   (Hello and Lumidrome beside it)
+#   studio_access.sh /path/to/forms-studio   (Hello and Lumidrome beside it)
 set -euo pipefail
 
 if [[ -z ${E2E_PRIVATE_BUS:-} ]]; then
@@ -16,7 +16,7 @@ E2E_SCREEN=1024x768x24
 # shellcheck source=tests/e2e/studio_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/studio_lib.sh"
 
-[[ $# -eq 1 ]] || e2e_fail "usage: studio_access.sh /path/to/launcher"
+[[ $# -eq 1 ]] || e2e_fail "usage: studio_access.sh /path/to/forms-studio"
 studio_start "$1"
 
 e2e_log "every pane named, in the order seen, everything on the screen"
@@ -72,5 +72,5 @@ if [[ -n ${STUDIO_SHOT:-} ]]; then
     sleep 2
     e2e_screenshot "$STUDIO_SHOT"
 fi
-e2e_alive "$E2E_PID" || e2e_fail "the launcher ended"
+e2e_alive "$E2E_PID" || e2e_fail "the studio ended"
 e2e_log "passed"

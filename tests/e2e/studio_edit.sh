@@ -5,7 +5,7 @@
 # whose Click never returns is ended by 停止, and one that dereferences a null
 # pointer in its Click is reported as a crash there, the studio answering
 # throughout; 新建 makes a program of one's own.
-#   studio_edit.sh /path/to/launcher [folder for screenshots]
+#   studio_edit.sh /path/to/forms-studio [folder for screenshots]
 # With a folder, the README's pictures of the studio are saved there.
 set -euo pipefail
 
@@ -17,7 +17,7 @@ fi
 # shellcheck source=tests/e2e/studio_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/studio_lib.sh"
 
-[[ $# -ge 1 ]] || e2e_fail "usage: studio_edit.sh /path/to/launcher [screenshot folder]"
+[[ $# -ge 1 ]] || e2e_fail "usage: studio_edit.sh /path/to/forms-studio [screenshot folder]"
 shots=${2:-}
 shot() {
     [[ -n $shots ]] || return 0

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The studio with Hello: choose it in the launcher, start it from there and
+# The studio with Hello: choose it in the studio, start it from there and
 # click its button with a real pointer. The monitor shows the Click and its
-# handler, the source view has gone to that handler, and the launcher says
+# handler, the source view has gone to that handler, and the studio says
 # the program ended with status 0.
-#   studio_hello.sh /path/to/launcher   (Hello beside it)
+#   studio_hello.sh /path/to/forms-studio   (Hello beside it)
 set -euo pipefail
 
 # A private session bus, so the test neither needs nor disturbs a desktop's.
@@ -15,7 +15,7 @@ fi
 # shellcheck source=tests/e2e/studio_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/studio_lib.sh"
 
-[[ $# -eq 1 ]] || e2e_fail "usage: studio_hello.sh /path/to/launcher"
+[[ $# -eq 1 ]] || e2e_fail "usage: studio_hello.sh /path/to/forms-studio"
 studio_start "$1"
 
 e2e_log "choose Hello"
@@ -23,7 +23,7 @@ studio_click_text Hello
 studio_expect_text "welcome.cpp"
 studio_expect_text "Command1_Click"
 
-e2e_log "start it from the launcher"
+e2e_log "start it from the studio"
 studio_click_text 启动 "push button"
 program_window 欢迎
 hello_win=$E2E_PROGRAM_WIN
@@ -40,5 +40,5 @@ line=$(grep -n 'void Command1_Click(' "$E2E_DIR/../../programs/welcome/welcome.c
 # The location line is named 光标位置; what it says is its description.
 [[ ${where#*$'\t'} == "welcome.cpp 第 $line 行 · Command1_Click"* ]] ||
     e2e_fail "the source view is at '${where#*$'\t'}', not at Command1_Click on line $line"
-e2e_alive "$E2E_PID" || e2e_fail "the launcher ended with the program"
+e2e_alive "$E2E_PID" || e2e_fail "the studio ended with the program"
 e2e_log "passed"

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Inside a running program, from the studio: Lumidrome started from the
-# launcher, its bounce begun, picBall chosen in the inspector's tree: its Left
+# studio, its bounce begun, picBall chosen in the inspector's tree: its Left
 # and Top change there as it moves. Held, it raises no Timer event; three
 # steps let exactly three through; 继续 lets it run on. With STUDIO_SHOT set,
 # a picture of the studio holding it is saved there.
-#   studio_inspect.sh /path/to/launcher   (Lumidrome beside it)
+#   studio_inspect.sh /path/to/forms-studio   (Lumidrome beside it)
 set -euo pipefail
 
 # A private session bus, so the test neither needs nor disturbs a desktop's.
@@ -16,7 +16,7 @@ fi
 # shellcheck source=tests/e2e/studio_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/studio_lib.sh"
 
-[[ $# -eq 1 ]] || e2e_fail "usage: studio_inspect.sh /path/to/launcher"
+[[ $# -eq 1 ]] || e2e_fail "usage: studio_inspect.sh /path/to/forms-studio"
 studio_start "$1"
 
 e2e_log "start Lumidrome and its bounce"

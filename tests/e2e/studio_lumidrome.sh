@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The studio with Lumidrome: started from the launcher, the coloured points
+# The studio with Lumidrome: started from the studio, the coloured points
 # run on the 1 ms timer, and the monitor folds the ticks into one row that
 # counts hundreds a second. Closing the program ends it with status 0.
-#   studio_lumidrome.sh /path/to/launcher   (Lumidrome beside it)
+#   studio_lumidrome.sh /path/to/forms-studio   (Lumidrome beside it)
 set -euo pipefail
 
 if [[ -z ${E2E_PRIVATE_BUS:-} ]]; then
@@ -13,7 +13,7 @@ fi
 # shellcheck source=tests/e2e/studio_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/studio_lib.sh"
 
-[[ $# -eq 1 ]] || e2e_fail "usage: studio_lumidrome.sh /path/to/launcher"
+[[ $# -eq 1 ]] || e2e_fail "usage: studio_lumidrome.sh /path/to/forms-studio"
 studio_start "$1"
 
 e2e_log "choose Lumidrome and start it"

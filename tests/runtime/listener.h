@@ -34,7 +34,7 @@ struct Listener {
         }
         return out;
     }
-    // The greeting and the event reports (B, E, X), as a launcher lists them.
+    // The greeting and the event reports (B, E, X), as a studio lists them.
     QList<QList<QByteArray>> lines() const {
         QList<QList<QByteArray>> out;
         for (auto& f : all())

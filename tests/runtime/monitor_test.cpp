@@ -1,4 +1,4 @@
-// What a program reports to a launcher that watches it: one line per event
+// What a program reports to a studio that watches it: one line per event
 // and per error, and nothing at all when nobody listens.
 #include <forms/forms.h>
 #include <forms/testing.h>
@@ -243,7 +243,7 @@ TEST(Monitor, AListenerThatCannotTakeTheProgramNeverHoldsItUp) {
     EXPECT_FALSE(d.Watch(full.path()));
 }
 
-// A launcher that reads nothing for a while: the program goes on at once,
+// A studio that reads nothing for a while: the program goes on at once,
 // holds at most its cap, and what it drops it drops in whole lines.
 TEST(Monitor, ALauncherFarBehindLosesWholeLinesAndNeverSlowsTheProgram) {
     QTemporaryDir dir;

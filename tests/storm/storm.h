@@ -46,7 +46,7 @@ struct Program {
     std::vector<std::string> messages;
 };
 
-// Every program, in the order of the launcher.
+// Every program, in the order of the studio.
 const std::vector<Program>& Programs();
 // By its name or its folder.
 const Program* ProgramNamed(const std::string& name);

@@ -14,11 +14,11 @@
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const launcher::CatalogueEntry* hello = nullptr;
-    for (const launcher::CatalogueEntry& e : launcher::catalogue)
+    const studio::CatalogueEntry* hello = nullptr;
+    for (const studio::CatalogueEntry& e : studio::catalogue)
         if (std::strcmp(e.executable, "Hello") == 0)
             hello = &e;
-    launcher::SourcePane pane;
+    studio::SourcePane pane;
     pane.setAutosaveDelay(1);
     pane.showProgram(hello);
     int version = 0;

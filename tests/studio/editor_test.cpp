@@ -42,12 +42,12 @@
 
 namespace {
 
-using launcher::CatalogueEntry;
-using launcher::CodeEditor;
-using Diagnostic = launcher::CodeEditor::Diagnostic;
+using studio::CatalogueEntry;
+using studio::CodeEditor;
+using Diagnostic = studio::CodeEditor::Diagnostic;
 
 const CatalogueEntry& entryNamed(std::string_view name) {
-    return *std::find_if(launcher::catalogue.begin(), launcher::catalogue.end(),
+    return *std::find_if(studio::catalogue.begin(), studio::catalogue.end(),
                          [&](const CatalogueEntry& e) { return e.executable == name; });
 }
 
@@ -91,8 +91,8 @@ protected:
         root = data + QStringLiteral("/forms-studio");
     }
 
-    std::unique_ptr<launcher::SourcePane> openPane() {
-        auto pane = std::make_unique<launcher::SourcePane>();
+    std::unique_ptr<studio::SourcePane> openPane() {
+        auto pane = std::make_unique<studio::SourcePane>();
         pane->resize(700, 500);
         pane->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
@@ -105,8 +105,8 @@ protected:
 };
 
 TEST_F(LearnerTest, TheDataFolderIsNamedForTheStudio) {
-    EXPECT_EQ(launcher::studioDataDir(), root);
-    EXPECT_EQ(launcher::LearnerStore().root(), root);
+    EXPECT_EQ(studio::studioDataDir(), root);
+    EXPECT_EQ(studio::LearnerStore().root(), root);
     // Without XDG_DATA_HOME (or with a relative one, which does not count),
     // the usual place under the home folder.
     const QByteArray home = qgetenv("HOME");
@@ -114,7 +114,7 @@ TEST_F(LearnerTest, TheDataFolderIsNamedForTheStudio) {
     for (const char* value : {"", "relative/path"}) {
         SCOPED_TRACE(value);
         qputenv("XDG_DATA_HOME", value);
-        EXPECT_EQ(launcher::studioDataDir(), tmp.path() + QStringLiteral("/.local/share/forms-studio"));
+        EXPECT_EQ(studio::studioDataDir(), tmp.path() + QStringLiteral("/.local/share/forms-studio"));
     }
     qputenv("HOME", home);
 }
@@ -180,7 +180,7 @@ TEST_F(LearnerTest, RevertPutsTheBuiltInProgramBackAfterAsking) {
         EXPECT_TRUE(box->findChild<QLabel*>() != nullptr);
         clickButton(box, QStringLiteral("取消"));
     });
-    EXPECT_FALSE(launcher::revertAsked(*pane));
+    EXPECT_FALSE(studio::revertAsked(*pane));
     EXPECT_TRUE(pane->isChanged());
     EXPECT_TRUE(pane->text()->toPlainText().startsWith(QStringLiteral("xyz")));
 
@@ -188,7 +188,7 @@ TEST_F(LearnerTest, RevertPutsTheBuiltInProgramBackAfterAsking) {
     pane->onChangedState = [&] { ++stateChanges; };
     QTest::keyClicks(pane->text(), QStringLiteral("unsaved"));
     whenDialogShows([](QWidget* box) { clickButton(box, QStringLiteral("还原")); });
-    EXPECT_TRUE(launcher::revertAsked(*pane));
+    EXPECT_TRUE(studio::revertAsked(*pane));
     EXPECT_EQ(stateChanges, 1);
     EXPECT_FALSE(pane->isChanged());
     EXPECT_FALSE(pane->hasUnsavedEdits());
@@ -196,7 +196,7 @@ TEST_F(LearnerTest, RevertPutsTheBuiltInProgramBackAfterAsking) {
     EXPECT_EQ(pane->shownFile(), QString::fromUtf8(hello.source));
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/changed/welcome")));
     EXPECT_EQ(textOf(QString::fromUtf8(hello.source)), original);
-    EXPECT_FALSE(launcher::revertAsked(*pane)) << "nothing left to put back";
+    EXPECT_FALSE(studio::revertAsked(*pane)) << "nothing left to put back";
 }
 
 TEST_F(LearnerTest, EditsAreSavedWhenTypingStopsAndWhenThePaneMovesOn) {
@@ -254,7 +254,7 @@ TEST_F(LearnerTest, AStudioKilledJustAfterASaveLeavesTheLastSavedTextWhole) {
         ASSERT_TRUE(child.waitForFinished(5000));
         EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
 
-        const std::optional<int> k = wholeVersion(launcher::readTextFile(copy).value_or(QString()));
+        const std::optional<int> k = wholeVersion(studio::readTextFile(copy).value_or(QString()));
         ASSERT_TRUE(k.has_value()) << "the file holds a whole text";
         EXPECT_GE(*k, announced);
         if (round == 0) {
@@ -291,7 +291,7 @@ void writeInPlace(const QString& path, const QByteArray& bytes) {
 }
 
 TEST_F(LearnerTest, AChangeOnDiskByAnotherStudioOrAnEditorIsReadIn) {
-    launcher::LearnerStore store;
+    studio::LearnerStore store;
     ASSERT_TRUE(store.create(QStringLiteral("Shared")));
     const QString file = store.ownSource(QStringLiteral("Shared"));
     auto first = openPane();
@@ -315,7 +315,7 @@ TEST_F(LearnerTest, AChangeOnDiskByAnotherStudioOrAnEditorIsReadIn) {
         SCOPED_TRACE(round);
         const QByteArray text = QStringLiteral("// written by rename, round %1\n").arg(round).toUtf8() + bytesOf(file);
         writeByRename(file, text);
-        for (launcher::SourcePane* pane : {first.get(), second.get()})
+        for (studio::SourcePane* pane : {first.get(), second.get()})
             EXPECT_TRUE(QTest::qWaitFor([&] { return pane->text()->toPlainText().toUtf8() == text; }, 5000));
     }
     // The first studio's next edit saves over what it read, not over an older text.
@@ -389,7 +389,7 @@ TEST_F(LearnerTest, ASourceIsWrittenBackWithItsOwnLineEndsAndCharacters) {
         {"a no-break space and a line separator", "s = \"\xC2\xA0\";\nb \xE2\x80\xA8 c\n", "s = \"\xC2\xA0\";\nxb \xE2\x80\xA8 c\n", false},
         {"no line end at the end", "a\r\nb", "a\r\nxb", false},
     };
-    launcher::LearnerStore store;
+    studio::LearnerStore store;
     auto pane = openPane();
     int n = 0;
     for (const auto& c : cases) {
@@ -422,7 +422,7 @@ TEST_F(LearnerTest, AFileThatIsNotUtf8OpensReadOnlyAndIsNeverWritten) {
         {"an encoded surrogate", "x\n\xED\xA0\x80\n", "第 2 行"},
         {"a paragraph separator the editor would make a line end", "a\xE2\x80\xA9" "b\n", "不能原样保存"},
     };
-    launcher::LearnerStore store;
+    studio::LearnerStore store;
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -460,7 +460,7 @@ TEST_F(LearnerTest, AStudioEndedByASignalKeepsTheLastTypingAndItsSettings) {
         SCOPED_TRACE(signal);
         const QString config = tmp.filePath(QStringLiteral("config%1").arg(signal));
         const QString name = QStringLiteral("Ended%1").arg(signal);
-        launcher::LearnerStore store;
+        studio::LearnerStore store;
         ASSERT_TRUE(store.create(name));
         const QByteArray before = bytesOf(store.ownSource(name));
         QProcess child;
@@ -518,7 +518,7 @@ TEST_F(LearnerTest, OnAReadOnlyDiskDeleteAndRestoreFailAndTheTextStays) {
     EXPECT_FALSE(pane->save());
     EXPECT_TRUE(pane->notice()->text().contains(QStringLiteral("文件夹是只读的"))) << pane->notice()->text().toStdString();
     answerTwice(QStringLiteral("还原"));
-    EXPECT_FALSE(launcher::revertAsked(*pane));
+    EXPECT_FALSE(studio::revertAsked(*pane));
     EXPECT_TRUE(pane->isChanged());
     EXPECT_TRUE(pane->hasUnsavedEdits());
     EXPECT_TRUE(pane->text()->toPlainText().startsWith(QStringLiteral("// unsaved\n// copy\n")));
@@ -529,7 +529,7 @@ TEST_F(LearnerTest, OnAReadOnlyDiskDeleteAndRestoreFailAndTheTextStays) {
     pane->text()->moveCursor(QTextCursor::Start);
     type(pane->text(), QStringLiteral("// unsaved\n"));
     answerTwice(QStringLiteral("删除"));
-    EXPECT_FALSE(launcher::deleteAsked(*pane, QStringLiteral("Stays")));
+    EXPECT_FALSE(studio::deleteAsked(*pane, QStringLiteral("Stays")));
     EXPECT_EQ(pane->ownProgram(), QStringLiteral("Stays"));
     EXPECT_TRUE(pane->hasUnsavedEdits());
     EXPECT_TRUE(pane->text()->toPlainText().startsWith(QStringLiteral("// unsaved\n")));
@@ -808,15 +808,15 @@ TEST_F(LearnerTest, TheHandlersFollowTheEdits) {
 // --- names and programs of one's own ---
 
 TEST_F(LearnerTest, ANewProgramsNameIsCheckedBeforeAnythingIsWritten) {
-    launcher::LearnerStore store;
+    studio::LearnerStore store;
     ASSERT_TRUE(store.create(QStringLiteral("MyGame")));
-    const QString longest(launcher::kMaxNameLength, u'长');
+    const QString longest(studio::kMaxNameLength, u'长');
     const QString accepted[] = {
         QStringLiteral("我的程序"), QStringLiteral("Game 2"), QStringLiteral("a"), QStringLiteral("x.y"),
         QStringLiteral("Hello2"), QStringLiteral("say \"hi\""), longest,
         QStringLiteral("a%1b"), QStringLiteral("🎈气球"), QStringLiteral("Cafe\u0301"),
         // Counted composed: the decomposed é is the 32nd character, not the 33rd.
-        QString(launcher::kMaxNameLength - 1, u'长') + QStringLiteral("e\u0301"),
+        QString(studio::kMaxNameLength - 1, u'长') + QStringLiteral("e\u0301"),
     };
     for (const QString& name : accepted) {
         SCOPED_TRACE(name.toStdString());
@@ -867,7 +867,7 @@ TEST_F(LearnerTest, ANewProgramsNameIsCheckedBeforeAnythingIsWritten) {
 }
 
 TEST_F(LearnerTest, NamesThatLookAlikeAreOneNameAndANewOneIsStoredComposed) {
-    launcher::LearnerStore store;
+    studio::LearnerStore store;
     const QString composed = QStringLiteral("Caf\u00E9");
     ASSERT_TRUE(store.create(QStringLiteral("Cafe\u0301")));
     EXPECT_EQ(store.ownPrograms(), QStringList{composed});
@@ -888,7 +888,7 @@ TEST_F(LearnerTest, NamesThatLookAlikeAreOneNameAndANewOneIsStoredComposed) {
     };
     for (const auto& a : alike) {
         SCOPED_TRACE(a.name.toStdString());
-        EXPECT_TRUE(launcher::sameName(a.name, QString::fromUtf8(a.takenBy)));
+        EXPECT_TRUE(studio::sameName(a.name, QString::fromUtf8(a.takenBy)));
         const QString why = store.whyRefused(a.name);
         EXPECT_TRUE(why.contains(QStringLiteral("已经有叫“%1”的程序了").arg(QString::fromUtf8(a.takenBy)))) << why.toStdString();
     }
@@ -902,7 +902,7 @@ TEST_F(LearnerTest, NamesThatLookAlikeAreOneNameAndANewOneIsStoredComposed) {
         dialog->findChild<QLineEdit*>(QStringLiteral("name"))->setText(QStringLiteral("Nai\u0308ve"));
         clickButton(dialog, QStringLiteral("新建"));
     });
-    EXPECT_EQ(launcher::newProgramAsked(nullptr, store), QStringLiteral("Na\u00EFve"));
+    EXPECT_EQ(studio::newProgramAsked(nullptr, store), QStringLiteral("Na\u00EFve"));
     EXPECT_TRUE(store.isOwn(QStringLiteral("Na\u00EFve")));
 }
 
@@ -928,9 +928,9 @@ TEST_F(LearnerTest, AFolderMadeByHandWithATakenOrInvisibleNameIsLeftOutAndSaidWh
     };
     for (const auto& c : cases)
         folder(c.name);
-    launcher::LearnerStore store;
+    studio::LearnerStore store;
     QMap<QString, QString> leftOut;
-    for (const launcher::LearnerStore::LeftOut& f : store.leftOutFolders())
+    for (const studio::LearnerStore::LeftOut& f : store.leftOutFolders())
         leftOut.insert(QFileInfo(f.folder).fileName(), f.why);
     EXPECT_EQ(store.ownPrograms(), (QStringList{QStringLiteral("Cafe\u0301"), QStringLiteral("Game 2"), QStringLiteral("Mine")}));
     for (const auto& c : cases) {
@@ -967,7 +967,7 @@ TEST_F(LearnerTest, NewMakesAProgramFromTheTemplateThatShowsAndSaves) {
         EXPECT_TRUE(reason->text().isEmpty());
         ok->click();
     });
-    const std::optional<QString> made = launcher::newProgramAsked(pane.get(), pane->store());
+    const std::optional<QString> made = studio::newProgramAsked(pane.get(), pane->store());
     const QString name = QStringLiteral("小游戏 \"一\"");
     ASSERT_EQ(made, name);
     EXPECT_EQ(pane->store().ownPrograms(), QStringList{name});
@@ -980,11 +980,11 @@ TEST_F(LearnerTest, NewMakesAProgramFromTheTemplateThatShowsAndSaves) {
     EXPECT_TRUE(source.contains(QStringLiteral(".Caption = \"小游戏 \\\"一\\\"\"")));
     EXPECT_TRUE(source.contains(QStringLiteral("FORMS_MAIN_FORM(Form1)")));
     EXPECT_FALSE(source.contains(QStringLiteral("NewProgram")));
-    const auto handlers = launcher::findHandlers(source);
+    const auto handlers = studio::findHandlers(source);
     ASSERT_EQ(handlers.size(), 1);
     EXPECT_EQ(handlers[0].name, QStringLiteral("Command1_Click"));
     // The template the build compiles is the one built in.
-    EXPECT_EQ(launcher::newProgramSource(QStringLiteral("NewProgram")),
+    EXPECT_EQ(studio::newProgramSource(QStringLiteral("NewProgram")),
               textOf(QStringLiteral(FORMS_LAUNCHER_DIR "/new_program.cpp")));
 
     pane->showOwnProgram(name);
@@ -999,27 +999,27 @@ TEST_F(LearnerTest, NewMakesAProgramFromTheTemplateThatShowsAndSaves) {
 
     // Cancelled, nothing is made.
     whenDialogShows([](QWidget* dialog) { clickButton(dialog, QStringLiteral("取消")); });
-    EXPECT_FALSE(launcher::newProgramAsked(pane.get(), pane->store()).has_value());
+    EXPECT_FALSE(studio::newProgramAsked(pane.get(), pane->store()).has_value());
     EXPECT_EQ(pane->store().ownPrograms().size(), 1);
 }
 
 TEST_F(LearnerTest, DeleteRemovesAProgramOfOnesOwnAfterAsking) {
     auto pane = openPane();
-    launcher::LearnerStore& store = pane->store();
+    studio::LearnerStore& store = pane->store();
     ASSERT_TRUE(store.create(QStringLiteral("Keep")));
     ASSERT_TRUE(store.create(QStringLiteral("Gone")));
     pane->showOwnProgram(QStringLiteral("Gone"));
     QTest::keyClicks(pane->text(), QStringLiteral("x"));
 
     whenDialogShows([](QWidget* box) { clickButton(box, QStringLiteral("取消")); });
-    EXPECT_FALSE(launcher::deleteAsked(*pane, QStringLiteral("Gone")));
+    EXPECT_FALSE(studio::deleteAsked(*pane, QStringLiteral("Gone")));
     EXPECT_EQ(store.ownPrograms(), (QStringList{QStringLiteral("Gone"), QStringLiteral("Keep")}));
 
     whenDialogShows([](QWidget* box) {
         EXPECT_TRUE(box->findChild<QLabel*>() != nullptr);
         clickButton(box, QStringLiteral("删除"));
     });
-    EXPECT_TRUE(launcher::deleteAsked(*pane, QStringLiteral("Gone")));
+    EXPECT_TRUE(studio::deleteAsked(*pane, QStringLiteral("Gone")));
     EXPECT_EQ(store.ownPrograms(), QStringList{QStringLiteral("Keep")});
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/own/Gone")));
     EXPECT_TRUE(pane->ownProgram().isEmpty());
@@ -1029,7 +1029,7 @@ TEST_F(LearnerTest, DeleteRemovesAProgramOfOnesOwnAfterAsking) {
     // Only programs of one's own, and only by name.
     for (const char* name : {"Hello", "welcome", "../own/Keep", "", "Nobody"}) {
         SCOPED_TRACE(name);
-        EXPECT_FALSE(launcher::deleteAsked(*pane, QString::fromUtf8(name)));
+        EXPECT_FALSE(studio::deleteAsked(*pane, QString::fromUtf8(name)));
         EXPECT_FALSE(store.remove(QString::fromUtf8(name)));
     }
     EXPECT_EQ(store.ownPrograms(), QStringList{QStringLiteral("Keep")});
@@ -1038,34 +1038,34 @@ TEST_F(LearnerTest, DeleteRemovesAProgramOfOnesOwnAfterAsking) {
 }
 
 TEST_F(LearnerTest, TheListShowsWhatIsChangedAndWhatIsOnesOwn) {
-    launcher::LearnerStore store;
+    studio::LearnerStore store;
     QTreeWidget list;
     list.setColumnCount(2);
-    EXPECT_TRUE(launcher::addOwnPrograms(&list, store).isEmpty());
+    EXPECT_TRUE(studio::addOwnPrograms(&list, store).isEmpty());
     EXPECT_EQ(list.topLevelItemCount(), 0) << "no heading without programs";
 
     const CatalogueEntry& hello = entryNamed("Hello");
     auto* row = new QTreeWidgetItem(&list, {QStringLiteral("Hello"), QString::fromUtf8(hello.description)});
-    launcher::showChanged(row, hello, true);
+    studio::showChanged(row, hello, true);
     EXPECT_TRUE(row->text(1).contains(QStringLiteral("已修改")));
     EXPECT_EQ(row->text(0), QStringLiteral("Hello"));
-    launcher::showChanged(row, hello, false);
+    studio::showChanged(row, hello, false);
     EXPECT_EQ(row->text(1), QString::fromUtf8(hello.description));
 
     ASSERT_TRUE(store.create(QStringLiteral("b")));
     ASSERT_TRUE(store.create(QStringLiteral("A")));
-    const auto rows = launcher::addOwnPrograms(&list, store);
+    const auto rows = studio::addOwnPrograms(&list, store);
     ASSERT_EQ(list.topLevelItemCount(), 4);
     EXPECT_EQ(list.topLevelItem(1)->text(0), QStringLiteral("我的程序"));
     EXPECT_FALSE(list.topLevelItem(1)->flags() & Qt::ItemIsSelectable);
     ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows[0]->data(0, launcher::OwnNameRole).toString(), QStringLiteral("A"));
-    EXPECT_EQ(rows[1]->data(0, launcher::OwnNameRole).toString(), QStringLiteral("b"));
+    EXPECT_EQ(rows[0]->data(0, studio::OwnNameRole).toString(), QStringLiteral("A"));
+    EXPECT_EQ(rows[1]->data(0, studio::OwnNameRole).toString(), QStringLiteral("b"));
 }
 
 TEST_F(LearnerTest, TheButtonsAskAndTellWhatTheyDid) {
     auto pane = openPane();
-    launcher::LearnerButtons buttons(pane.get());
+    studio::LearnerButtons buttons(pane.get());
     QStringList told;
     buttons.onCreated = [&](const QString& name) { told.append(QStringLiteral("created ") + name); };
     buttons.onDeleted = [&](const QString& name) { told.append(QStringLiteral("deleted ") + name); };

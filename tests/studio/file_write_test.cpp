@@ -1,6 +1,6 @@
 // The one write every file of the studio goes through: a write that cannot
 // be done whole is refused with the real reason, and the old contents stay.
-#include "programs/file_write.h"
+#include "base/file_write.h"
 #include "own_mounts.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +18,8 @@
 
 namespace {
 
-using launcher::WriteFailure;
-using launcher::WriteStep;
+using studio::WriteFailure;
+using studio::WriteStep;
 
 const QByteArray kOld = QByteArray("// the old text, whole\n").repeated(40);
 const QByteArray kNew = QByteArray("// the new text, longer than the old one\n").repeated(400);
@@ -56,7 +56,7 @@ void expectRefused(const Refusal& r, const QString& dir) {
     put(dir + QStringLiteral("/old.cpp"), kOld);
     const auto [target, oldAt] = r.prepare(dir);
     WriteFailure failure;
-    EXPECT_FALSE(launcher::writeFileWhole(target, kNew, &failure));
+    EXPECT_FALSE(studio::writeFileWhole(target, kNew, &failure));
     EXPECT_TRUE(failure);
     EXPECT_EQ(failure.error, r.error) << failure.reason.toStdString();
     EXPECT_TRUE(failure.reason.contains(QString::fromUtf8(r.words))) << failure.reason.toStdString();
@@ -67,7 +67,7 @@ void expectRefused(const Refusal& r, const QString& dir) {
     if (QFileInfo(target).absoluteDir().exists()) {
         EXPECT_EQ(leftovers(QFileInfo(target).absolutePath()), QStringList());
     }
-    launcher::setWriteFault({});
+    studio::setWriteFault({});
 }
 
 // Faults that need no mount: a folder that went, a name too long, and the
@@ -77,7 +77,7 @@ TEST(FileWrite, ARefusedWriteSaysWhyAndLeavesTheOldTextWhole) {
     ASSERT_TRUE(tmp.isValid());
     const auto faultAt = [](WriteStep at, int error) {
         return [at, error](const QString& dir) {
-            launcher::setWriteFault([=](const QString& path, WriteStep step) {
+            studio::setWriteFault([=](const QString& path, WriteStep step) {
                 return step == at && path.startsWith(dir) ? error : 0;
             });
             const QString old = dir + QStringLiteral("/old.cpp");
@@ -141,7 +141,7 @@ TEST(FileWrite, ARealFullDiskAndARealReadOnlyDiskLeaveTheOldTextWhole) {
     expectRefused(cases[1], readOnly);
     // With room again, the same write goes through.
     ASSERT_TRUE(QFile::remove(full + QStringLiteral("/.filler")));
-    EXPECT_TRUE(launcher::writeFileWhole(full + QStringLiteral("/old.cpp"), kNew));
+    EXPECT_TRUE(studio::writeFileWhole(full + QStringLiteral("/old.cpp"), kNew));
     EXPECT_EQ(bytesOf(full + QStringLiteral("/old.cpp")), kNew);
 }
 
@@ -151,14 +151,14 @@ TEST(FileWrite, AWriteReplacesTheFileWholeKeepingItsPermissions) {
     const QString script = tmp.filePath(QStringLiteral("run.sh"));
     put(script, kOld);
     ASSERT_EQ(::chmod(QFile::encodeName(script).constData(), 0750), 0);
-    EXPECT_TRUE(launcher::writeFileWhole(script, kNew));
+    EXPECT_TRUE(studio::writeFileWhole(script, kNew));
     EXPECT_EQ(bytesOf(script), kNew);
     struct stat st{};
     ASSERT_EQ(::stat(QFile::encodeName(script).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0750u);
     // An empty text is a text too.
     const QString empty = tmp.filePath(QStringLiteral("empty.cpp"));
-    EXPECT_TRUE(launcher::writeFileWhole(empty, QByteArray()));
+    EXPECT_TRUE(studio::writeFileWhole(empty, QByteArray()));
     EXPECT_TRUE(QFileInfo(empty).isFile());
     EXPECT_EQ(QFileInfo(empty).size(), 0);
     EXPECT_EQ(leftovers(tmp.path()), QStringList());
@@ -177,7 +177,7 @@ TEST(FileWrite, WhatAStudioKilledWhileSavingLeftGoesWithTheNextSave) {
     const QString liveLeft = QStringLiteral(".forms-save-%1-999999").arg(QCoreApplication::applicationPid());
     put(tmp.filePath(deadLeft), "half a text");
     put(tmp.filePath(liveLeft), "being written");
-    EXPECT_TRUE(launcher::writeFileWhole(tmp.filePath(QStringLiteral("a.cpp")), kNew));
+    EXPECT_TRUE(studio::writeFileWhole(tmp.filePath(QStringLiteral("a.cpp")), kNew));
     EXPECT_EQ(leftovers(tmp.path()), QStringList{liveLeft});
 }
 

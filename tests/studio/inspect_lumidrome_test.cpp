@@ -34,8 +34,8 @@ qint64 ticks(QAbstractItemModel* model) {
 
 TEST(InspectedProgram, TheBallsPlaceChangesAndEachStepLetsOneTickThrough) {
     QTemporaryDir run;
-    launcher::EventMonitor monitor(nullptr, run.path());
-    launcher::Inspector inspector(&monitor);
+    studio::EventMonitor monitor(nullptr, run.path());
+    studio::Inspector inspector(&monitor);
     monitor.resize(600, 400);
     inspector.resize(600, 400);
     monitor.show();

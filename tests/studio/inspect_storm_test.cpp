@@ -30,9 +30,9 @@ constexpr std::size_t kEvents = 300;
 constexpr std::uint64_t kSeed = 20261221;
 constexpr int kWaitMs = 5000;
 
-launcher::ValueType valueTypeOf(forms::testing::PropertyType t) {
+studio::ValueType valueTypeOf(forms::testing::PropertyType t) {
     using T = forms::testing::PropertyType;
-    using V = launcher::ValueType;
+    using V = studio::ValueType;
     switch (t) {
     case T::Number: return V::Number;
     case T::Boolean: return V::Boolean;
@@ -51,13 +51,13 @@ launcher::ValueType valueTypeOf(forms::testing::PropertyType t) {
 // driver's value, so they are taken from the text shown; the number beside
 // them, the unit and everything else must match exactly.
 QString expectedText(const PropertyInfo& info, const QString& shown) {
-    launcher::Report r;
-    r.kind = launcher::Report::Property;
+    studio::Report r;
+    r.kind = studio::Report::Property;
     r.type = valueTypeOf(info.type);
     std::string text = info.text;
     std::replace_if(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
-    r.value = launcher::visibleText(QString::fromStdString(text));
-    if (r.type == launcher::ValueType::Position || r.type == launcher::ValueType::Twips) {
+    r.value = studio::visibleText(QString::fromStdString(text));
+    if (r.type == studio::ValueType::Position || r.type == studio::ValueType::Twips) {
         static const QRegularExpression px(QStringLiteral(" · (-?\\d+) px$"));
         const auto m = px.match(shown);
         if (!m.hasMatch())
@@ -65,7 +65,7 @@ QString expectedText(const PropertyInfo& info, const QString& shown) {
         r.pixels = m.captured(1).toInt();
         r.hasPixels = true;
     }
-    return launcher::valueText(r);
+    return studio::valueText(r);
 }
 
 struct Control {
@@ -77,7 +77,7 @@ struct Control {
 };
 
 // The controls the tree shows, form first, in the tree's order.
-std::vector<Control> controlsShown(const launcher::Inspector& inspector) {
+std::vector<Control> controlsShown(const studio::Inspector& inspector) {
     std::vector<Control> all;
     std::vector<QTreeWidgetItem*> pending;
     QTreeWidgetItem* root = inspector.controls()->invisibleRootItem();
@@ -86,9 +86,9 @@ std::vector<Control> controlsShown(const launcher::Inspector& inspector) {
     while (!pending.empty()) {
         QTreeWidgetItem* item = pending.back();
         pending.pop_back();
-        if (item->data(0, launcher::Inspector::ControlRole).isValid())
-            all.push_back({item->data(0, launcher::Inspector::ControlRole).toString(),
-                           item->data(0, launcher::Inspector::IndexRole).toInt()});
+        if (item->data(0, studio::Inspector::ControlRole).isValid())
+            all.push_back({item->data(0, studio::Inspector::ControlRole).toString(),
+                           item->data(0, studio::Inspector::IndexRole).toInt()});
         for (int i = item->childCount() - 1; i >= 0; --i)
             pending.push_back(item->child(i));
     }
@@ -144,7 +144,7 @@ public:
                 settle();
                 QTreeWidget* tree = inspector_.controls();
                 if (tree->topLevelItemCount() > 0)
-                    name = tree->topLevelItem(0)->data(0, launcher::Inspector::ControlRole).toString();
+                    name = tree->topLevelItem(0)->data(0, studio::Inspector::ControlRole).toString();
                 return !name.isEmpty();
             },
             kWaitMs);
@@ -152,7 +152,7 @@ public:
     }
 
     Driver& d() { return *d_; }
-    launcher::Inspector& inspector() { return inspector_; }
+    studio::Inspector& inspector() { return inspector_; }
     int starts() const { return starts_; }
 
     void settle() {
@@ -161,7 +161,7 @@ public:
     }
     QString shown(const QString& property) {
         const QTreeWidgetItem* item = inspector_.propertyItem(property);
-        return item ? item->text(launcher::Inspector::PropertyValue) : QString();
+        return item ? item->text(studio::Inspector::PropertyValue) : QString();
     }
     // Chooses the control and waits until every property the driver lists is shown.
     bool inspectAll(const Control& c, const std::vector<PropertyInfo>& props) {
@@ -189,8 +189,8 @@ public:
 private:
     const storm::Program& p_;
     QTemporaryDir run_;
-    launcher::EventMonitor monitor_;
-    launcher::Inspector inspector_;
+    studio::EventMonitor monitor_;
+    studio::Inspector inspector_;
     std::unique_ptr<Driver> d_;
     int starts_ = 0;
 };

@@ -30,9 +30,9 @@
 
 namespace {
 
-using launcher::Inspector;
-using launcher::Report;
-using launcher::ValueType;
+using studio::Inspector;
+using studio::Report;
+using studio::ValueType;
 
 // A program's side of the channel, played by the test process: what it
 // writes is what a program reports, and it reads the studio's commands.
@@ -83,7 +83,7 @@ protected:
         studio_support::useOwnFolders(env, tmp.path());
         for (const char* name : {"Hello", "Wingle"})
             standIn(QString::fromUtf8(name), QStringLiteral("exit 0"));
-        window = std::make_unique<launcher::LauncherWindow>(tmp.path());
+        window = std::make_unique<studio::StudioWindow>(tmp.path());
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         // Placed by the window under the events.
@@ -109,11 +109,11 @@ protected:
         return p;
     }
 
-    static launcher::ProgramKey builtInKey(std::string_view name) {
-        const auto it = std::find_if(launcher::catalogue.begin(), launcher::catalogue.end(),
-                                     [&](const launcher::CatalogueEntry& e) { return e.executable == name; });
-        return it == launcher::catalogue.end() ? launcher::ProgramKey()
-                                               : launcher::ProgramKey::builtIn(int(it - launcher::catalogue.begin()));
+    static studio::ProgramKey builtInKey(std::string_view name) {
+        const auto it = std::find_if(studio::catalogue.begin(), studio::catalogue.end(),
+                                     [&](const studio::CatalogueEntry& e) { return e.executable == name; });
+        return it == studio::catalogue.end() ? studio::ProgramKey()
+                                               : studio::ProgramKey::builtIn(int(it - studio::catalogue.begin()));
     }
 
     // The names under an item, in order.
@@ -160,7 +160,7 @@ protected:
 
     QTemporaryDir tmp;
     studio_support::Environment env;
-    std::unique_ptr<launcher::LauncherWindow> window;
+    std::unique_ptr<studio::StudioWindow> window;
     Inspector* inspector = nullptr;
 };
 
@@ -184,7 +184,7 @@ TEST(InspectorReports, TheNewLinesParseStrictly) {
     };
     for (const Good& g : good) {
         SCOPED_TRACE(g.line);
-        const auto r = launcher::parseReport(g.line);
+        const auto r = studio::parseReport(g.line);
         ASSERT_TRUE(r.has_value());
         EXPECT_EQ(r->kind, g.kind);
         EXPECT_EQ(r->control, QString::fromUtf8(g.control));
@@ -219,7 +219,7 @@ TEST(InspectorReports, TheNewLinesParseStrictly) {
     };
     for (const Value& v : values) {
         SCOPED_TRACE(v.line);
-        const auto r = launcher::parseReport(v.line);
+        const auto r = studio::parseReport(v.line);
         ASSERT_TRUE(r.has_value());
         EXPECT_EQ(r->type, v.type);
         EXPECT_EQ(r->value, QString::fromUtf8(v.text));
@@ -262,7 +262,7 @@ TEST(InspectorReports, TheNewLinesParseStrictly) {
     };
     for (const char* line : bad) {
         SCOPED_TRACE(line);
-        EXPECT_FALSE(launcher::parseReport(line).has_value());
+        EXPECT_FALSE(studio::parseReport(line).has_value());
     }
 }
 
@@ -283,9 +283,9 @@ TEST(InspectorValues, EachTypeShowsAsALearnerReadsIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        const auto r = launcher::parseReport(c.line);
+        const auto r = studio::parseReport(c.line);
         ASSERT_TRUE(r.has_value());
-        EXPECT_EQ(launcher::valueText(*r), QString::fromUtf8(c.shown));
+        EXPECT_EQ(studio::valueText(*r), QString::fromUtf8(c.shown));
     }
 }
 
@@ -451,7 +451,7 @@ TEST_F(InspectorTest, TheButtonsHoldStepAndContinueAsTheProgramSays) {
     QPushButton* pause = inspector->pauseButton();
     QPushButton* step = inspector->stepButton();
     QPushButton* go = inspector->continueButton();
-    launcher::SourcePane* source = window->sourcePane();
+    studio::SourcePane* source = window->sourcePane();
     const auto enabled = [&] { return std::tuple(pause->isEnabled(), step->isEnabled(), go->isEnabled()); };
     EXPECT_EQ(enabled(), std::tuple(true, false, false));
 
@@ -543,7 +543,7 @@ TEST_F(InspectorTest, MalformedLinesAreCountedAndChangeNothing) {
 // is dropped whole, and what did go arrives as whole lines.
 TEST_F(InspectorTest, CommandsToAProgramThatDoesNotReadAreDropped) {
     auto program = connectAs("Hello");
-    launcher::MonitorServer* server = window->monitor()->server();
+    studio::MonitorServer* server = window->monitor()->server();
     const quint64 connection = inspector->connection();
     ASSERT_NE(connection, 0u);
     const QByteArray command = "inspect\tNumber\t2";
@@ -570,7 +570,7 @@ TEST_F(InspectorTest, CommandsToAProgramThatDoesNotReadAreDropped) {
     EXPECT_TRUE(program->awaits("pause"));
 }
 
-// A stand-in program started from the launcher: it tells its form, waits
+// A stand-in program started from the studio: it tells its form, waits
 // for the studio to inspect a control, reports its value, and ends.
 TEST_F(InspectorTest, AStartedProgramIsInspectedAndTheInspectorClearsWhenItEnds) {
     const QString record = QDir(tmp.path()).filePath(QStringLiteral("received"));

@@ -1,5 +1,5 @@
-// A stand-in for a program that reports to the launcher's monitor, for the
-// launcher's tests: it does what its arguments say, in order, then ends.
+// A stand-in for a program that reports to the studio's monitor, for the
+// studio's tests: it does what its arguments say, in order, then ends.
 //
 //   monitor_client [greet NAME] [reports N] [folds N] [begin HANDLER] [flood N]
 //                  [sleep MS] [signal NAME] [exit CODE]

@@ -24,7 +24,7 @@ QString cell(const QModelIndex& row, int column) {
 // nested one inside its parent, with its own time.
 TEST(WatchedProgram, LabelfitsCycleShowsItsCheckBoxClicksInsideIt) {
     QTemporaryDir run;
-    launcher::EventMonitor monitor(nullptr, run.path());
+    studio::EventMonitor monitor(nullptr, run.path());
     monitor.show();
     monitor.expectProcess(QCoreApplication::applicationPid(), QStringLiteral("test"));
     Driver d;

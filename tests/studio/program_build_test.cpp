@@ -1,6 +1,6 @@
 // The studio's builder: the compiler's JSON diagnostics placed where they
 // are, the beginners' explanations, the never-connected handler, and real
-// builds of copies of the programs with the toolchain beside the launcher.
+// builds of copies of the programs with the toolchain beside the studio.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -19,12 +19,12 @@
 
 namespace {
 
-using launcher::BuildResult;
-using launcher::Diagnostic;
-using launcher::ProgramBuilder;
-using launcher::Toolchain;
-using Kind = launcher::Diagnostic::Kind;
-using Outcome = launcher::BuildResult::Outcome;
+using studio::BuildResult;
+using studio::Diagnostic;
+using studio::ProgramBuilder;
+using studio::Toolchain;
+using Kind = studio::Diagnostic::Kind;
+using Outcome = studio::BuildResult::Outcome;
 
 const QString kSourceDir = QStringLiteral(FORMS_SOURCE_DIR);
 
@@ -54,7 +54,7 @@ TEST(CompilerOutput, JsonDiagnosticsSitAtTheirLineAndCharacterColumn) {
     const QString source = QString::fromUtf8(readFile(dir + QStringLiteral("/mistakes.cpp")));
     const QStringList lines = source.split(u'\n');
     const QList<Diagnostic> all =
-        launcher::parseCompilerOutput(readFile(dir + QStringLiteral("/mistakes.json")), QStringLiteral("mistakes.cpp"), source);
+        studio::parseCompilerOutput(readFile(dir + QStringLiteral("/mistakes.json")), QStringLiteral("mistakes.cpp"), source);
     // The column of `text` in line `line` (from 1), in characters.
     const auto at = [&](int line, const QString& text) { return static_cast<int>(lines[line - 1].indexOf(text)) + 1; };
     struct Case {
@@ -95,7 +95,7 @@ TEST(CompilerOutput, JsonDiagnosticsSitAtTheirLineAndCharacterColumn) {
 
 TEST(CompilerOutput, LinkerLinesAreDiagnosticsWithoutALine) {
     const QList<Diagnostic> all =
-        launcher::parseCompilerOutput(readFile(kSourceDir + QStringLiteral("/tests/studio/link.txt")), QString(), QString());
+        studio::parseCompilerOutput(readFile(kSourceDir + QStringLiteral("/tests/studio/link.txt")), QString(), QString());
     ASSERT_EQ(all.size(), 2);
     EXPECT_EQ(all[0].kind, Kind::Error);
     EXPECT_EQ(all[0].line, 0);
@@ -159,7 +159,7 @@ TEST(Explanations, EachMistakeIsExplainedByItsOwnMessageAndNothingElseIs) {
         {"collect2: error: ld returned 1 exit status", None},
     };
     for (const auto& [message, which] : cases) {
-        const QString got = launcher::explanationFor(QString::fromUtf8(message));
+        const QString got = studio::explanationFor(QString::fromUtf8(message));
         if (which == None) {
             EXPECT_TRUE(got.isEmpty()) << message << " -> " << got.toStdString();
             continue;
@@ -199,7 +199,7 @@ TEST(UnconnectedHandlers, AHandlerNoHandleNamesIsTheStudiosWarningAtItsLine) {
         {"not a handler's name", head + "    void draw() {}\n    void Update() {}\n};\n", {}},
     };
     for (const Case& c : cases) {
-        const QList<Diagnostic> found = launcher::unconnectedHandlers(c.source, QStringLiteral("p.cpp"));
+        const QList<Diagnostic> found = studio::unconnectedHandlers(c.source, QStringLiteral("p.cpp"));
         ASSERT_EQ(found.size(), c.expected.size()) << c.what;
         for (qsizetype i = 0; i < found.size(); ++i) {
             EXPECT_EQ(found[i].kind, Kind::Warning) << c.what;
@@ -221,7 +221,7 @@ TEST(UnconnectedHandlers, EveryProgramConnectsEveryHandler) {
         const QDir dir(programs.filePath(folder));
         for (const QString& file : dir.entryList({QStringLiteral("*.cpp")})) {
             const QString source = QString::fromUtf8(readFile(dir.filePath(file)));
-            for (const Diagnostic& d : launcher::unconnectedHandlers(source, file))
+            for (const Diagnostic& d : studio::unconnectedHandlers(source, file))
                 ADD_FAILURE() << file.toStdString() << ":" << d.line << ": " << d.message.toStdString();
             ++checked;
         }

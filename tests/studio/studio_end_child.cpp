@@ -24,15 +24,15 @@ int main(int argc, char** argv) {
     const QString name = QString::fromLocal8Bit(argv[2]);
     int status = 0;
     {
-        launcher::LauncherWindow window(QString::fromLocal8Bit(argv[1]));
+        studio::StudioWindow window(QString::fromLocal8Bit(argv[1]));
         // As the studio's main does.
-        launcher::endOnSignals([&window] { window.saveAll(); });
+        studio::endOnSignals([&window] { window.saveAll(); });
         window.show();
         QTreeWidget* list = window.programList();
         for (int i = 0; i < list->topLevelItemCount(); ++i)
-            if (list->topLevelItem(i)->data(0, launcher::OwnNameRole).toString() == name)
+            if (list->topLevelItem(i)->data(0, studio::OwnNameRole).toString() == name)
                 list->setCurrentItem(list->topLevelItem(i));
-        launcher::SourcePane* pane = window.sourcePane();
+        studio::SourcePane* pane = window.sourcePane();
         if (pane->ownProgram() != name) {
             std::fprintf(stderr, "studio_end_child: no program %s\n", argv[2]);
             return 2;
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         status = app.exec();
     }
-    if (const int signal = launcher::endingSignal()) {
+    if (const int signal = studio::endingSignal()) {
         std::signal(signal, SIG_DFL);
         std::raise(signal);
     }

@@ -33,7 +33,7 @@ QString rectText(const QRect& r) {
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
-bool choose(launcher::LauncherWindow& window, const QString& name) {
+bool choose(studio::StudioWindow& window, const QString& name) {
     const auto found = window.programList()->findItems(name, Qt::MatchExactly, 0);
     if (found.isEmpty())
         return false;
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
         ++misfits;
     };
 
-    launcher::LauncherWindow window(QString::fromLocal8Bit(argv[1]));
+    studio::StudioWindow window(QString::fromLocal8Bit(argv[1]));
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 2;

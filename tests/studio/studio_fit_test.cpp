@@ -99,8 +99,8 @@ protected:
     }
     void TearDown() override { qputenv("XDG_CONFIG_HOME", saved); }
 
-    std::unique_ptr<launcher::LauncherWindow> open() {
-        auto w = std::make_unique<launcher::LauncherWindow>(tmp.path());
+    std::unique_ptr<studio::StudioWindow> open() {
+        auto w = std::make_unique<studio::StudioWindow>(tmp.path());
         w->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
         return w;
@@ -136,7 +136,7 @@ TEST_F(StudioLayout, SizePanesAndTextSizeSurviveARestart) {
         first->sourcePane()->setTextSize(points);
     }
     const QString file = QDir(tmp.path()).filePath(QStringLiteral("config/forms-studio/studio.conf"));
-    EXPECT_EQ(launcher::LauncherWindow::settingsFile(), file);
+    EXPECT_EQ(studio::StudioWindow::settingsFile(), file);
     ASSERT_TRUE(QFile::exists(file));
 
     auto second = open();
@@ -154,12 +154,12 @@ TEST_F(StudioLayout, ASavedSizeNeverOutgrowsTheScreen) {
         SCOPED_TRACE(size.toString().toStdString());
         {
             QDir().mkpath(QDir(tmp.path()).filePath(QStringLiteral("config/forms-studio")));
-            QSettings s(launcher::LauncherWindow::settingsFile(), QSettings::IniFormat);
+            QSettings s(studio::StudioWindow::settingsFile(), QSettings::IniFormat);
             s.setValue(QStringLiteral("window/size"), size);
             s.setValue(QStringLiteral("window/panes"), QByteArray("garbage"));
             s.setValue(QStringLiteral("source/textSize"), QStringLiteral("big"));
         }
-        auto w = launcher::LauncherWindow(tmp.path()).size();
+        auto w = studio::StudioWindow(tmp.path()).size();
         EXPECT_LE(w.width(), avail.width());
         EXPECT_LE(w.height(), avail.height());
     }

@@ -90,8 +90,8 @@ protected:
         env.set("XDG_CACHE_HOME", QFile::encodeName(tmp.filePath(QStringLiteral("cache"))));
         // A started program saves its window and ends: it ran, and it is gone.
         env.set("FORMS_SNAPSHOT", QFile::encodeName(tmp.filePath(QStringLiteral("shot.png"))));
-        window = std::make_unique<launcher::LauncherWindow>(QStringLiteral(FORMS_BIN_DIR));
-        window->setToolchain(launcher::Toolchain::load(QStringLiteral(FORMS_BIN_DIR "/forms-toolchain.conf")));
+        window = std::make_unique<studio::StudioWindow>(QStringLiteral(FORMS_BIN_DIR));
+        window->setToolchain(studio::Toolchain::load(QStringLiteral(FORMS_BIN_DIR "/forms-toolchain.conf")));
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -104,8 +104,8 @@ protected:
         window.reset();
     }
 
-    launcher::SourcePane* pane() const { return window->sourcePane(); }
-    launcher::CodeEditor* editor() const { return pane()->text(); }
+    studio::SourcePane* pane() const { return window->sourcePane(); }
+    studio::CodeEditor* editor() const { return pane()->text(); }
     QTreeWidget* diagnostics() const { return window->buildPane()->diagnosticList(); }
 
     QTreeWidgetItem* row(const QString& name) const {
@@ -158,16 +158,16 @@ protected:
     }
     // Writes a program of one's own into the learner's folder, as 新建 and typing would.
     void ownProgram(const QString& name, const QString& source) {
-        launcher::LearnerStore& store = pane()->store();
+        studio::LearnerStore& store = pane()->store();
         ASSERT_TRUE(store.create(name));
-        ASSERT_TRUE(launcher::writeTextFile(store.ownSource(name), source));
+        ASSERT_TRUE(studio::writeTextFile(store.ownSource(name), source));
         window->refresh();
         choose(name);
     }
 
     QTemporaryDir tmp;
     studio_support::Environment env;
-    std::unique_ptr<launcher::LauncherWindow> window;
+    std::unique_ptr<studio::StudioWindow> window;
 };
 
 TEST_F(StudioRunTest, EditingHelloMakesItsCopyAndTheListShowsItChanged) {
@@ -195,7 +195,7 @@ TEST_F(StudioRunTest, EditingHelloMakesItsCopyAndTheListShowsItChanged) {
     EXPECT_FALSE(pane()->isChanged());
     choose(QStringLiteral("Hello"));
     EXPECT_EQ(pane()->shownFile(), copy);
-    EXPECT_EQ(launcher::readTextFile(copy), editor()->toPlainText());
+    EXPECT_EQ(studio::readTextFile(copy), editor()->toPlainText());
 }
 
 TEST_F(StudioRunTest, ABrokenCopyStartsNothingAndItsErrorSitsAtItsLineUntilItIsMended) {
@@ -218,17 +218,17 @@ TEST_F(StudioRunTest, ABrokenCopyStartsNothingAndItsErrorSitsAtItsLineUntilItIsM
     EXPECT_TRUE(missing->text(3).contains(QStringLiteral("分号"))) << missing->text(3).toStdString();
     EXPECT_TRUE(window->buildPane()->output()->toPlainText().contains(QStringLiteral("expected ';'")));
     // The gutter and the underline, at that line.
-    const QList<launcher::CodeEditor::Diagnostic> marked = editor()->diagnostics();
+    const QList<studio::CodeEditor::Diagnostic> marked = editor()->diagnostics();
     ASSERT_FALSE(marked.isEmpty());
     EXPECT_EQ(marked.first().line, line);
-    EXPECT_EQ(marked.first().kind, launcher::CodeEditor::Diagnostic::Error);
+    EXPECT_EQ(marked.first().kind, studio::CodeEditor::Diagnostic::Error);
     editor()->jumpTo(line);
     const QRect mark = editor()->gutterRect(line);
     ASSERT_FALSE(mark.isEmpty());
     EXPECT_TRUE(editor()->gutterToolTipAt(mark.center().y()).contains(QStringLiteral("expected ';'")));
 
     // A click on the row, and Enter on it, take the cursor there.
-    const auto place = launcher::BuildPane::placeOf(missing);
+    const auto place = studio::BuildPane::placeOf(missing);
     ASSERT_TRUE(place);
     for (bool byKey : {false, true}) {
         SCOPED_TRACE(byKey ? "Enter" : "click");
@@ -294,10 +294,10 @@ TEST_F(StudioRunTest, AnUnchangedProgramStartsAsBuiltAndANewOneIsBuiltAndRun) {
 }
 
 TEST_F(StudioRunTest, ABuildReplacedByAnotherProgramsSaysItWasCancelled) {
-    ownProgram(QStringLiteral("First"), launcher::newProgramSource(QStringLiteral("First")));
+    ownProgram(QStringLiteral("First"), studio::newProgramSource(QStringLiteral("First")));
     f5();
     ASSERT_TRUE(window->building()) << "a new program is built, not taken from the cache";
-    ownProgram(QStringLiteral("Second"), launcher::newProgramSource(QStringLiteral("Second")));
+    ownProgram(QStringLiteral("Second"), studio::newProgramSource(QStringLiteral("Second")));
     f5();
     ASSERT_TRUE(waitForState(QStringLiteral("Second 已结束，退出状态 0")));
 
@@ -317,11 +317,11 @@ TEST_F(StudioRunTest, ABuildReplacedByAnotherProgramsSaysItWasCancelled) {
 }
 
 TEST_F(StudioRunTest, ACachedExecutableCutShortIsBuiltAgainAndStarts) {
-    ownProgram(QStringLiteral("Cut"), launcher::newProgramSource(QStringLiteral("Cut")));
+    ownProgram(QStringLiteral("Cut"), studio::newProgramSource(QStringLiteral("Cut")));
     f5();
     ASSERT_TRUE(waitForState(QStringLiteral("Cut 已结束，退出状态 0")));
     const QString file = pane()->shownFile();
-    const QString exe = QDir(launcher::ProgramBuilder::defaultOutputDir(file)).filePath(QStringLiteral("Cut"));
+    const QString exe = QDir(studio::ProgramBuilder::defaultOutputDir(file)).filePath(QStringLiteral("Cut"));
     QFile cut(exe);
     ASSERT_TRUE(cut.exists()) << exe.toStdString();
     ASSERT_TRUE(cut.resize(cut.size() / 3));
@@ -339,14 +339,14 @@ TEST_F(StudioRunTest, AFolderOfOnesOwnWithABuiltInsNameIsNotListedAndTheWindowSa
     const QString own = pane()->store().root() + QStringLiteral("/own/");
     for (const QString& name : {QStringLiteral("Hello"), QStringLiteral("ab\u202Ecd")}) {
         ASSERT_TRUE(QDir().mkpath(own + name));
-        ASSERT_TRUE(launcher::writeTextFile(own + name + u'/' + name + QStringLiteral(".cpp"),
-                                            launcher::newProgramSource(name)));
+        ASSERT_TRUE(studio::writeTextFile(own + name + u'/' + name + QStringLiteral(".cpp"),
+                                            studio::newProgramSource(name)));
     }
     EXPECT_FALSE(window->leftOutNotice()->isVisible());
     window->refresh();
     const auto hellos = window->programList()->findItems(QStringLiteral("Hello"), Qt::MatchExactly, 0);
     ASSERT_EQ(hellos.size(), 1);
-    EXPECT_FALSE(hellos.first()->data(0, launcher::OwnNameRole).isValid()) << "the built-in one";
+    EXPECT_FALSE(hellos.first()->data(0, studio::OwnNameRole).isValid()) << "the built-in one";
     EXPECT_FALSE(row(QStringLiteral("我的程序"))) << "no program of one's own is listed";
     QLabel* notice = window->leftOutNotice();
     EXPECT_TRUE(notice->isVisible());
@@ -369,7 +369,7 @@ TEST_F(StudioRunTest, AFolderOfOnesOwnWithABuiltInsNameIsNotListedAndTheWindowSa
 
 TEST_F(StudioRunTest, ANameThatLooksLikeMarkupShowsAsItIsWritten) {
     const QString name = QStringLiteral("<b>x &amp; y");
-    ownProgram(name, launcher::newProgramSource(name));
+    ownProgram(name, studio::newProgramSource(name));
     f5();
     QLabel* status = window->statusLine();
     ASSERT_EQ(status->text(), QStringLiteral("正在构建 <b>x &amp; y …"));
@@ -403,7 +403,7 @@ TEST_F(StudioRunTest, ANameThatLooksLikeMarkupShowsAsItIsWritten) {
 
 TEST_F(StudioRunTest, ANameWithAPlaceholderInItReadsRightInEveryMessage) {
     const QString name = QStringLiteral("a%1b");
-    ownProgram(name, launcher::newProgramSource(name));
+    ownProgram(name, studio::newProgramSource(name));
     f5();
     ASSERT_TRUE(waitForState(QStringLiteral("a%1b 已结束，退出状态 0")));
     EXPECT_EQ(window->statusLine()->text().toStdString(), "a%1b 已结束，退出状态 0");

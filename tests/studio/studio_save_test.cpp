@@ -9,7 +9,7 @@
 #include "programs/catalogue.h"
 #include "editor/code_editor.h"
 #include "monitor/event_monitor.h"
-#include "programs/file_write.h"
+#include "base/file_write.h"
 #include "studio_window.h"
 #include "programs/learner_store.h"
 #include "own_mounts.h"
@@ -110,13 +110,13 @@ public:
 class SeamDisk : public Disk {
 public:
     explicit SeamDisk(QString under) : under_(std::move(under)) {}
-    ~SeamDisk() override { launcher::setWriteFault({}); }
+    ~SeamDisk() override { studio::setWriteFault({}); }
     void makeFull() override {
-        launcher::setWriteFault([under = under_](const QString& path, launcher::WriteStep step) {
-            return step == launcher::WriteStep::Write && path.startsWith(under) ? ENOSPC : 0;
+        studio::setWriteFault([under = under_](const QString& path, studio::WriteStep step) {
+            return step == studio::WriteStep::Write && path.startsWith(under) ? ENOSPC : 0;
         });
     }
-    void makeRoom() override { launcher::setWriteFault({}); }
+    void makeRoom() override { studio::setWriteFault({}); }
 
 private:
     QString under_;
@@ -159,7 +159,7 @@ protected:
         unexpected.start();
     }
     void TearDown() override {
-        launcher::setWriteFault({});
+        studio::setWriteFault({});
         window.reset();
     }
 
@@ -167,15 +167,15 @@ protected:
     QString cacheRoot() const { return tmp.filePath(QStringLiteral("cache")); }
 
     void open() {
-        window = std::make_unique<launcher::LauncherWindow>(QStringLiteral(FORMS_BIN_DIR));
-        window->setToolchain(launcher::Toolchain::load(QStringLiteral(FORMS_BIN_DIR "/forms-toolchain.conf")));
+        window = std::make_unique<studio::StudioWindow>(QStringLiteral(FORMS_BIN_DIR));
+        window->setToolchain(studio::Toolchain::load(QStringLiteral(FORMS_BIN_DIR "/forms-toolchain.conf")));
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
 
-    launcher::SourcePane* pane() const { return window->sourcePane(); }
-    launcher::CodeEditor* editor() const { return pane()->text(); }
+    studio::SourcePane* pane() const { return window->sourcePane(); }
+    studio::CodeEditor* editor() const { return pane()->text(); }
     QTreeWidgetItem* row(const QString& name) const {
         const auto found = window->programList()->findItems(name, Qt::MatchExactly, 0);
         return found.isEmpty() ? nullptr : found.first();
@@ -192,10 +192,10 @@ protected:
         ASSERT_EQ(window->programList()->currentItem(), row(name));
     }
     void ownProgram(const QString& name, const QString& source = QString()) {
-        launcher::LearnerStore& store = pane()->store();
+        studio::LearnerStore& store = pane()->store();
         ASSERT_TRUE(store.create(name));
         if (!source.isEmpty()) {
-            ASSERT_TRUE(launcher::writeTextFile(store.ownSource(name), source));
+            ASSERT_TRUE(studio::writeTextFile(store.ownSource(name), source));
         }
         window->refresh();
         choose(name);
@@ -286,7 +286,7 @@ protected:
         disk.makeFull();
         typeAtStart(QStringLiteral("// mine\n"));
         EXPECT_FALSE(pane()->isChanged()) << "no copy on a full disk";
-        const launcher::CatalogueEntry* entry = pane()->program();
+        const studio::CatalogueEntry* entry = pane()->program();
         ASSERT_TRUE(entry);
         EXPECT_FALSE(QFileInfo::exists(pane()->store().copySource(*entry))) << "no cut copy either";
         EXPECT_FALSE(pane()->save());
@@ -307,7 +307,7 @@ protected:
         const QStringList warnings = rowsUnder(QStringLiteral("警告"));
         EXPECT_TRUE(warnings.join(u'\n').contains(QStringLiteral("缓存"))) << warnings.join(u'\n').toStdString();
         EXPECT_TRUE(warnings.join(u'\n').contains(QStringLiteral("磁盘已满"))) << warnings.join(u'\n').toStdString();
-        const QString out = launcher::ProgramBuilder::defaultOutputDir(pane()->shownFile());
+        const QString out = studio::ProgramBuilder::defaultOutputDir(pane()->shownFile());
         EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/Cached.key"))) << "no key for an entry not whole";
         if (!oldLog.isNull()) {
             EXPECT_EQ(QString::fromUtf8(bytesOf(out + QStringLiteral("/Cached.log"))), oldLog);
@@ -328,7 +328,7 @@ protected:
 
     QTemporaryDir tmp;
     studio_support::Environment env;
-    std::unique_ptr<launcher::LauncherWindow> window;
+    std::unique_ptr<studio::StudioWindow> window;
     QTimer unexpected;
     int openFor = 0;
 };
@@ -351,7 +351,7 @@ TEST_F(StudioSave, ARealFullDiskKeepsTheOldTextAndTheSettings) {
 
     // The settings: written whole once, then refused whole on a full disk.
     ASSERT_TRUE(window->saveLayout());
-    const QString settings = launcher::LauncherWindow::settingsFile();
+    const QString settings = studio::StudioWindow::settingsFile();
     const QByteArray before = bytesOf(settings);
     ASSERT_TRUE(before.contains("textSize="));
     const QString filler = own_mounts::fill(config);
@@ -368,13 +368,13 @@ TEST_F(StudioSave, ARealFullDiskKeepsTheOldTextAndTheSettings) {
 TEST_F(StudioSave, ACacheEntryThatCannotBeWrittenIsSaidAndBuiltAgainNextTime) {
     open();
     ownProgram(QStringLiteral("Cached"));
-    launcher::setWriteFault([cache = cacheRoot()](const QString& path, launcher::WriteStep step) {
+    studio::setWriteFault([cache = cacheRoot()](const QString& path, studio::WriteStep step) {
         const bool entry = path.endsWith(QStringLiteral(".key")) || path.endsWith(QStringLiteral(".log"));
-        return step == launcher::WriteStep::Write && entry && path.startsWith(cache) ? ENOSPC : 0;
+        return step == studio::WriteStep::Write && entry && path.startsWith(cache) ? ENOSPC : 0;
     });
     f5();
     expectCacheRefusal(QString());
-    launcher::setWriteFault({});
+    studio::setWriteFault({});
     expectBuiltAgainThenCached();
 }
 
@@ -387,7 +387,7 @@ TEST_F(StudioSave, ACacheEntryOnARealFullDiskIsSaidAndBuiltAgainNextTime) {
     ownProgram(QStringLiteral("Cached"));
     f5();
     ASSERT_TRUE(waitForState(QStringLiteral("Cached 已结束，退出状态 0")));
-    const QString out = launcher::ProgramBuilder::defaultOutputDir(pane()->shownFile());
+    const QString out = studio::ProgramBuilder::defaultOutputDir(pane()->shownFile());
     const QString oldLog = QString::fromUtf8(bytesOf(out + QStringLiteral("/Cached.log")));
     // The old executable and key are held open, so that what the next build
     // unlinks still takes its place; then the disk has room for just one new
@@ -485,7 +485,7 @@ TEST_F(StudioSave, F5BuildsTheTextTheEditorShows) {
     QString broken = good;
     broken.replace(QStringLiteral("Command1.Caption = \"你好！\";"), QStringLiteral("Command1.Caption = \"你好！\""));
     ASSERT_NE(broken, good);
-    ASSERT_TRUE(launcher::writeTextFile(pane()->shownFile(), broken));
+    ASSERT_TRUE(studio::writeTextFile(pane()->shownFile(), broken));
     pane()->checkDisk();
     ASSERT_EQ(editor()->toPlainText(), broken);
     SeamDisk disk(dataRoot());
@@ -499,7 +499,7 @@ TEST_F(StudioSave, F5BuildsTheTextTheEditorShows) {
     ASSERT_TRUE(waitForState(QStringLiteral("Shown 已结束，退出状态 0")));
     EXPECT_TRUE(rowsUnder(QStringLiteral("错误")).isEmpty());
     EXPECT_EQ(bytesOf(pane()->shownFile()), broken.toUtf8()) << "still not saved";
-    const QString out = launcher::ProgramBuilder::defaultOutputDir(pane()->shownFile());
+    const QString out = studio::ProgramBuilder::defaultOutputDir(pane()->shownFile());
     EXPECT_EQ(QDir(out).entryList({QStringLiteral("*.cpp")}, QDir::Files | QDir::Hidden), QStringList())
         << "the text compiled is not left in the cache";
     disk.makeRoom();
@@ -507,7 +507,7 @@ TEST_F(StudioSave, F5BuildsTheTextTheEditorShows) {
     // Changed on disk by another editor and not yet seen: F5 first reads
     // it in, so what builds is what shows, its error at its line.
     ASSERT_TRUE(pane()->save());
-    ASSERT_TRUE(launcher::writeTextFile(pane()->shownFile(), broken));
+    ASSERT_TRUE(studio::writeTextFile(pane()->shownFile(), broken));
     f5();
     EXPECT_EQ(editor()->toPlainText(), broken);
     ASSERT_TRUE(waitForState(QStringLiteral("Shown 没有构建成功")));

@@ -32,13 +32,13 @@
 
 namespace {
 
-using launcher::EventModel;
-using launcher::ProgramKey;
+using studio::EventModel;
+using studio::ProgramKey;
 
 ProgramKey builtInKey(std::string_view name) {
-    const auto it = std::find_if(launcher::catalogue.begin(), launcher::catalogue.end(),
-                                 [&](const launcher::CatalogueEntry& e) { return e.executable == name; });
-    return it == launcher::catalogue.end() ? ProgramKey() : ProgramKey::builtIn(int(it - launcher::catalogue.begin()));
+    const auto it = std::find_if(studio::catalogue.begin(), studio::catalogue.end(),
+                                 [&](const studio::CatalogueEntry& e) { return e.executable == name; });
+    return it == studio::catalogue.end() ? ProgramKey() : ProgramKey::builtIn(int(it - studio::catalogue.begin()));
 }
 
 QString readAll(const QString& path) {
@@ -60,7 +60,7 @@ protected:
         studio_support::useOwnFolders(env, tmp.path());
         for (const char* name : {"Hello", "Lumidrome", "Wingle"})
             standIn(QString::fromUtf8(name), QStringLiteral("exit 0"));
-        window = std::make_unique<launcher::LauncherWindow>(tmp.path());
+        window = std::make_unique<studio::StudioWindow>(tmp.path());
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
@@ -128,7 +128,7 @@ protected:
 
     QTemporaryDir tmp;
     studio_support::Environment env;
-    std::unique_ptr<launcher::LauncherWindow> window;
+    std::unique_ptr<studio::StudioWindow> window;
 };
 
 // A started program opens a second connection whose greeting names another
@@ -147,7 +147,7 @@ TEST_F(StudioStartsTest, AGreetingThatNamesAnotherProgramIsRefused) {
                                     "X\\t5.0\\tForged_Click\\tforged\\nE\\t6.0\\tEvil\\t\\tClick\\tForged_Click\\t5' "
                                     "sleep 30000")
                          .arg(forgerHeard));
-    launcher::Inspector* inspector = window->inspector();
+    studio::Inspector* inspector = window->inspector();
     const qint64 hello = start(QStringLiteral("Hello"));
     ASSERT_NE(hello, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return inspector->itemOf(QStringLiteral("Command1")) != nullptr; }, 10000));
@@ -183,11 +183,11 @@ TEST_F(StudioStartsTest, AGreetingThatNamesAnotherProgramIsRefused) {
 // that started before it and one that starts meanwhile.
 TEST_F(StudioStartsTest, ThreeHundredConnectionsFromOneProgramLeaveRoomForTheOthers) {
     constexpr int kFlood = 300;
-    constexpr int kRefused = kFlood + 1 - launcher::MonitorServer::kMaxPerProgram;
+    constexpr int kRefused = kFlood + 1 - studio::MonitorServer::kMaxPerProgram;
     reportingStandIn(QStringLiteral("Hello"), QStringLiteral("reports 1 sleep 1500 reports 1 sleep 30000"));
     reportingStandIn(QStringLiteral("Lumidrome"), QStringLiteral("flood %1 sleep 30000").arg(kFlood));
     reportingStandIn(QStringLiteral("Wingle"), QStringLiteral("reports 1 sleep 30000"));
-    launcher::MonitorServer* server = window->monitor()->server();
+    studio::MonitorServer* server = window->monitor()->server();
     const qint64 refusedBefore = server->refused();
 
     ASSERT_NE(start(QStringLiteral("Hello")), 0);
@@ -201,9 +201,9 @@ TEST_F(StudioStartsTest, ThreeHundredConnectionsFromOneProgramLeaveRoomForTheOth
     ASSERT_TRUE(QTest::qWaitFor([&] { return eventRows(builtInKey("Hello")).size() == 2; }, 10000))
         << "one started before goes on being heard";
     EXPECT_EQ(server->refused() - refusedBefore, kRefused);
-    EXPECT_EQ(server->connections(), 2 + launcher::MonitorServer::kMaxPerProgram);
+    EXPECT_EQ(server->connections(), 2 + studio::MonitorServer::kMaxPerProgram);
     EXPECT_TRUE(noteSays(QStringLiteral("Lumidrome 打开的连接超过 %1 个，多出的都被拒绝")
-                             .arg(launcher::MonitorServer::kMaxPerProgram)));
+                             .arg(studio::MonitorServer::kMaxPerProgram)));
     for (const char* other : {"Hello ", "Wingle "})
         EXPECT_FALSE(noteSays(QString::fromUtf8(other) + QStringLiteral("打开的连接"))) << other;
 
@@ -223,7 +223,7 @@ TEST_F(StudioStartsTest, TwoStartsOfOneProgramStayApart) {
                      QStringLiteral("record '%1-'$$ lines 'F\\tForm1\\t\\tForm' "
                                     "lines 'E\\t5.0\\tCommand1\\t\\tClick\\tRun'$$'_Click\\t5' sleep 30000")
                          .arg(path(QStringLiteral("commands"))));
-    launcher::Inspector* inspector = window->inspector();
+    studio::Inspector* inspector = window->inspector();
     const auto handlerOf = [](qint64 pid) { return QStringLiteral("Run%1_Click").arg(pid); };
     const auto heard = [&](qint64 pid) { return readAll(path(QStringLiteral("commands-%1").arg(pid))); };
     const auto rowOf = [&](qint64 pid) {
@@ -265,7 +265,7 @@ TEST_F(StudioStartsTest, TwoStartsOfOneProgramStayApart) {
 // its errors are placed in Mine's source, and its events light nothing in
 // Hello's.
 TEST_F(StudioStartsTest, AProgramOfOnesOwnUnderABuiltInOnesNameStaysApart) {
-    launcher::LearnerStore& store = window->sourcePane()->store();
+    studio::LearnerStore& store = window->sourcePane()->store();
     ASSERT_TRUE(store.create(QStringLiteral("Mine")));
     window->refresh();
     ASSERT_TRUE(row(QStringLiteral("Mine")));
@@ -277,7 +277,7 @@ TEST_F(StudioStartsTest, AProgramOfOnesOwnUnderABuiltInOnesNameStaysApart) {
         return -1;
     };
     const QString handler = QStringLiteral("void Command1_Click(");
-    const int helloLine = lineOf(readAll(QString::fromUtf8(launcher::catalogue[std::size_t(builtInKey("Hello").entry)].source)), handler);
+    const int helloLine = lineOf(readAll(QString::fromUtf8(studio::catalogue[std::size_t(builtInKey("Hello").entry)].source)), handler);
     const int mineLine = lineOf(readAll(store.ownSource(QStringLiteral("Mine"))), handler);
     ASSERT_GT(helloLine, 0);
     ASSERT_GT(mineLine, 0);
@@ -287,7 +287,7 @@ TEST_F(StudioStartsTest, AProgramOfOnesOwnUnderABuiltInOnesNameStaysApart) {
     ASSERT_NE(start(QStringLiteral("Hello")), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return eventRows(builtInKey("Hello")).size() == 1; }, 10000));
 
-    // Mine's start, as the launcher would make it: a child that connects
+    // Mine's start, as the studio would make it: a child that connects
     // before it is expected, then is expected as Mine.
     QProcess mine;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -1,4 +1,4 @@
-// The launcher as a studio: a program's source beside the list, and the
+// The studio as a studio: a program's source beside the list, and the
 // events of the programs it started, as they come.
 #include "monitor/event_model.h"
 #include "monitor/event_monitor.h"
@@ -51,10 +51,10 @@
 
 namespace {
 
-using launcher::CatalogueEntry;
+using studio::CatalogueEntry;
 
 const CatalogueEntry& entryNamed(std::string_view name) {
-    return *std::find_if(launcher::catalogue.begin(), launcher::catalogue.end(),
+    return *std::find_if(studio::catalogue.begin(), studio::catalogue.end(),
                          [&](const CatalogueEntry& e) { return e.executable == name; });
 }
 
@@ -87,13 +87,13 @@ protected:
         // Stand-ins that end at once: only the catalogue's names matter here.
         for (const char* name : {"Hello", "Lumidrome"})
             standIn(QString::fromUtf8(name), QStringLiteral("exit 0"));
-        window = std::make_unique<launcher::LauncherWindow>(tmp.path());
+        window = std::make_unique<studio::StudioWindow>(tmp.path());
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
     void TearDown() override { window.reset(); }
 
-    // The program `name` in the launcher's folder: a shell script.
+    // The program `name` in the studio's folder: a shell script.
     void standIn(const QString& name, const QString& script) { studio_support::writeStandIn(tmp.path(), name, script); }
     // A stand-in that reports as a program does (tests/monitor_client.cpp).
     void reportingStandIn(const QString& name, const QString& arguments) {
@@ -118,10 +118,10 @@ protected:
     }
 
     // A program's side of the channel, as the runtime writes it. The test
-    // process stands for a program the launcher started, a start of the
+    // process stands for a program the studio started, a start of the
     // built-in program of that name; it is heard once this returns.
     std::unique_ptr<QLocalSocket> connectAs(const QByteArray& program, bool trusted = true) {
-        launcher::MonitorServer* server = window->monitor()->server();
+        studio::MonitorServer* server = window->monitor()->server();
         const int greeted = server->greeted();
         if (trusted)
             window->monitor()->expectProcess(QCoreApplication::applicationPid(), QString::fromUtf8(program),
@@ -135,11 +135,11 @@ protected:
         }
         return s;
     }
-    static launcher::ProgramKey builtInKey(std::string_view name) {
-        const auto it = std::find_if(launcher::catalogue.begin(), launcher::catalogue.end(),
+    static studio::ProgramKey builtInKey(std::string_view name) {
+        const auto it = std::find_if(studio::catalogue.begin(), studio::catalogue.end(),
                                      [&](const CatalogueEntry& e) { return e.executable == name; });
-        return it == launcher::catalogue.end() ? launcher::ProgramKey()
-                                               : launcher::ProgramKey::builtIn(int(it - launcher::catalogue.begin()));
+        return it == studio::catalogue.end() ? studio::ProgramKey()
+                                               : studio::ProgramKey::builtIn(int(it - studio::catalogue.begin()));
     }
 
     // The monitor reads on this same thread: the event loop runs while it goes.
@@ -180,21 +180,21 @@ protected:
 
     QTemporaryDir tmp;
     studio_support::Environment env;
-    std::unique_ptr<launcher::LauncherWindow> window;
+    std::unique_ptr<studio::StudioWindow> window;
 };
 
 // Every handler the form binds is listed, and nothing else: the private
 // procedures (Pause, ScaleSetup, ...) are not handlers.
 TEST(SourcePane, FindsTheHandlersEveryProgramBinds) {
     static const QRegularExpression bound(QStringLiteral(R"(Handle\([^,]+,\s*&\w+::(\w+)\))"));
-    for (const CatalogueEntry& e : launcher::catalogue) {
+    for (const CatalogueEntry& e : studio::catalogue) {
         SCOPED_TRACE(e.executable);
         const QString source = sourceOf(e);
         QStringList expected;
         for (auto it = bound.globalMatch(source); it.hasNext();)
             expected.append(it.next().captured(1));
         QStringList found;
-        for (const auto& span : launcher::findHandlers(source)) {
+        for (const auto& span : studio::findHandlers(source)) {
             found.append(span.name);
             EXPECT_TRUE(source.split(u'\n')[span.firstLine].contains(QStringLiteral("void ") + span.name));
             EXPECT_GE(span.lastLine, span.firstLine);
@@ -216,7 +216,7 @@ TEST(SourcePane, AHandlerSpansItsBodyToTheClosingBrace) {
         "    }\n"
         "    void Pause() {}\n"
         "};\n");
-    const auto spans = launcher::findHandlers(source);
+    const auto spans = studio::findHandlers(source);
     ASSERT_EQ(spans.size(), 2);
     EXPECT_EQ(spans[0].name, QStringLiteral("cmdGo_Click"));
     EXPECT_EQ(std::pair(spans[0].firstLine, spans[0].lastLine), std::pair(1, 1));
@@ -233,7 +233,7 @@ TEST_F(StudioTest, ChoosingAProgramShowsItsSourceAndItsHandlers) {
         {"Lumidrome", {QStringLiteral("Form_Load"), QStringLiteral("cmdStartStop_Click"),
                        QStringLiteral("Timer1_Timer"), QStringLiteral("mnuExit_Click")}},
     };
-    launcher::SourcePane* pane = window->sourcePane();
+    studio::SourcePane* pane = window->sourcePane();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.program);
         choose(QString::fromUtf8(c.program));
@@ -246,14 +246,14 @@ TEST_F(StudioTest, ChoosingAProgramShowsItsSourceAndItsHandlers) {
         const QStringList names = listed(pane->handlerList());
         for (const QString& h : c.someHandlers)
             EXPECT_TRUE(names.contains(h)) << h.toStdString();
-        EXPECT_EQ(names.size(), launcher::findHandlers(sourceOf(e)).size());
+        EXPECT_EQ(names.size(), studio::findHandlers(sourceOf(e)).size());
     }
     EXPECT_EQ(listed(pane->handlerList()).size(), 14);
 }
 
 TEST_F(StudioTest, AHandlerInTheListJumpsToItsLine) {
     choose(QStringLiteral("Lumidrome"));
-    launcher::SourcePane* pane = window->sourcePane();
+    studio::SourcePane* pane = window->sourcePane();
     const QString source = sourceOf(entryNamed("Lumidrome"));
     QListWidget* list = pane->handlerList();
     for (const char* handler : {"Timer1_Timer", "mnuExit_Click", "Form_Load"}) {
@@ -277,10 +277,10 @@ TEST_F(StudioTest, AHandlerInTheListJumpsToItsLine) {
 // only runs glows, and the view follows it without a jump's mark.
 TEST_F(StudioTest, AJumpMarksItsLineForAMoment) {
     choose(QStringLiteral("Lumidrome"));
-    launcher::SourcePane* pane = window->sourcePane();
+    studio::SourcePane* pane = window->sourcePane();
     const QString source = sourceOf(entryNamed("Lumidrome"));
     const auto jumpMark = [&]() -> int {
-        const auto& marks = pane->text()->marks(launcher::CodeEditor::Jump);
+        const auto& marks = pane->text()->marks(studio::CodeEditor::Jump);
         return marks.size() == 1 ? marks.first().cursor.blockNumber() : -1;
     };
     QListWidget* list = pane->handlerList();
@@ -290,15 +290,15 @@ TEST_F(StudioTest, AJumpMarksItsLineForAMoment) {
     const int timerLine = lineOf(source, QStringLiteral("void Timer1_Timer("));
     EXPECT_EQ(pane->cursorLine(), timerLine);
     EXPECT_EQ(jumpMark(), timerLine);
-    EXPECT_TRUE(pane->text()->marks(launcher::CodeEditor::Glow).isEmpty()) << "a jump is no glow";
-    EXPECT_TRUE(pane->text()->marks(launcher::CodeEditor::Jump).first().format.property(QTextFormat::FullWidthSelection).toBool());
-    const int startAlpha = pane->text()->marks(launcher::CodeEditor::Jump).first().format.background().color().alpha();
+    EXPECT_TRUE(pane->text()->marks(studio::CodeEditor::Glow).isEmpty()) << "a jump is no glow";
+    EXPECT_TRUE(pane->text()->marks(studio::CodeEditor::Jump).first().format.property(QTextFormat::FullWidthSelection).toBool());
+    const int startAlpha = pane->text()->marks(studio::CodeEditor::Jump).first().format.background().color().alpha();
     // It fades: still there a little later, paler, then gone.
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return jumpMark() == timerLine &&
-               pane->text()->marks(launcher::CodeEditor::Jump).first().format.background().color().alpha() < startAlpha;
+               pane->text()->marks(studio::CodeEditor::Jump).first().format.background().color().alpha() < startAlpha;
     }, 5000)) << "paler before it goes";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->text()->marks(launcher::CodeEditor::Jump).isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->text()->marks(studio::CodeEditor::Jump).isEmpty(); }, 5000));
     EXPECT_EQ(pane->jumpMarkLevel(), 0.0);
 
     // A row of the monitor: the same mark on its handler's line.
@@ -315,7 +315,7 @@ TEST_F(StudioTest, AJumpMarksItsLineForAMoment) {
     EXPECT_EQ(jumpMark(), clickLine);
     // Another program shown takes the mark with it.
     window->programList()->setCurrentItem(window->programList()->findItems(QStringLiteral("Hello"), Qt::MatchExactly, 0).first());
-    EXPECT_TRUE(pane->text()->marks(launcher::CodeEditor::Jump).isEmpty());
+    EXPECT_TRUE(pane->text()->marks(studio::CodeEditor::Jump).isEmpty());
 }
 
 TEST_F(StudioTest, TheSourceIsHighlightedByKind) {
@@ -437,8 +437,8 @@ TEST_F(StudioTest, MalformedAndOversizedReportsAreDroppedAndTheRestShown) {
     };
     for (const QByteArray& line : bad) {
         SCOPED_TRACE(line.left(60).constData());
-        const auto r = launcher::parseReport(line);
-        EXPECT_TRUE(!r.has_value() || r->kind == launcher::Report::Greeting);
+        const auto r = studio::parseReport(line);
+        EXPECT_TRUE(!r.has_value() || r->kind == studio::Report::Greeting);
     }
     QByteArray all;
     for (const QByteArray& line : bad)
@@ -466,7 +466,7 @@ TEST(Reports, NumbersAndTextsTakeOnlyTheirGrammar) {
     };
     for (const auto& t : times) {
         SCOPED_TRACE(t.field);
-        const auto r = launcher::parseReport(QByteArray("E\t") + t.field + "\tCommand1\t\tClick\tCommand1_Click\t5");
+        const auto r = studio::parseReport(QByteArray("E\t") + t.field + "\tCommand1\t\tClick\tCommand1_Click\t5");
         ASSERT_EQ(r.has_value(), t.ms.has_value());
         if (r) {
             EXPECT_DOUBLE_EQ(r->ms, *t.ms);
@@ -474,19 +474,19 @@ TEST(Reports, NumbersAndTextsTakeOnlyTheirGrammar) {
     }
     // What a program says is shown as it is, but nothing in it can reverse
     // or hide the row: direction and control characters become visible.
-    const auto error = launcher::parseReport(QByteArray("X\t1\tCommand1_Click\tab\u202Ecd\u2066e\x07") + "f");
+    const auto error = studio::parseReport(QByteArray("X\t1\tCommand1_Click\tab\u202Ecd\u2066e\x07") + "f");
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->message, QStringLiteral("ab<U+202E>cd<U+2066>e<U+0007>f"));
-    const auto greeting = launcher::parseReport("forms-monitor 2\t77\tHe\u200Fllo");
+    const auto greeting = studio::parseReport("forms-monitor 2\t77\tHe\u200Fllo");
     ASSERT_TRUE(greeting.has_value());
     EXPECT_EQ(greeting->message, QStringLiteral("He<U+200F>llo"));
     EXPECT_EQ(greeting->pid, 77);
-    EXPECT_FALSE(launcher::parseReport("forms-monitor 1\t77\tHello").has_value()) << "an older greeting";
+    EXPECT_FALSE(studio::parseReport("forms-monitor 1\t77\tHello").has_value()) << "an older greeting";
 }
 
 TEST_F(StudioTest, TheRunningHandlerGlowsAndAMonitorRowLeadsToIt) {
     choose(QStringLiteral("Hello"));
-    launcher::SourcePane* pane = window->sourcePane();
+    studio::SourcePane* pane = window->sourcePane();
     const int handlerLine = lineOf(sourceOf(entryNamed("Hello")), QStringLiteral("void Command1_Click("));
     auto program = connectAs("Hello");
     send(*program, "E\t2.5\tCommand1\t\tClick\tCommand1_Click\t5\n");
@@ -496,7 +496,7 @@ TEST_F(StudioTest, TheRunningHandlerGlowsAndAMonitorRowLeadsToIt) {
     EXPECT_EQ(pane->cursorLine(), handlerLine) << "the view follows the handler";
     // The glow fades away.
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane->glowOf(QStringLiteral("Command1_Click")) == 0.0; }, 5000));
-    EXPECT_TRUE(pane->text()->marks(launcher::CodeEditor::Glow).isEmpty());
+    EXPECT_TRUE(pane->text()->marks(studio::CodeEditor::Glow).isEmpty());
 
     pane->text()->moveCursor(QTextCursor::Start);
     ASSERT_EQ(pane->cursorLine(), 0);
@@ -530,7 +530,7 @@ TEST_F(StudioTest, TheRunningHandlerGlowsAndAMonitorRowLeadsToIt) {
 }
 
 TEST_F(StudioTest, ClearPauseAndTheRowLimitKeepTheMonitorShort) {
-    launcher::EventMonitor* monitor = window->monitor();
+    studio::EventMonitor* monitor = window->monitor();
     monitor->rowLimit()->setValue(10);
     auto program = connectAs("Hello");
     // Clicks two seconds apart: none folds into another.
@@ -583,7 +583,7 @@ TEST_F(StudioTest, AnErrorTheProgramReportsShowsAsARowOfItsOwn) {
     EXPECT_EQ(cell(row, 2), QStringLiteral("错误"));
     EXPECT_EQ(cell(row, 3), QStringLiteral("Command1_Click"));
     const int line = lineOf(sourceOf(entryNamed("Hello")), QStringLiteral("void Command1_Click("));
-    EXPECT_EQ(cell(row, launcher::EventModel::Message),
+    EXPECT_EQ(cell(row, studio::EventModel::Message),
               QStringLiteral("Division by zero（Command1_Click，第 %1 行）").arg(line + 1));
 }
 
@@ -627,8 +627,8 @@ TEST_F(StudioTest, AFloodOfNewRowsIsSummarisedInOneLine) {
 // description of what it is for, and reads them, as Tab goes through them,
 // left to right as they are seen: the programs, the source, the events.
 TEST_F(StudioTest, EveryPaneAndControlHasANameAndIsReadLeftToRight) {
-    launcher::SourcePane* pane = window->sourcePane();
-    launcher::EventMonitor* monitor = window->monitor();
+    studio::SourcePane* pane = window->sourcePane();
+    studio::EventMonitor* monitor = window->monitor();
     QSplitter* panes = window->panes();
     ASSERT_EQ(panes->count(), 3);
     const QList<QWidget*> named = {panes, panes->widget(0), panes->widget(1), panes->widget(2), panes->handle(1),
@@ -674,7 +674,7 @@ TEST_F(StudioTest, EveryPaneAndControlHasANameAndIsReadLeftToRight) {
     readBefore(monitor->parentWidget(), {monitor, window->inspector()});
 
     // Tab goes the same way.
-    launcher::Inspector* inspector = window->inspector();
+    studio::Inspector* inspector = window->inspector();
     const QList<QWidget*> tabs = {window->programList(), window->learnerButtons()->newButton(),
                                   window->learnerButtons()->revertButton(), window->learnerButtons()->deleteButton(),
                                   window->startButton(), window->runButton(), window->stopButton(),
@@ -731,7 +731,7 @@ TEST_F(StudioTest, NewRowsAreAnnouncedAtMostOnceASecond) {
 
     ASSERT_FALSE(at.isEmpty()) << "nothing was announced";
     for (int i = 1; i < at.size(); ++i)
-        EXPECT_GE(at[i] - at[i - 1], launcher::EventMonitor::kAnnounceEveryMs - 50) << "announcement " << i;
+        EXPECT_GE(at[i] - at[i - 1], studio::EventMonitor::kAnnounceEveryMs - 50) << "announcement " << i;
     EXPECT_LE(at.size(), 6);
     const QLabel* line = window->monitor()->announcement();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^新事件 \\d+ 条，最近：Timer1_Timer$")).match(line->text()).hasMatch())
@@ -762,10 +762,10 @@ TEST_F(StudioTest, NestedEventsShowInsideTheHandlerThatRaisedThem) {
     EXPECT_TRUE(cell(eventRows()[1], 4).startsWith(QStringLiteral("运行中"))) << cell(eventRows()[1], 4).toStdString();
 }
 
-// Reports of a connection from a process the launcher did not start, or
+// Reports of a connection from a process the studio did not start, or
 // without a greeting first, show nothing.
 TEST_F(StudioTest, OnlyProgramsTheLauncherStartedAreHeard) {
-    launcher::EventMonitor* monitor = window->monitor();
+    studio::EventMonitor* monitor = window->monitor();
     auto stranger = connectAs("Hello", false);
     send(*stranger, "E\t1.0\tCommand1\t\tClick\tCommand1_Click\t5\nX\t2.0\tCommand1_Click\tfake\n");
     ASSERT_TRUE(QTest::qWaitFor([&] { return monitor->server()->refused() >= 1; }, 5000));
@@ -839,8 +839,8 @@ TEST_F(StudioTest, SignalsAreNamedAndACrashNamesItsHandler) {
         EXPECT_EQ(cell(rows[0], 4), QStringLiteral("未返回"));
         EXPECT_EQ(cell(rows[1], 2), QStringLiteral("错误"));
         EXPECT_EQ(cell(rows[1], 3), QStringLiteral("Command1_Click"));
-        const QString message = cell(rows[1], launcher::EventModel::Message);
-        EXPECT_TRUE(message.contains(launcher::signalText(QString::fromLatin1(c.signal) == "SEGV"  ? SIGSEGV
+        const QString message = cell(rows[1], studio::EventModel::Message);
+        EXPECT_TRUE(message.contains(studio::signalText(QString::fromLatin1(c.signal) == "SEGV"  ? SIGSEGV
                                                           : QString::fromLatin1(c.signal) == "FPE" ? SIGFPE
                                                                                                   : SIGKILL)));
         EXPECT_TRUE(message.contains(QStringLiteral("第 %1 行").arg(line + 1))) << message.toStdString();
@@ -870,7 +870,7 @@ TEST_F(StudioTest, AFloodOfConnectionsLeavesTheMonitorListening) {
                                          .arg(QStringLiteral(FORMS_MONITOR_CLIENT)));
     ASSERT_TRUE(start(QStringLiteral("Hello")));
     ASSERT_TRUE(waitForState(QStringLiteral("Hello 已结束，退出状态 0")));
-    EXPECT_GE(window->monitor()->server()->refused(), 1000 + 1 - launcher::MonitorServer::kMaxPerProgram);
+    EXPECT_GE(window->monitor()->server()->refused(), 1000 + 1 - studio::MonitorServer::kMaxPerProgram);
 
     // With no descriptor to spare, a connection waits in the queue. It is
     // written without running the event loop, so the monitor has not taken it yet.
@@ -901,7 +901,7 @@ TEST_F(StudioTest, AFloodOfConnectionsLeavesTheMonitorListening) {
 TEST(MonitorSocket, AStaleSocketIsReplacedAndAnUnusableFolderIsSaid) {
     QTemporaryDir run;
     ASSERT_TRUE(run.isValid());
-    // A socket left by a killed launcher: bound, never removed.
+    // A socket left by a killed studio: bound, never removed.
     const QByteArray stale = QFile::encodeName(QDir(run.path()).filePath(QStringLiteral("monitor-999999.sock")));
     {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -913,19 +913,19 @@ TEST(MonitorSocket, AStaleSocketIsReplacedAndAnUnusableFolderIsSaid) {
     }
     ASSERT_TRUE(QFileInfo::exists(QFile::decodeName(stale)));
     {
-        launcher::EventMonitor monitor(nullptr, run.path());
+        studio::EventMonitor monitor(nullptr, run.path());
         EXPECT_TRUE(monitor.listening());
         EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(stale))) << "the stale socket was removed";
         EXPECT_TRUE(QFileInfo::exists(monitor.serverName()));
         const QString path = monitor.serverName();
-        // A second launcher beside it leaves the first one's socket alone.
-        launcher::EventMonitor second(nullptr, run.path());
+        // A second studio beside it leaves the first one's socket alone.
+        studio::EventMonitor second(nullptr, run.path());
         EXPECT_TRUE(QFileInfo::exists(path));
     }
     EXPECT_TRUE(QDir(run.path()).entryList(QDir::System | QDir::Files).isEmpty()) << "removed when the monitor goes";
 
     // No folder to listen in: the window says so, and programs get no monitor.
-    launcher::EventMonitor nowhere(nullptr, run.path() + QStringLiteral("/") + QString(120, u'x'));
+    studio::EventMonitor nowhere(nullptr, run.path() + QStringLiteral("/") + QString(120, u'x'));
     EXPECT_FALSE(nowhere.listening());
     EXPECT_TRUE(nowhere.serverName().isEmpty());
     const QLabel* problem = nowhere.findChild<QLabel*>(QStringLiteral("monitorProblem"));
@@ -944,13 +944,13 @@ TEST(MonitorSocket, TheRuntimeFolderIsPrivateWhereverItIs) {
         SCOPED_TRACE(runtime);
         qputenv("XDG_RUNTIME_DIR", runtime);
         qputenv("TMPDIR", QFile::encodeName(base.path()));
-        const QString folder = launcher::MonitorServer::runtimeFolder();
+        const QString folder = studio::MonitorServer::runtimeFolder();
         EXPECT_EQ(folder, base.path() + QStringLiteral("/forms-studio-%1").arg(::getuid()));
         EXPECT_EQ(QFileInfo(folder).permissions() & 0x0077, 0) << "nobody else may enter";
     }
     // An unusable temporary folder falls back to /tmp, never to /.
     qputenv("TMPDIR", "/nonexistent-tmp");
-    EXPECT_EQ(launcher::MonitorServer::runtimeFolder(), QStringLiteral("/tmp/forms-studio-%1").arg(::getuid()));
+    EXPECT_EQ(studio::MonitorServer::runtimeFolder(), QStringLiteral("/tmp/forms-studio-%1").arg(::getuid()));
     qputenv("XDG_RUNTIME_DIR", savedRuntime);
     qputenv("TMPDIR", savedTmp);
     if (savedTmp.isEmpty())
@@ -967,7 +967,7 @@ TEST(MonitorLoad, AReportCostsTheSameAtTenRowsAsAtTenThousand) {
     // The quickest of a few runs, so that a burst on a shared machine does not count.
     double firstNew = 1e9, lastNew = 1e9, lastFold = 1e9;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        launcher::EventMonitor monitor(nullptr, run.path());
+        studio::EventMonitor monitor(nullptr, run.path());
         monitor.resize(700, 500);
         monitor.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&monitor));

@@ -1,10 +1,10 @@
-// Writes the desktop icons of the launcher and of every program in the
+// Writes the desktop icons of the studio and of every program in the
 // catalogue as PNGs, laid out as an icon theme: <dir>/<N>x<N>/apps/<name>.png.
 //
 //   iconset <dir> <size>...
 //
 // A program's own picture is scaled from its largest image; a program without
-// one gets the same drawn icon the launcher shows, drawn at each size.
+// one gets the same drawn icon the studio shows, drawn at each size.
 #include "studio_window.h"
 
 #include <QDir>
@@ -16,10 +16,10 @@
 
 namespace {
 
-QImage iconImage(const launcher::CatalogueEntry& entry, int size) {
+QImage iconImage(const studio::CatalogueEntry& entry, int size) {
     if (!entry.icon)
-        return launcher::drawnIcon(entry, size).toImage();
-    const QIcon icon = launcher::programIcon(entry);
+        return studio::drawnIcon(entry, size).toImage();
+    const QIcon icon = studio::programIcon(entry);
     QSize largest;
     for (const QSize& s : icon.availableSizes())
         if (s.width() * s.height() > largest.width() * largest.height())
@@ -39,10 +39,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: iconset <dir> <size>...\n");
         return 2;
     }
-    // The launcher's own icon, drawn like those of the programs.
-    const launcher::CatalogueEntry launcherEntry{"程序列表", "launcher", "", nullptr, 0x455a64, ""};
-    QList<const launcher::CatalogueEntry*> entries{&launcherEntry};
-    for (const launcher::CatalogueEntry& e : launcher::catalogue)
+    // The studio's own icon, drawn like those of the programs: forms-studio.png.
+    const studio::CatalogueEntry studioEntry{FORMS_STUDIO_TITLE, "studio", "", nullptr, 0x455a64, ""};
+    QList<const studio::CatalogueEntry*> entries{&studioEntry};
+    for (const studio::CatalogueEntry& e : studio::catalogue)
         entries.append(&e);
 
     for (qsizetype i = 2; i < args.size(); ++i) {
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "iconset: cannot make %s\n", qPrintable(dir));
             return 1;
         }
-        for (const launcher::CatalogueEntry* e : entries) {
+        for (const studio::CatalogueEntry* e : entries) {
             const QString file = QStringLiteral("%1/forms-%2.png").arg(dir, QString::fromUtf8(e->folder));
             const QImage image = iconImage(*e, size);
             if (image.size() != QSize(size, size) || !image.save(file, "PNG")) {

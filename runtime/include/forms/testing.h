@@ -80,7 +80,7 @@ public:
     // Lets the timers tick by themselves (off by default, for repeatable tests).
     void UseRealTimers(bool on);
     // Reports events to the monitor listening under name, as a program started
-    // from the launcher does; false when nobody listens there. Unwatch sends
+    // from the studio does; false when nobody listens there. Unwatch sends
     // what is still buffered and stops.
     bool Watch(const std::string& name);
     void Unwatch();

@@ -34,7 +34,7 @@ QTreeWidgetItem* rowNamed(QTreeWidget* list, const QString& name) {
     return found.isEmpty() ? nullptr : found.first();
 }
 
-class LauncherTest : public ::testing::Test {
+class ProgramListTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(tmp.isValid());
@@ -50,9 +50,9 @@ protected:
     QDir dir;
 };
 
-TEST_F(LauncherTest, ListsBuiltProgramsInCatalogueOrder) {
-    launcher::LauncherWindow w(dir.path());
-    EXPECT_EQ(w.windowTitle(), QStringLiteral("程序列表"));
+TEST_F(ProgramListTest, ListsBuiltProgramsInCatalogueOrder) {
+    studio::StudioWindow w(dir.path());
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("编程工作室"));
 
     QTreeWidget* list = w.programList();
     ASSERT_EQ(list->topLevelItemCount(), 2);
@@ -72,8 +72,8 @@ TEST_F(LauncherTest, ListsBuiltProgramsInCatalogueOrder) {
     EXPECT_TRUE(w.startButton()->isEnabled());
 }
 
-TEST_F(LauncherTest, EveryWayOfActivatingARowStartsItInItsFolder) {
-    launcher::LauncherWindow w(dir.path());
+TEST_F(ProgramListTest, EveryWayOfActivatingARowStartsItInItsFolder) {
+    studio::StudioWindow w(dir.path());
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     QTreeWidget* list = w.programList();
@@ -114,7 +114,7 @@ TEST_F(LauncherTest, EveryWayOfActivatingARowStartsItInItsFolder) {
 // but greyed, with the compiler's first error, and it cannot be started; the
 // record wins over an executable an earlier build left. Once it builds again
 // it is an ordinary row, and still the chosen one.
-TEST_F(LauncherTest, AProgramWhoseBuildFailedIsListedAsNotBuiltWithItsError) {
+TEST_F(ProgramListTest, AProgramWhoseBuildFailedIsListedAsNotBuiltWithItsError) {
     const QString helloError = QStringLiteral("programs/welcome/welcome.cpp:23:42: error: expected ‘;’ before ‘}’ token");
     const QString carError = QStringLiteral("car_drive.cpp:(.text+0x2a): undefined reference to `Nowhere()'");
     ASSERT_TRUE(dir.mkpath(QStringLiteral(".forms-build")));
@@ -126,7 +126,7 @@ TEST_F(LauncherTest, AProgramWhoseBuildFailedIsListedAsNotBuiltWithItsError) {
     record(QStringLiteral("Hello"), helloError); // its executable is still there
     record(QStringLiteral("car"), carError);     // not an executable
 
-    launcher::LauncherWindow w(dir.path());
+    studio::StudioWindow w(dir.path());
     QTreeWidget* list = w.programList();
     const QColor builtColour = list->palette().color(QPalette::Active, QPalette::Text);
     const QColor grey = list->palette().color(QPalette::Disabled, QPalette::Text);
@@ -176,40 +176,40 @@ TEST_F(LauncherTest, AProgramWhoseBuildFailedIsListedAsNotBuiltWithItsError) {
     EXPECT_EQ(rowNamed(list, QStringLiteral("car"))->toolTip(1), carError);
 }
 
-TEST(Launcher, EmptyDirectorySaysNothingIsBuilt) {
+TEST(ProgramList, EmptyDirectorySaysNothingIsBuilt) {
     QTemporaryDir empty;
     ASSERT_TRUE(empty.isValid());
-    launcher::LauncherWindow w(empty.path());
+    studio::StudioWindow w(empty.path());
     QTreeWidget* list = w.programList();
     ASSERT_EQ(list->topLevelItemCount(), 1);
     QTreeWidgetItem* line = list->topLevelItem(0);
-    EXPECT_EQ(line->text(0), launcher::nothingBuiltText());
+    EXPECT_EQ(line->text(0), studio::nothingBuiltText());
     EXPECT_FALSE(line->flags() & Qt::ItemIsSelectable);
     EXPECT_FALSE(w.startButton()->isEnabled());
     EXPECT_FALSE(w.startItem(line));
 }
 
-TEST(Launcher, EveryCatalogueEntryHasAnIcon) {
-    for (const auto& entry : launcher::catalogue) {
+TEST(ProgramList, EveryCatalogueEntryHasAnIcon) {
+    for (const auto& entry : studio::catalogue) {
         SCOPED_TRACE(entry.executable);
-        const QIcon icon = launcher::programIcon(entry);
+        const QIcon icon = studio::programIcon(entry);
         ASSERT_FALSE(icon.isNull());
         EXPECT_FALSE(icon.pixmap(32, 32).isNull());
     }
     // The drawn icon keeps its corners clear and fills the middle with the colour.
-    const auto& hello = *std::find_if(launcher::catalogue.begin(), launcher::catalogue.end(),
+    const auto& hello = *std::find_if(studio::catalogue.begin(), studio::catalogue.end(),
                                       [](const auto& e) { return e.executable == std::string_view("Hello"); });
-    const QImage drawn = launcher::drawnIcon(hello).toImage();
+    const QImage drawn = studio::drawnIcon(hello).toImage();
     EXPECT_EQ(drawn.size(), QSize(32, 32));
     EXPECT_EQ(qAlpha(drawn.pixel(0, 0)), 0);
     EXPECT_EQ(drawn.pixel(4, 16) & 0xffffff, hello.colour);
 }
 
-// The launcher carries each program's source as the build found it, so what
+// The studio carries each program's source as the build found it, so what
 // it shows is the code that runs.
-TEST(Launcher, EveryCatalogueEntryCarriesTheSourceItWasBuiltFrom) {
-    ASSERT_EQ(launcher::catalogue.size(), 11u);
-    for (const auto& entry : launcher::catalogue) {
+TEST(ProgramList, EveryCatalogueEntryCarriesTheSourceItWasBuiltFrom) {
+    ASSERT_EQ(studio::catalogue.size(), 11u);
+    for (const auto& entry : studio::catalogue) {
         SCOPED_TRACE(entry.executable);
         QFile embedded(QString::fromUtf8(entry.source));
         ASSERT_TRUE(embedded.open(QIODevice::ReadOnly));

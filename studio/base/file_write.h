@@ -9,7 +9,7 @@
 
 #include <functional>
 
-namespace launcher {
+namespace studio {
 
 // Why a write failed: the system's error number, the folder, and the
 // reason in plain Chinese ("磁盘已满", "文件夹是只读的", ...).
@@ -45,4 +45,4 @@ enum class WriteStep { Open, Write, Sync, Rename };
 // run. Empty: no faults.
 void setWriteFault(std::function<int(const QString& path, WriteStep step)> fault);
 
-} // namespace launcher
+} // namespace studio

@@ -1,4 +1,4 @@
-#include "programs/file_write.h"
+#include "base/file_write.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace launcher {
+namespace studio {
 
 namespace {
 
@@ -210,4 +210,4 @@ void setWriteFault(std::function<int(const QString& path, WriteStep step)> fault
     writeFault() = std::move(fault);
 }
 
-} // namespace launcher
+} // namespace studio
