@@ -25,6 +25,12 @@
 
 namespace {
 
+// The greeting a program sends first, as the runtime writes it.
+QByteArray greeting(std::string_view program) {
+    return QByteArray::fromStdString(
+        forms::channel::Line(forms::channel::Greeting{QCoreApplication::applicationPid(), program}));
+}
+
 constexpr int kChunk = 1000;
 constexpr int kChunks = 10;
 
@@ -45,7 +51,7 @@ int Send(qint64 count, bool fold) {
     s.connectToServer(qEnvironmentVariable("FORMS_MONITOR"));
     if (!s.waitForConnected(5000))
         return 1;
-    s.write("forms-monitor 2\t" + QByteArray::number(QCoreApplication::applicationPid()) + "\tLumidrome\n");
+    s.write(greeting("Lumidrome"));
     for (qint64 sent = 0; sent < count; sent += kChunk) {
         s.write(reports(sent, kChunk, fold));
         while (s.bytesToWrite() > 0)
@@ -65,7 +71,7 @@ std::vector<double> MonitorChunks(const QString& folder) {
     QLocalSocket program;
     program.connectToServer(monitor.serverName());
     program.waitForConnected(5000);
-    program.write("forms-monitor 2\t" + QByteArray::number(QCoreApplication::applicationPid()) + "\tHello\n");
+    program.write(greeting("Hello"));
     std::vector<double> out;
     for (int c = 0; c < 2 * kChunks; ++c) {
         const QByteArray bytes = reports(qint64(c) * kChunk, kChunk, c >= kChunks);

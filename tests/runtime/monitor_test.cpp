@@ -6,6 +6,8 @@
 
 #include <QElapsedTimer>
 
+#include <forms/channel.h>
+
 #include "monitor.h"
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -79,7 +81,7 @@ TEST(Monitor, EachEventIsALineAsItStartsAndOneWhenItReturns) {
 
     const auto lines = listener.lines();
     ASSERT_EQ(lines[0].size(), 3);
-    EXPECT_EQ(lines[0][0], "forms-monitor 2");
+    EXPECT_EQ(lines[0][0], QByteArrayView(channel::kGreeting));
     EXPECT_EQ(lines[0][1].toLongLong(), QCoreApplication::applicationPid());
     EXPECT_EQ(lines[0][2], "test");
 
@@ -291,7 +293,7 @@ TEST(Monitor, ALauncherFarBehindLosesWholeLinesAndNeverSlowsTheProgram) {
     for (std::size_t end; (end = received.find('\n', start)) != std::string::npos; start = end + 1, ++lines) {
         const QList<QByteArray> f = QByteArray::fromStdString(received.substr(start, end - start)).split('\t');
         if (lines == 0) {
-            ASSERT_EQ(f[0], "forms-monitor 2");
+            ASSERT_EQ(f[0], QByteArrayView(channel::kGreeting));
             continue;
         }
         ASSERT_TRUE((f[0] == "B" && f.size() == 6) || (f[0] == "E" && f.size() == 7)) << "line " << lines << " is cut";

@@ -102,8 +102,7 @@ protected:
         p->socket = std::make_unique<QLocalSocket>();
         p->socket->connectToServer(window->monitor()->serverName());
         EXPECT_TRUE(p->socket->waitForConnected(5000));
-        p->send("forms-monitor 2\t" + QByteArray::number(QCoreApplication::applicationPid()) + "\t" + name + "\n" +
-                form);
+        p->send(studio_support::greeting(QCoreApplication::applicationPid(), name) + form);
         const QByteArray first = form.split('\t').value(1);
         EXPECT_TRUE(QTest::qWaitFor([&] { return inspector->itemOf(QString::fromLatin1(first)); }, 5000));
         return p;

@@ -129,7 +129,7 @@ protected:
         auto s = std::make_unique<QLocalSocket>();
         s->connectToServer(window->monitor()->serverName());
         EXPECT_TRUE(s->waitForConnected(5000));
-        s->write("forms-monitor 2\t" + QByteArray::number(QCoreApplication::applicationPid()) + "\t" + program + "\n");
+        s->write(studio_support::greeting(QCoreApplication::applicationPid(), program));
         if (trusted) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return server->greeted() > greeted; }, 5000));
         }
@@ -430,7 +430,7 @@ TEST_F(StudioTest, MalformedAndOversizedReportsAreDroppedAndTheRestShown) {
         "B\t1.0\tCommand1\t\tClick\tCommand1_Click\t5",            // a start with a time
         "Q\t1.0\tCommand1\t\tClick\tCommand1_Click\t5",            // unknown kind
         "X\t1.0\tCommand1_Click",                                  // an error without its text
-        "forms-monitor 2\t4242\tHello",                            // a second greeting
+        studio_support::greeting(4242, "Hello").chopped(1),        // a second greeting
         "\x01\x02\xff\xfe garbage",
         "",
         "E\t1.0\tCommand1\t\tClick\t" + QByteArray(5000, 'A') + "\t5", // oversized
@@ -778,7 +778,7 @@ TEST_F(StudioTest, OnlyProgramsTheLauncherStartedAreHeard) {
     QLocalSocket impostor;
     impostor.connectToServer(monitor->serverName());
     ASSERT_TRUE(impostor.waitForConnected(5000));
-    send(impostor, "forms-monitor 2\t1\tHello\nE\t4.0\tCommand1\t\tClick\tCommand1_Click\t5\n");
+    send(impostor, studio_support::greeting(1, "Hello") + "E\t4.0\tCommand1\t\tClick\tCommand1_Click\t5\n");
     ASSERT_TRUE(QTest::qWaitFor([&] { return monitor->server()->refused() >= 3; }, 5000));
     QTest::qWait(300);
     monitor->flushNow();
@@ -879,8 +879,8 @@ TEST_F(StudioTest, AFloodOfConnectionsLeavesTheMonitorListening) {
     auto program = std::make_unique<QLocalSocket>();
     program->connectToServer(window->monitor()->serverName());
     ASSERT_TRUE(program->waitForConnected(5000));
-    program->write("forms-monitor 2\t" + QByteArray::number(QCoreApplication::applicationPid()) +
-                   "\tLumidrome\nE\t5.0\tTimer1\t\tTimer\tTimer1_Timer\t5\n");
+    program->write(studio_support::greeting(QCoreApplication::applicationPid(), "Lumidrome") +
+                   "E\t5.0\tTimer1\t\tTimer\tTimer1_Timer\t5\n");
     ASSERT_TRUE(program->flush());
     std::vector<int> taken;
     for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
@@ -976,7 +976,7 @@ TEST(MonitorLoad, AReportCostsTheSameAtTenRowsAsAtTenThousand) {
         QLocalSocket program;
         program.connectToServer(monitor.serverName());
         ASSERT_TRUE(program.waitForConnected(5000));
-        program.write("forms-monitor 2\t" + QByteArray::number(QCoreApplication::applicationPid()) + "\tHello\n");
+        program.write(studio_support::greeting(QCoreApplication::applicationPid(), "Hello"));
         qint64 sent = 0;
         // Each chunk: its reports written, taken in, shown and painted.
         auto feed = [&](bool fold, int chunk) {
