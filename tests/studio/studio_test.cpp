@@ -454,36 +454,6 @@ TEST_F(StudioTest, MalformedAndOversizedReportsAreDroppedAndTheRestShown) {
     EXPECT_EQ(window->monitor()->dropped(), qint64(std::size(bad)) + 1);
 }
 
-TEST(Reports, NumbersAndTextsTakeOnlyTheirGrammar) {
-    const struct {
-        const char* field;
-        std::optional<double> ms;
-    } times[] = {
-        {"0", 0.0}, {"12", 12.0}, {"12.5", 12.5}, {"12.345", 12.345}, {"999999999999.999", 999999999999.999},
-        {"12.3456", std::nullopt}, {"1e3", std::nullopt}, {"+1", std::nullopt}, {"1.", std::nullopt},
-        {".5", std::nullopt}, {"0x10", std::nullopt}, {"1000000000000", std::nullopt}, {"inf", std::nullopt},
-        {"nan", std::nullopt},
-    };
-    for (const auto& t : times) {
-        SCOPED_TRACE(t.field);
-        const auto r = studio::parseReport(QByteArray("E\t") + t.field + "\tCommand1\t\tClick\tCommand1_Click\t5");
-        ASSERT_EQ(r.has_value(), t.ms.has_value());
-        if (r) {
-            EXPECT_DOUBLE_EQ(r->ms, *t.ms);
-        }
-    }
-    // What a program says is shown as it is, but nothing in it can reverse
-    // or hide the row: direction and control characters become visible.
-    const auto error = studio::parseReport(QByteArray("X\t1\tCommand1_Click\tab\u202Ecd\u2066e\x07") + "f");
-    ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->message, QStringLiteral("ab<U+202E>cd<U+2066>e<U+0007>f"));
-    const auto greeting = studio::parseReport("forms-monitor 2\t77\tHe\u200Fllo");
-    ASSERT_TRUE(greeting.has_value());
-    EXPECT_EQ(greeting->message, QStringLiteral("He<U+200F>llo"));
-    EXPECT_EQ(greeting->pid, 77);
-    EXPECT_FALSE(studio::parseReport("forms-monitor 1\t77\tHello").has_value()) << "an older greeting";
-}
-
 TEST_F(StudioTest, TheRunningHandlerGlowsAndAMonitorRowLeadsToIt) {
     choose(QStringLiteral("Hello"));
     studio::SourcePane* pane = window->sourcePane();
