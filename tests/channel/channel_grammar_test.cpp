@@ -103,6 +103,9 @@ TEST(InspectorReports, TheNewLinesParseStrictly) {
         "U\tNumber\t1\tCommandButton",                 // a field over
         "P\tpic\t\tLeft\tPosition\t1200\t",            // a position without its pixels
         "P\tpic\t\tLeft\tPosition\t1200\t-0",
+        "P\tpic\t\tLeft\tPosition\t1E+20\t2147483648",   // more pixels than there are
+        "P\tpic\t\tLeft\tPosition\t1E+20\t12345678901",
+        "P\tpic\t\tLeft\tPosition\t1200\t080",
         "P\tpic\t\tLeft\tPosition\ttwelve\t80",        // not a number
         "P\tpic\t\tLeft\tPosition\t1.\t80",
         "P\tpic\t\tLeft\tNumber\t12\t1",               // pixels for a number
@@ -189,6 +192,8 @@ TEST(Channel, EachRecordReadsBackAsItWasWritten) {
         {"loaded", channel::Loaded{"Number", 10, "CommandButton"}, {}},
         {"unloaded", channel::Unloaded{"Number", 0}, {}},
         {"a place", channel::Property{"pic", channel::kNoIndex, "Left", ValueType::Position, "-37.5", -3}, {}},
+        {"a place far outside the window", channel::Property{"pic", 1, "Left", ValueType::Position, "10000000000", 666666667}, {}},
+        {"the farthest pixel to the left", channel::Property{"pic", 1, "Left", ValueType::Position, "-1E+20", -2147483647 - 1}, {}},
         {"a size in twips", channel::Property{"Form1", channel::kNoIndex, "Width", ValueType::Twips, "4800", 320}, {}},
         {"a number", channel::Property{"tmr", 2, "Interval", ValueType::Number, "1E+20", std::nullopt}, {}},
         {"a Boolean", channel::Property{"tmr", 2, "Enabled", ValueType::Boolean, "False", std::nullopt}, {}},

@@ -26,7 +26,12 @@
 #include "runtime.h"
 #include "session/report.h"
 
+// Names and values readable in a failure.
+void PrintTo(const QString& s, std::ostream* out) { *out << '"' << s.toStdString() << '"'; }
+
 using namespace forms;
+using forms::detail::PropertyDecl;
+using forms::detail::PropertyType;
 using forms::testing::Driver;
 using studio::Report;
 
@@ -342,6 +347,25 @@ const Step kSteps[] = {
          for (const Placed& p : w.table.placed) {
              w.inspect(p.name, p.index);
              w.expectNext(properties(w.d, p.name, p.index));
+             if (::testing::Test::HasFatalFailure()) break;
+         }
+         return std::vector<Expected>();
+     }},
+    {"every kind placed far outside the form, left and right",
+     [](Watched& w) {
+         for (const Placed& p : w.table.placed) {
+             if (!p.name.starts_with("one") && !p.name.starts_with("many")) continue;
+             const detail::FormImpl& form = w.d.form().Impl();
+             const detail::ControlCore* core = form.find(p.name, p.index);
+             for (const PropertyDecl& decl : core->Properties()) {
+                 if (decl.type != PropertyType::Position) continue;
+                 // Its first place only: a line's ends are two of them.
+                 w.d.WriteProperty(p.name, p.index, decl.name, p.index == kNoIndex ? 1e10 : -1e10);
+                 break;
+             }
+             w.inspect(p.name, p.index);
+             w.expectNext(properties(w.d, p.name, p.index));
+             if (::testing::Test::HasFatalFailure()) break;
          }
          return std::vector<Expected>();
      }},

@@ -47,7 +47,7 @@
 //            Colour: 0x00BBGGRR, upper-case hex; Text: any text;
 //            Picture: a bare file name, or empty for none.
 //   pixels   Position and Twips only, else empty: the whole pixels the value
-//            lands on, signed, never "-0".
+//            lands on, an int, signed, never "-0".
 //   program, message, a Text value
 //            free text; the studio shows control and direction characters in
 //            them as codes.
@@ -302,11 +302,13 @@ constexpr bool IsColourText(std::string_view s) {
     return true;
 }
 
-// Whole pixels, with a sign left of or above the origin.
+// Whole pixels, with a sign left of or above the origin: any int, as a
+// place far outside the window lands on (the runtime's rounding stops at a
+// billion).
 constexpr std::optional<int> Pixels(std::string_view s) {
     const bool negative = s.starts_with('-');
-    const auto v = Whole(negative ? s.substr(1) : s, 7);
-    if (!v || (negative && *v == 0)) return std::nullopt;
+    const auto v = Whole(negative ? s.substr(1) : s, 10);
+    if (!v || (negative && *v == 0) || *v > (negative ? 2147483648LL : 2147483647LL)) return std::nullopt;
     return static_cast<int>(negative ? -*v : *v);
 }
 
