@@ -2,6 +2,8 @@
 // beside a bare toolkit tree view appending a row per report the same way,
 // and with several programs sending at full speed, how many reports a
 // second it takes in and how late the window answers meanwhile.
+#include <forms/channel.h>
+
 #include "monitor/event_model.h"
 #include "monitor/event_monitor.h"
 
@@ -48,7 +50,7 @@ QByteArray reports(qint64 first, int count, bool fold) {
 // A program: sends `count` reports as fast as the socket takes them, then ends.
 int Send(qint64 count, bool fold) {
     QLocalSocket s;
-    s.connectToServer(qEnvironmentVariable("FORMS_MONITOR"));
+    s.connectToServer(qEnvironmentVariable(forms::channel::kSocketVariable));
     if (!s.waitForConnected(5000))
         return 1;
     s.write(greeting("Lumidrome"));
@@ -144,7 +146,7 @@ void Flood(const QString& folder, int programs, qint64 each) {
     monitor->resize(700, 500);
     monitor->show();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("FORMS_MONITOR"), monitor->serverName());
+    env.insert(QString::fromLatin1(forms::channel::kSocketVariable), monitor->serverName());
     std::vector<std::unique_ptr<QProcess>> senders;
     auto startSenders = [&](qint64 count, const char* how) {
         senders.clear();

@@ -166,7 +166,7 @@ TEST(Commands, LumidromeFloodedWithInspectsKeepsItsMemoryAndObeysContinue) {
     RawListener listener;
     QProcess lumidrome;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("FORMS_MONITOR"), QString::fromStdString(listener.path()));
+    env.insert(QString::fromLatin1(channel::kSocketVariable), QString::fromStdString(listener.path()));
     lumidrome.setProcessEnvironment(env);
     lumidrome.start(QStringLiteral(FORMS_LUMIDROME), {});
     ASSERT_TRUE(lumidrome.waitForStarted(10000));

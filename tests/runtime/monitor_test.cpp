@@ -228,7 +228,7 @@ TEST(Monitor, AListenerThatCannotTakeTheProgramNeverHoldsItUp) {
         QTemporaryDir out;
         QProcess hello;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("FORMS_MONITOR"), QString::fromStdString(listener.path()));
+        env.insert(QString::fromLatin1(channel::kSocketVariable), QString::fromStdString(listener.path()));
         env.insert(QStringLiteral("FORMS_SNAPSHOT"), out.filePath(QStringLiteral("hello.png")));
         hello.setProcessEnvironment(env);
         hello.start(QStringLiteral(FORMS_HELLO), {});
@@ -316,7 +316,7 @@ TEST(Monitor, AHandlerThatEndsTheProgramThroughExitIsStillReported) {
         RawListener listener;
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("FORMS_MONITOR"), QString::fromStdString(listener.path()));
+        env.insert(QString::fromLatin1(channel::kSocketVariable), QString::fromStdString(listener.path()));
         env.insert(QStringLiteral("ENDING_PROGRAM_ENDS"), QString::fromLatin1(c.ends));
         program.setProcessEnvironment(env);
         program.start(QStringLiteral(FORMS_ENDING_PROGRAM), {});
@@ -349,7 +349,7 @@ double CpuSeconds(qint64 pid) {
 // program costs started alone: its monitor neither spins nor wakes.
 TEST(Monitor, AProgramWhoseStudioHasGoneCostsWhatItCostsUnwatched) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("FORMS_MONITOR"));
+    env.remove(QString::fromLatin1(channel::kSocketVariable));
     QProcess alone;
     alone.setProcessEnvironment(env);
     alone.start(QStringLiteral(FORMS_HELLO), {});
@@ -357,7 +357,7 @@ TEST(Monitor, AProgramWhoseStudioHasGoneCostsWhatItCostsUnwatched) {
 
     RawListener listener;
     QProcess watched;
-    env.insert(QStringLiteral("FORMS_MONITOR"), QString::fromStdString(listener.path()));
+    env.insert(QString::fromLatin1(channel::kSocketVariable), QString::fromStdString(listener.path()));
     watched.setProcessEnvironment(env);
     watched.start(QStringLiteral(FORMS_HELLO), {});
     ASSERT_TRUE(watched.waitForStarted(10000));
