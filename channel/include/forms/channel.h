@@ -13,8 +13,8 @@
 // Lines. Both ways the channel carries lines of UTF-8 text ended by '\n', each
 // made of fields separated by tabs; no field holds a tab or a line end (the
 // writer turns them into blanks). A record, its line end not counted, is at
-// most kMaxReportBytes long: the writer cuts a free text to fit, the reader
-// drops a longer line unread. A command, its line end counted, is at most
+// most kMaxReportBytes long: the writer cuts a free text to fit (at a
+// character's start, ending it with "…"), the reader drops a longer line unread. A command, its line end counted, is at most
 // kMaxCommandBytes long.
 //
 // Records, program to studio (the first field names the record):
