@@ -18,6 +18,8 @@
 #include <functional>
 #include <vector>
 
+#include <forms/channel.h>
+
 #include "monitor/event_model.h"
 #include "monitor/event_monitor.h"
 #include "inspector/inspector.h"
@@ -25,7 +27,8 @@
 namespace {
 
 QByteArray greeting() {
-    return "forms-monitor 2\t" + QByteArray::number(QCoreApplication::applicationPid()) + "\tBench\n";
+    return QByteArray::fromStdString(
+        forms::channel::Line(forms::channel::Greeting{QCoreApplication::applicationPid(), "Bench"}));
 }
 
 QByteArray events(int n) {

@@ -2,6 +2,8 @@
 // beside a bare toolkit tree view appending a row per report the same way,
 // and with several programs sending at full speed, how many reports a
 // second it takes in and how late the window answers meanwhile.
+#include <forms/channel.h>
+
 #include "monitor/event_model.h"
 #include "monitor/event_monitor.h"
 
@@ -25,6 +27,12 @@
 
 namespace {
 
+// The greeting a program sends first, as the runtime writes it.
+QByteArray greeting(std::string_view program) {
+    return QByteArray::fromStdString(
+        forms::channel::Line(forms::channel::Greeting{QCoreApplication::applicationPid(), program}));
+}
+
 constexpr int kChunk = 1000;
 constexpr int kChunks = 10;
 
@@ -42,10 +50,10 @@ QByteArray reports(qint64 first, int count, bool fold) {
 // A program: sends `count` reports as fast as the socket takes them, then ends.
 int Send(qint64 count, bool fold) {
     QLocalSocket s;
-    s.connectToServer(qEnvironmentVariable("FORMS_MONITOR"));
+    s.connectToServer(qEnvironmentVariable(forms::channel::kSocketVariable));
     if (!s.waitForConnected(5000))
         return 1;
-    s.write("forms-monitor 2\t" + QByteArray::number(QCoreApplication::applicationPid()) + "\tLumidrome\n");
+    s.write(greeting("Lumidrome"));
     for (qint64 sent = 0; sent < count; sent += kChunk) {
         s.write(reports(sent, kChunk, fold));
         while (s.bytesToWrite() > 0)
@@ -65,7 +73,7 @@ std::vector<double> MonitorChunks(const QString& folder) {
     QLocalSocket program;
     program.connectToServer(monitor.serverName());
     program.waitForConnected(5000);
-    program.write("forms-monitor 2\t" + QByteArray::number(QCoreApplication::applicationPid()) + "\tHello\n");
+    program.write(greeting("Hello"));
     std::vector<double> out;
     for (int c = 0; c < 2 * kChunks; ++c) {
         const QByteArray bytes = reports(qint64(c) * kChunk, kChunk, c >= kChunks);
@@ -138,7 +146,7 @@ void Flood(const QString& folder, int programs, qint64 each) {
     monitor->resize(700, 500);
     monitor->show();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("FORMS_MONITOR"), monitor->serverName());
+    env.insert(QString::fromLatin1(forms::channel::kSocketVariable), monitor->serverName());
     std::vector<std::unique_ptr<QProcess>> senders;
     auto startSenders = [&](qint64 count, const char* how) {
         senders.clear();

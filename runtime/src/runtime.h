@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class QMessageBox;
 
@@ -72,7 +73,8 @@ struct PropertyShown {
     std::optional<int> pixels;
 };
 PropertyShown ShowProperty(const Core& core, const PropertyDecl& d);
-const char* PropertyTypeName(const PropertyDecl& d);
+// The type's name as the channel and the kinds' declarations for the studio write it.
+std::string_view PropertyTypeName(const PropertyDecl& d);
 // A property's default as the inspector would show it; for one that follows
 // other properties, what it follows.
 std::string DefaultShown(const PropertyDecl& d);

@@ -129,7 +129,7 @@ protected:
         auto s = std::make_unique<QLocalSocket>();
         s->connectToServer(window->monitor()->serverName());
         EXPECT_TRUE(s->waitForConnected(5000));
-        s->write("forms-monitor 2\t" + QByteArray::number(QCoreApplication::applicationPid()) + "\t" + program + "\n");
+        s->write(studio_support::greeting(QCoreApplication::applicationPid(), program));
         if (trusted) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return server->greeted() > greeted; }, 5000));
         }
@@ -430,7 +430,7 @@ TEST_F(StudioTest, MalformedAndOversizedReportsAreDroppedAndTheRestShown) {
         "B\t1.0\tCommand1\t\tClick\tCommand1_Click\t5",            // a start with a time
         "Q\t1.0\tCommand1\t\tClick\tCommand1_Click\t5",            // unknown kind
         "X\t1.0\tCommand1_Click",                                  // an error without its text
-        "forms-monitor 2\t4242\tHello",                            // a second greeting
+        studio_support::greeting(4242, "Hello").chopped(1),        // a second greeting
         "\x01\x02\xff\xfe garbage",
         "",
         "E\t1.0\tCommand1\t\tClick\t" + QByteArray(5000, 'A') + "\t5", // oversized
@@ -452,36 +452,6 @@ TEST_F(StudioTest, MalformedAndOversizedReportsAreDroppedAndTheRestShown) {
     ASSERT_EQ(eventRows().size(), 1);
     EXPECT_EQ(cell(eventRows()[0], 3), QStringLiteral("Command1_Click"));
     EXPECT_EQ(window->monitor()->dropped(), qint64(std::size(bad)) + 1);
-}
-
-TEST(Reports, NumbersAndTextsTakeOnlyTheirGrammar) {
-    const struct {
-        const char* field;
-        std::optional<double> ms;
-    } times[] = {
-        {"0", 0.0}, {"12", 12.0}, {"12.5", 12.5}, {"12.345", 12.345}, {"999999999999.999", 999999999999.999},
-        {"12.3456", std::nullopt}, {"1e3", std::nullopt}, {"+1", std::nullopt}, {"1.", std::nullopt},
-        {".5", std::nullopt}, {"0x10", std::nullopt}, {"1000000000000", std::nullopt}, {"inf", std::nullopt},
-        {"nan", std::nullopt},
-    };
-    for (const auto& t : times) {
-        SCOPED_TRACE(t.field);
-        const auto r = studio::parseReport(QByteArray("E\t") + t.field + "\tCommand1\t\tClick\tCommand1_Click\t5");
-        ASSERT_EQ(r.has_value(), t.ms.has_value());
-        if (r) {
-            EXPECT_DOUBLE_EQ(r->ms, *t.ms);
-        }
-    }
-    // What a program says is shown as it is, but nothing in it can reverse
-    // or hide the row: direction and control characters become visible.
-    const auto error = studio::parseReport(QByteArray("X\t1\tCommand1_Click\tab\u202Ecd\u2066e\x07") + "f");
-    ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->message, QStringLiteral("ab<U+202E>cd<U+2066>e<U+0007>f"));
-    const auto greeting = studio::parseReport("forms-monitor 2\t77\tHe\u200Fllo");
-    ASSERT_TRUE(greeting.has_value());
-    EXPECT_EQ(greeting->message, QStringLiteral("He<U+200F>llo"));
-    EXPECT_EQ(greeting->pid, 77);
-    EXPECT_FALSE(studio::parseReport("forms-monitor 1\t77\tHello").has_value()) << "an older greeting";
 }
 
 TEST_F(StudioTest, TheRunningHandlerGlowsAndAMonitorRowLeadsToIt) {
@@ -778,7 +748,7 @@ TEST_F(StudioTest, OnlyProgramsTheLauncherStartedAreHeard) {
     QLocalSocket impostor;
     impostor.connectToServer(monitor->serverName());
     ASSERT_TRUE(impostor.waitForConnected(5000));
-    send(impostor, "forms-monitor 2\t1\tHello\nE\t4.0\tCommand1\t\tClick\tCommand1_Click\t5\n");
+    send(impostor, studio_support::greeting(1, "Hello") + "E\t4.0\tCommand1\t\tClick\tCommand1_Click\t5\n");
     ASSERT_TRUE(QTest::qWaitFor([&] { return monitor->server()->refused() >= 3; }, 5000));
     QTest::qWait(300);
     monitor->flushNow();
@@ -879,8 +849,8 @@ TEST_F(StudioTest, AFloodOfConnectionsLeavesTheMonitorListening) {
     auto program = std::make_unique<QLocalSocket>();
     program->connectToServer(window->monitor()->serverName());
     ASSERT_TRUE(program->waitForConnected(5000));
-    program->write("forms-monitor 2\t" + QByteArray::number(QCoreApplication::applicationPid()) +
-                   "\tLumidrome\nE\t5.0\tTimer1\t\tTimer\tTimer1_Timer\t5\n");
+    program->write(studio_support::greeting(QCoreApplication::applicationPid(), "Lumidrome") +
+                   "E\t5.0\tTimer1\t\tTimer\tTimer1_Timer\t5\n");
     ASSERT_TRUE(program->flush());
     std::vector<int> taken;
     for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
@@ -976,7 +946,7 @@ TEST(MonitorLoad, AReportCostsTheSameAtTenRowsAsAtTenThousand) {
         QLocalSocket program;
         program.connectToServer(monitor.serverName());
         ASSERT_TRUE(program.waitForConnected(5000));
-        program.write("forms-monitor 2\t" + QByteArray::number(QCoreApplication::applicationPid()) + "\tHello\n");
+        program.write(studio_support::greeting(QCoreApplication::applicationPid(), "Hello"));
         qint64 sent = 0;
         // Each chunk: its reports written, taken in, shown and painted.
         auto feed = [&](bool fold, int chunk) {
