@@ -6,7 +6,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-#include "editor/source_pane.h"
+#include "editor/program_source.h"
 
 namespace studio {
 
@@ -148,45 +148,6 @@ Diagnostic textDiagnostic(const QString& line) {
     return d;
 }
 
-// The text with its comments and the insides of its literals blanked out,
-// lines kept, so that a handler or a Handle call in either counts for nothing.
-QString withoutComments(const QString& s) {
-    QString out = s;
-    enum { Code, Line, Block, String, Char } state = Code;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const QChar c = s[i];
-        const QChar next = i + 1 < s.size() ? s[i + 1] : QChar();
-        switch (state) {
-            case Code:
-                if (c == u'/' && next == u'/') state = Line, out[i] = u' ';
-                else if (c == u'/' && next == u'*') state = Block, out[i] = u' ', out[++i] = u' ';
-                else if (c == u'"') state = String;
-                else if (c == u'\'') state = Char;
-                break;
-            case Line:
-                if (c == u'\n') state = Code;
-                else out[i] = u' ';
-                break;
-            case Block:
-                if (c == u'*' && next == u'/') state = Code, out[i] = u' ', out[++i] = u' ';
-                else if (c != u'\n') out[i] = u' ';
-                break;
-            case String:
-            case Char:
-                if (c == u'\\') {
-                    out[i] = u' ';
-                    if (i + 1 < s.size() && s[i + 1] != u'\n') out[++i] = u' ';
-                } else if (c == (state == String ? u'"' : u'\'') || c == u'\n') {
-                    state = Code;
-                } else {
-                    out[i] = u' ';
-                }
-                break;
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 QString explanationFor(const QString& message) {
@@ -218,7 +179,8 @@ QList<Diagnostic> parseCompilerOutput(const QByteArray& output, const QString& s
 }
 
 QList<Diagnostic> unconnectedHandlers(const QString& sourceText, const QString& file) {
-    const QString code = withoutComments(sourceText);
+    const ProgramSource lexed(sourceText);
+    const QString code = lexed.codeOnly();
     // Every member function that a Handle(...) call names.
     static const QRegularExpression handleCall(QStringLiteral(R"(\bHandle\s*\(([^;]*)\)\s*;)"));
     static const QRegularExpression member(QStringLiteral(R"(&\s*[A-Za-z_]\w*\s*::\s*([A-Za-z_]\w*))"));
@@ -229,7 +191,7 @@ QList<Diagnostic> unconnectedHandlers(const QString& sourceText, const QString& 
     }
     const QStringList lines = code.split(u'\n');
     QList<Diagnostic> out;
-    for (const HandlerSpan& h : findHandlers(code)) {
+    for (const HandlerSpan& h : lexed.handlers()) {
         if (connected.contains(h.name)) continue;
         Diagnostic d;
         d.kind = Diagnostic::Kind::Warning;

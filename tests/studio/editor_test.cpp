@@ -588,6 +588,10 @@ TEST_F(EditorTest, TypingKeepsTheIndentation) {
         {"        |", {Qt::Key_Backspace}, "    |"},
         {"      |", {Qt::Key_Backspace}, "    |"},
         {"  x|", {Qt::Key_Backspace}, "  |"},
+        // A brace in a comment or a string opens and closes nothing.
+        {"    // {|", {Qt::Key_Return}, "    // {\n    |"},
+        {"    s = \"{|}\";", {Qt::Key_Return}, "    s = \"{\n    |}\";"},
+        {"/*\n        |", {'}'}, "/*\n        }|"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.before);
@@ -647,6 +651,8 @@ TEST_F(EditorTest, TheBracketAtTheCursorAndItsMatchAreMarked) {
         {"|(a", {0}, false},
         {"a)|", {1}, false},
         {"s = \"(|\"", {}, true},
+        {"|{ n = 1'000; }", {0, 13}, true}, // a digit separator is no quote
+        {"|( R\"(\")\" )", {0, 9}, true},    // nor a quote in a raw string
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
