@@ -8,6 +8,8 @@
 
 #include "editor/program_source.h"
 
+#include <optional>
+
 namespace studio {
 
 QString kindName(Diagnostic::Kind kind) {
@@ -84,9 +86,16 @@ int characterColumn(const QString& line, int byteColumn) {
 
 struct Source {
     QString path;
+    QString text;
     QStringList lines;
     bool holds(const QString& file) const { return !path.isEmpty() && file == path; }
     QString line(int n) const { return n >= 1 && n <= lines.size() ? lines[n - 1] : QString(); }
+    // Lexed when first asked.
+    const ProgramSource& lexed() const {
+        if (!lex) lex.emplace(text);
+        return *lex;
+    }
+    mutable std::optional<ProgramSource> lex;
 };
 
 Diagnostic::Kind kindOf(const QString& kind) {
@@ -96,19 +105,18 @@ Diagnostic::Kind kindOf(const QString& kind) {
 }
 
 // GCC points at the token after a missing ';', often the next line's first;
-// the ';' belongs at the end of the last line with code before it.
+// the ';' belongs after the code of the last line with code before it, ahead
+// of a comment that ends that line.
 void placeMissingSemicolon(Diagnostic& d, const Source& source) {
     static const QRegularExpression missing(QStringLiteral(R"(^expected (?:',' or )?';' before)"));
     if (!source.holds(d.file) || !missing.match(plainQuotes(d.message)).hasMatch()) return;
     if (!source.line(d.line).left(d.column - 1).trimmed().isEmpty()) return;
-    for (int n = d.line - 1; n >= 1; --n) {
-        const QString code = source.line(n);
-        const QString trimmed = code.trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith(u"//")) continue;
-        int end = code.size();
-        while (end > 0 && code[end - 1].isSpace()) --end;
+    const ProgramSource& lexed = source.lexed();
+    for (int n = std::min(d.line - 1, lexed.lineCount()); n >= 1; --n) {
+        const int end = lexed.codeEnd(n - 1);
+        if (end < 0) continue;
         d.line = n;
-        d.column = end + 1;
+        d.column = end - lexed.lineStart(n - 1) + 1;
         return;
     }
 }
@@ -158,7 +166,7 @@ QString explanationFor(const QString& message) {
 }
 
 QList<Diagnostic> parseCompilerOutput(const QByteArray& output, const QString& sourcePath, const QString& sourceText) {
-    Source source{sourcePath, sourceText.split(u'\n')};
+    Source source{sourcePath, sourceText, sourceText.split(u'\n'), {}};
     for (QString& l : source.lines)
         if (l.endsWith(u'\r')) l.chop(1);
     QList<Diagnostic> out;
