@@ -411,7 +411,9 @@ void CodeEditor::keyPressEvent(QKeyEvent* e) {
     if (!(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
         switch (e->key()) {
         case Qt::Key_Return:
-        case Qt::Key_Enter: done = !(mods & Qt::ShiftModifier) && newLine(); break;
+        // With Shift too: the widget's own Shift+Enter puts a line separator
+        // inside the line, which shows as a new line and is no line end to the compiler.
+        case Qt::Key_Enter: done = newLine(); break;
         case Qt::Key_Tab: done = indent(mods & Qt::ShiftModifier); break;
         case Qt::Key_Backtab: done = indent(true); break;
         case Qt::Key_Backspace: done = backspace(); break;

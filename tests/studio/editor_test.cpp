@@ -606,6 +606,16 @@ TEST_F(EditorTest, TypingKeepsTheIndentation) {
     }
 }
 
+TEST_F(EditorTest, ShiftEnterStartsALineAsEnterDoes) {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        setText(QStringLiteral("    if (x) {|"));
+        QTest::keyClick(&editor, key, Qt::ShiftModifier);
+        EXPECT_EQ(marked(), QStringLiteral("    if (x) {\n        |"));
+        EXPECT_EQ(editor.blockCount(), 2);
+        EXPECT_FALSE(editor.document()->toRawText().contains(QChar::LineSeparator));
+    }
+}
+
 TEST_F(EditorTest, TabIndentsAndShiftTabUnindentsTheSelectedLines) {
     editor.setPlainText(QStringLiteral("a\n  b\n\nc"));
     QTextCursor c(editor.document());
