@@ -16,6 +16,7 @@
 
 #include "build/diagnostics.h"
 #include "build/program_build.h"
+#include "programs/catalogue.h"
 
 namespace {
 
@@ -256,7 +257,7 @@ TEST(UnconnectedHandlers, EveryProgramConnectsEveryHandler) {
             ++checked;
         }
     }
-    EXPECT_EQ(checked, 11);
+    EXPECT_EQ(checked, static_cast<int>(studio::catalogue.size()));
 }
 
 // ---- real builds ----
