@@ -6,7 +6,9 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-#include "editor/source_pane.h"
+#include "editor/program_source.h"
+
+#include <optional>
 
 namespace studio {
 
@@ -84,9 +86,16 @@ int characterColumn(const QString& line, int byteColumn) {
 
 struct Source {
     QString path;
+    QString text;
     QStringList lines;
     bool holds(const QString& file) const { return !path.isEmpty() && file == path; }
     QString line(int n) const { return n >= 1 && n <= lines.size() ? lines[n - 1] : QString(); }
+    // Lexed when first asked.
+    const ProgramSource& lexed() const {
+        if (!lex) lex.emplace(text);
+        return *lex;
+    }
+    mutable std::optional<ProgramSource> lex;
 };
 
 Diagnostic::Kind kindOf(const QString& kind) {
@@ -96,19 +105,18 @@ Diagnostic::Kind kindOf(const QString& kind) {
 }
 
 // GCC points at the token after a missing ';', often the next line's first;
-// the ';' belongs at the end of the last line with code before it.
+// the ';' belongs after the code of the last line with code before it, ahead
+// of a comment that ends that line.
 void placeMissingSemicolon(Diagnostic& d, const Source& source) {
     static const QRegularExpression missing(QStringLiteral(R"(^expected (?:',' or )?';' before)"));
     if (!source.holds(d.file) || !missing.match(plainQuotes(d.message)).hasMatch()) return;
     if (!source.line(d.line).left(d.column - 1).trimmed().isEmpty()) return;
-    for (int n = d.line - 1; n >= 1; --n) {
-        const QString code = source.line(n);
-        const QString trimmed = code.trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith(u"//")) continue;
-        int end = code.size();
-        while (end > 0 && code[end - 1].isSpace()) --end;
+    const ProgramSource& lexed = source.lexed();
+    for (int n = std::min(d.line - 1, lexed.lineCount()); n >= 1; --n) {
+        const int end = lexed.codeEnd(n - 1);
+        if (end < 0) continue;
         d.line = n;
-        d.column = end + 1;
+        d.column = end - lexed.lineStart(n - 1) + 1;
         return;
     }
 }
@@ -148,45 +156,6 @@ Diagnostic textDiagnostic(const QString& line) {
     return d;
 }
 
-// The text with its comments and the insides of its literals blanked out,
-// lines kept, so that a handler or a Handle call in either counts for nothing.
-QString withoutComments(const QString& s) {
-    QString out = s;
-    enum { Code, Line, Block, String, Char } state = Code;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const QChar c = s[i];
-        const QChar next = i + 1 < s.size() ? s[i + 1] : QChar();
-        switch (state) {
-            case Code:
-                if (c == u'/' && next == u'/') state = Line, out[i] = u' ';
-                else if (c == u'/' && next == u'*') state = Block, out[i] = u' ', out[++i] = u' ';
-                else if (c == u'"') state = String;
-                else if (c == u'\'') state = Char;
-                break;
-            case Line:
-                if (c == u'\n') state = Code;
-                else out[i] = u' ';
-                break;
-            case Block:
-                if (c == u'*' && next == u'/') state = Code, out[i] = u' ', out[++i] = u' ';
-                else if (c != u'\n') out[i] = u' ';
-                break;
-            case String:
-            case Char:
-                if (c == u'\\') {
-                    out[i] = u' ';
-                    if (i + 1 < s.size() && s[i + 1] != u'\n') out[++i] = u' ';
-                } else if (c == (state == String ? u'"' : u'\'') || c == u'\n') {
-                    state = Code;
-                } else {
-                    out[i] = u' ';
-                }
-                break;
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 QString explanationFor(const QString& message) {
@@ -197,7 +166,7 @@ QString explanationFor(const QString& message) {
 }
 
 QList<Diagnostic> parseCompilerOutput(const QByteArray& output, const QString& sourcePath, const QString& sourceText) {
-    Source source{sourcePath, sourceText.split(u'\n')};
+    Source source{sourcePath, sourceText, sourceText.split(u'\n'), {}};
     for (QString& l : source.lines)
         if (l.endsWith(u'\r')) l.chop(1);
     QList<Diagnostic> out;
@@ -218,7 +187,8 @@ QList<Diagnostic> parseCompilerOutput(const QByteArray& output, const QString& s
 }
 
 QList<Diagnostic> unconnectedHandlers(const QString& sourceText, const QString& file) {
-    const QString code = withoutComments(sourceText);
+    const ProgramSource lexed(sourceText);
+    const QString code = lexed.codeOnly();
     // Every member function that a Handle(...) call names.
     static const QRegularExpression handleCall(QStringLiteral(R"(\bHandle\s*\(([^;]*)\)\s*;)"));
     static const QRegularExpression member(QStringLiteral(R"(&\s*[A-Za-z_]\w*\s*::\s*([A-Za-z_]\w*))"));
@@ -229,7 +199,7 @@ QList<Diagnostic> unconnectedHandlers(const QString& sourceText, const QString& 
     }
     const QStringList lines = code.split(u'\n');
     QList<Diagnostic> out;
-    for (const HandlerSpan& h : findHandlers(code)) {
+    for (const HandlerSpan& h : lexed.handlers()) {
         if (connected.contains(h.name)) continue;
         Diagnostic d;
         d.kind = Diagnostic::Kind::Warning;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/code_editor.h"
+#include "editor/program_source.h"
 #include "programs/learner_store.h"
 #include "programs/program_dialogs.h"
 
@@ -21,16 +22,6 @@ class QListWidget;
 namespace studio {
 
 struct CatalogueEntry;
-
-// An event handler's definition in a program's source: block numbers from 0.
-struct HandlerSpan {
-    QString name;
-    int firstLine;
-    int lastLine;
-};
-
-// The handlers a source defines (cmdExit_Click, Form_Load, ...), in file order.
-QList<HandlerSpan> findHandlers(const QString& source);
 
 // One program's source, to read and to change, with its handlers listed above
 // it. A running handler glows and fades.

@@ -588,6 +588,10 @@ TEST_F(EditorTest, TypingKeepsTheIndentation) {
         {"        |", {Qt::Key_Backspace}, "    |"},
         {"      |", {Qt::Key_Backspace}, "    |"},
         {"  x|", {Qt::Key_Backspace}, "  |"},
+        // A brace in a comment or a string opens and closes nothing.
+        {"    // {|", {Qt::Key_Return}, "    // {\n    |"},
+        {"    s = \"{|}\";", {Qt::Key_Return}, "    s = \"{\n    |}\";"},
+        {"/*\n        |", {'}'}, "/*\n        }|"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.before);
@@ -599,6 +603,16 @@ TEST_F(EditorTest, TypingKeepsTheIndentation) {
                 QTest::keyClick(&editor, Qt::Key(key));
         }
         EXPECT_EQ(marked(), QString::fromUtf8(c.after));
+    }
+}
+
+TEST_F(EditorTest, ShiftEnterStartsALineAsEnterDoes) {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        setText(QStringLiteral("    if (x) {|"));
+        QTest::keyClick(&editor, key, Qt::ShiftModifier);
+        EXPECT_EQ(marked(), QStringLiteral("    if (x) {\n        |"));
+        EXPECT_EQ(editor.blockCount(), 2);
+        EXPECT_FALSE(editor.document()->toRawText().contains(QChar::LineSeparator));
     }
 }
 
@@ -647,6 +661,8 @@ TEST_F(EditorTest, TheBracketAtTheCursorAndItsMatchAreMarked) {
         {"|(a", {0}, false},
         {"a)|", {1}, false},
         {"s = \"(|\"", {}, true},
+        {"|{ n = 1'000; }", {0, 13}, true}, // a digit separator is no quote
+        {"|( R\"(\")\" )", {0, 9}, true},    // nor a quote in a raw string
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

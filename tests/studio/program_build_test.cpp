@@ -16,6 +16,7 @@
 
 #include "build/diagnostics.h"
 #include "build/program_build.h"
+#include "programs/catalogue.h"
 
 namespace {
 
@@ -90,6 +91,36 @@ TEST(CompilerOutput, JsonDiagnosticsSitAtTheirLineAndCharacterColumn) {
         if (d.kind == Kind::Note) {
             EXPECT_TRUE(d.explanation.isEmpty()) << d.message.toStdString();
         }
+    }
+}
+
+// The ';' a line lacks goes after its code: ahead of a comment that ends
+// the line, and past lines that hold only comments.
+TEST(CompilerOutput, AMissingSemicolonGoesAfterTheCodeOfTheLineBefore) {
+    const struct {
+        const char* what;
+        const char* source;
+        int line, column;
+    } cases[] = {
+        {"a comment ends the line", "void f() {\n    x = 1 // the last\n    lblX.Caption = \"\";\n}\n", 2, 10},
+        {"lines of comments between",
+         "void f() {\n    x = 1\n    // one\n    /* two\n       three */\n\n    lblX.Caption = \"\";\n}\n", 2, 10},
+        {"a block comment after the code", "    x = f(1) /* why */\n    lblX.Left = 0;\n", 1, 13},
+    };
+    for (const auto& c : cases) {
+        const QString source = QString::fromUtf8(c.source);
+        // GCC points at lblX, the next line's first token.
+        const QStringList lines = source.split(u'\n');
+        int at = 0;
+        while (at < lines.size() && !lines[at].startsWith(QStringLiteral("    lblX"))) ++at;
+        ASSERT_LT(at, lines.size()) << c.what;
+        const QByteArray json = "[{\"kind\": \"error\", \"message\": \"expected ';' before 'lblX'\", \"locations\": "
+                                "[{\"caret\": {\"file\": \"p.cpp\", \"line\": " + QByteArray::number(at + 1) +
+                                ", \"byte-column\": 5, \"column\": 5}}]}]\n";
+        const QList<Diagnostic> found = studio::parseCompilerOutput(json, QStringLiteral("p.cpp"), source);
+        ASSERT_EQ(found.size(), 1) << c.what;
+        EXPECT_EQ(found[0].line, c.line) << c.what;
+        EXPECT_EQ(found[0].column, c.column) << c.what;
     }
 }
 
@@ -226,7 +257,7 @@ TEST(UnconnectedHandlers, EveryProgramConnectsEveryHandler) {
             ++checked;
         }
     }
-    EXPECT_EQ(checked, 11);
+    EXPECT_EQ(checked, static_cast<int>(studio::catalogue.size()));
 }
 
 // ---- real builds ----

@@ -208,7 +208,18 @@ TEST(ProgramList, EveryCatalogueEntryHasAnIcon) {
 // The studio carries each program's source as the build found it, so what
 // it shows is the code that runs.
 TEST(ProgramList, EveryCatalogueEntryCarriesTheSourceItWasBuiltFrom) {
-    ASSERT_EQ(studio::catalogue.size(), 11u);
+    // Every folder of programs/ that holds a program is in the catalogue, once.
+    QStringList folders;
+    const QDir programs(QStringLiteral(FORMS_PROGRAMS_DIR));
+    for (const QString& folder : programs.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+        if (!QDir(programs.filePath(folder)).entryList({QStringLiteral("*.cpp")}, QDir::Files).isEmpty())
+            folders.append(folder);
+    QStringList catalogued;
+    for (const auto& entry : studio::catalogue)
+        catalogued.append(QString::fromUtf8(entry.folder));
+    catalogued.sort();
+    ASSERT_FALSE(folders.isEmpty());
+    EXPECT_EQ(catalogued, folders);
     for (const auto& entry : studio::catalogue) {
         SCOPED_TRACE(entry.executable);
         QFile embedded(QString::fromUtf8(entry.source));
