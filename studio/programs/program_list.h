@@ -4,7 +4,7 @@
 // programs are changed, the programs of one's own under their heading, and
 // the buttons 新建, 还原 and 删除. Small pieces for the window to place.
 
-#include "session/run_identity.h"
+#include "programs/program_key.h"
 
 #include <QList>
 #include <QWidget>
