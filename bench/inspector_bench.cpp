@@ -21,6 +21,7 @@
 #include "monitor/event_model.h"
 #include "monitor/event_monitor.h"
 #include "inspector/inspector.h"
+#include "programs/learner_store.h"
 
 namespace {
 
@@ -78,13 +79,14 @@ double bare(const QString& folder, const QByteArray& bytes, qint64 lines) {
 }
 
 struct Studio {
+    const studio::LearnerStore store;
     studio::EventMonitor monitor;
     std::unique_ptr<studio::Inspector> inspector;
     QLocalSocket program;
 
     Studio(const QString& folder, bool inspect) : monitor(nullptr, folder) {
         if (inspect)
-            inspector = std::make_unique<studio::Inspector>(&monitor);
+            inspector = std::make_unique<studio::Inspector>(&monitor, store);
         monitor.expectProcess(QCoreApplication::applicationPid(), QStringLiteral("Bench"));
         program.connectToServer(monitor.serverName());
         program.waitForConnected(5000);

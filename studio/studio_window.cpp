@@ -7,6 +7,7 @@
 #include "inspector/inspector.h"
 #include "session/process_status.h"
 #include "build/program_build.h"
+#include "programs/learner_buttons.h"
 #include "programs/program_list.h"
 #include "session/report.h"
 #include "editor/source_pane.h"
@@ -138,7 +139,7 @@ QString nothingBuiltText() {
 StudioWindow::StudioWindow(QString dir, QWidget* parent)
     : QWidget(parent), dir_(std::move(dir)), list_(new QTreeWidget(this)),
       start_(new QPushButton(QStringLiteral("启动"), this)), status_(new QLabel(this)),
-      watcher_(new QFileSystemWatcher(this)), source_(new SourcePane(this)),
+      watcher_(new QFileSystemWatcher(this)), source_(new SourcePane(store_, this)),
       monitor_(new EventMonitor(this)),
       follow_(new QCheckBox(QStringLiteral("跟着运行的处理程序走"), this)) {
     setWindowTitle(studioTitle());
@@ -176,14 +177,14 @@ StudioWindow::StudioWindow(QString dir, QWidget* parent)
     leftOut_->setWordWrap(true);
     leftOut_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     leftOut_->hide();
-    leftLayout->addWidget(learner_ = new LearnerButtons(source_, left));
+    leftLayout->addWidget(learner_ = new LearnerButtons(store_, *source_, left));
     leftLayout->addLayout(buttons);
 
     auto* right = new QWidget(this);
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     // The events above, the running program's form and its values below.
-    inspector_ = new Inspector(monitor_, right);
+    inspector_ = new Inspector(monitor_, store_, right);
     inspector_->setObjectName(QStringLiteral("inspector"));
     eventSplit_ = new QSplitter(Qt::Vertical, right);
     eventSplit_->setChildrenCollapsible(false);
@@ -429,7 +430,7 @@ void StudioWindow::describeForReaders(QWidget* left, QWidget* right) {
 
 void StudioWindow::refresh() {
     const QList<BuiltProgram> programs = builtPrograms(dir_);
-    const LearnerStore& store = source_->store();
+    const LearnerStore& store = store_;
     const QStringList own = store.ownPrograms();
     QStringList leftOut;
     for (const LearnerStore::LeftOut& f : store.leftOutFolders())
@@ -562,7 +563,7 @@ bool StudioWindow::needsBuild(const QTreeWidgetItem* item) const {
     if (item->data(0, OwnNameRole).isValid())
         return true;
     const QVariant index = item->data(0, EntryRole);
-    return index.isValid() && source_->store().isChanged(catalogue[index.toUInt()]);
+    return index.isValid() && store_.isChanged(catalogue[index.toUInt()]);
 }
 
 bool StudioWindow::canStart(const QTreeWidgetItem* item) const {
@@ -585,7 +586,7 @@ int StudioWindow::handlerLine(const Run& run, const QString& handler) const {
     if (!text && run.key.entry >= 0 && std::size_t(run.key.entry) < catalogue.size())
         text = readTextFile(QString::fromUtf8(catalogue[std::size_t(run.key.entry)].source));
     if (!text && !run.key.own.isEmpty())
-        text = readTextFile(source_->store().ownSource(run.key.own));
+        text = readTextFile(store_.ownSource(run.key.own));
     if (!text)
         return -1;
     for (const HandlerSpan& s : findHandlers(*text))
@@ -740,6 +741,9 @@ StudioWindow::~StudioWindow() {
         s.process->setParent(nullptr);
         leftRunning().append(s.process);
     }
+    // The panes go while the store they were given is still there.
+    delete panes_;
+    panes_ = nullptr;
 }
 
 bool StudioWindow::event(QEvent* e) {

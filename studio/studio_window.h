@@ -1,6 +1,7 @@
 #pragma once
 
 #include "programs/catalogue.h"
+#include "programs/learner_store.h"
 #include "session/run_identity.h"
 
 #include <QHash>
@@ -154,6 +155,8 @@ private:
     void describeForReaders(QWidget* left, QWidget* right);
 
     QString dir_;
+    // The learner's copies and programs, for every pane; it outlives them (~StudioWindow).
+    LearnerStore store_;
     QTreeWidget* list_;
     QPushButton* start_;
     QLabel* status_;

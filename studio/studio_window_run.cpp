@@ -6,6 +6,7 @@
 #include "monitor/event_monitor.h"
 #include "session/process_status.h"
 #include "build/program_build.h"
+#include "programs/learner_buttons.h"
 #include "programs/program_list.h"
 #include "editor/source_pane.h"
 

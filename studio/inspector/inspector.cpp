@@ -1,13 +1,9 @@
 #include "inspector/inspector.h"
 
-#include "programs/catalogue.h"
 #include "monitor/event_monitor.h"
 #include "programs/learner_store.h"
 #include "session/monitor_server.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImageReader>
@@ -83,30 +79,8 @@ QString valueText(const Report& r) {
     }
 }
 
-QString Inspector::findPicture(const ProgramKey& program, const QString& picture) {
-    if (picture.isEmpty() || QFileInfo(picture).fileName() != picture)
-        return QString();
-    const LearnerStore store;
-    if (program.entry >= 0 && std::size_t(program.entry) < catalogue.size()) {
-        const CatalogueEntry& e = catalogue[std::size_t(program.entry)];
-        if (store.isChanged(e)) {
-            const QString copy = QDir(store.copyFolder(e)).filePath(picture);
-            if (QFileInfo(copy).isFile())
-                return copy;
-        }
-        const QString built = QStringLiteral(":/programs/%1/%2").arg(QString::fromUtf8(e.folder), picture);
-        return QFile::exists(built) ? built : QString();
-    }
-    if (!program.own.isEmpty() && store.isOwn(program.own)) {
-        const QString own = QDir(store.ownFolder(program.own)).filePath(picture);
-        if (QFileInfo(own).isFile())
-            return own;
-    }
-    return QString();
-}
-
-Inspector::Inspector(EventMonitor* monitor, QWidget* parent)
-    : QWidget(parent), monitor_(monitor), controls_(new QTreeWidget(this)), properties_(new QTreeWidget(this)),
+Inspector::Inspector(EventMonitor* monitor, const LearnerStore& store, QWidget* parent)
+    : QWidget(parent), monitor_(monitor), store_(store), controls_(new QTreeWidget(this)), properties_(new QTreeWidget(this)),
       pause_(new QPushButton(QStringLiteral("暂停程序"), this)),
       step_(new QPushButton(QStringLiteral("下一个事件"), this)),
       continue_(new QPushButton(QStringLiteral("继续"), this)), note_(new QLabel(this)) {
@@ -504,7 +478,7 @@ QIcon Inspector::pictureIcon(const QString& name) {
     const auto cached = pictures_.constFind(name);
     if (cached != pictures_.cend())
         return *cached;
-    const QString file = pictureFile ? pictureFile(run_.key, name) : findPicture(run_.key, name);
+    const QString file = store_.findPicture(run_.key, name);
     QIcon icon;
     if (!file.isEmpty()) {
         QImageReader reader(file);

@@ -2,11 +2,7 @@
 
 #include "programs/catalogue.h"
 #include "programs/learner_store.h"
-#include "programs/program_dialogs.h"
-#include "editor/source_pane.h"
 
-#include <QHBoxLayout>
-#include <QPushButton>
 #include <QTreeWidget>
 
 namespace studio {
@@ -51,49 +47,6 @@ QList<QTreeWidgetItem*> addOwnPrograms(QTreeWidget* list, const LearnerStore& st
         rows.append(row);
     }
     return rows;
-}
-
-LearnerButtons::LearnerButtons(SourcePane* pane, QWidget* parent)
-    : QWidget(parent), pane_(pane), new_(new QPushButton(QStringLiteral("新建"), this)),
-      revert_(new QPushButton(QStringLiteral("还原"), this)), delete_(new QPushButton(QStringLiteral("删除"), this)) {
-    new_->setObjectName(QStringLiteral("new"));
-    revert_->setObjectName(QStringLiteral("revert"));
-    delete_->setObjectName(QStringLiteral("delete"));
-    new_->setToolTip(QStringLiteral("新建一个自己的程序"));
-    revert_->setToolTip(QStringLiteral("把改过的程序还原成原来的样子"));
-    delete_->setToolTip(QStringLiteral("删除这个自己的程序"));
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new_);
-    layout->addWidget(revert_);
-    layout->addWidget(delete_);
-
-    connect(new_, &QPushButton::clicked, this, [this] {
-        if (const auto name = newProgramAsked(this, pane_->store()); name && onCreated)
-            onCreated(*name);
-        update();
-    });
-    connect(revert_, &QPushButton::clicked, this, [this] {
-        if (revertAsked(*pane_) && onReverted)
-            onReverted();
-        update();
-    });
-    connect(delete_, &QPushButton::clicked, this, [this] {
-        const QString name = pane_->ownProgram();
-        const auto deleting = [this, &name] {
-            if (onDeleting)
-                onDeleting(name);
-        };
-        if (deleteAsked(*pane_, name, deleting) && onDeleted)
-            onDeleted(name);
-        update();
-    });
-    update();
-}
-
-void LearnerButtons::update() {
-    revert_->setEnabled(pane_->isChanged());
-    delete_->setEnabled(!pane_->ownProgram().isEmpty());
 }
 
 } // namespace studio

@@ -4,6 +4,7 @@
 #include "monitor/event_model.h"
 #include "monitor/event_monitor.h"
 #include "inspector/inspector.h"
+#include "programs/learner_store.h"
 
 #include <forms/forms.h>
 #include <forms/testing.h>
@@ -35,7 +36,8 @@ qint64 ticks(QAbstractItemModel* model) {
 TEST(InspectedProgram, TheBallsPlaceChangesAndEachStepLetsOneTickThrough) {
     QTemporaryDir run;
     studio::EventMonitor monitor(nullptr, run.path());
-    studio::Inspector inspector(&monitor);
+    const studio::LearnerStore store;
+    studio::Inspector inspector(&monitor, store);
     monitor.resize(600, 400);
     inspector.resize(600, 400);
     monitor.show();

@@ -4,6 +4,7 @@
 // now, and an element the program unloads leaves the tree.
 #include "monitor/event_monitor.h"
 #include "inspector/inspector.h"
+#include "programs/learner_store.h"
 #include "session/report.h"
 #include "storm.h"
 
@@ -98,7 +99,7 @@ std::vector<Control> controlsShown(const studio::Inspector& inspector) {
 // A program started under the monitor's eye, started again after it ends, as the storm does.
 class Watched {
 public:
-    explicit Watched(const storm::Program& p) : p_(p), monitor_(nullptr, run_.path()), inspector_(&monitor_) {
+    explicit Watched(const storm::Program& p) : p_(p), monitor_(nullptr, run_.path()), inspector_(&monitor_, store_) {
         monitor_.resize(600, 400);
         inspector_.resize(600, 400);
         monitor_.show();
@@ -190,6 +191,7 @@ private:
     const storm::Program& p_;
     QTemporaryDir run_;
     studio::EventMonitor monitor_;
+    const studio::LearnerStore store_;
     studio::Inspector inspector_;
     std::unique_ptr<Driver> d_;
     int starts_ = 0;

@@ -365,7 +365,7 @@ TEST_F(InspectorTest, ValuesShowWithTheirSwatchPixelsAndPictures) {
     const QImage swatch = inspector->propertyItem("BackColor")->icon(1).pixmap(size).toImage();
     EXPECT_EQ(swatch.pixelColor(swatch.width() / 2, swatch.height() / 2), QColor(0, 0x80, 0xFF));
     // The picture as the program has it, from the studio's own copy.
-    EXPECT_EQ(Inspector::findPicture(builtInKey("Wingle"), QStringLiteral("butterfly0.bmp")),
+    EXPECT_EQ(window->sourcePane()->store().findPicture(builtInKey("Wingle"), QStringLiteral("butterfly0.bmp")),
               QStringLiteral(":/programs/butterfly/butterfly0.bmp"));
     const QImage icon = inspector->propertyItem("Picture")->icon(1).pixmap(size).toImage();
     ASSERT_FALSE(icon.isNull());
@@ -376,8 +376,8 @@ TEST_F(InspectorTest, ValuesShowWithTheirSwatchPixelsAndPictures) {
     EXPECT_EQ(icon.convertToFormat(QImage::Format_ARGB32).pixelColor(small.width() / 2, small.height() / 2),
               small.pixelColor(small.width() / 2, small.height() / 2));
     EXPECT_TRUE(inspector->propertyItem("Left")->icon(1).isNull());
-    EXPECT_TRUE(Inspector::findPicture(builtInKey("Wingle"), QStringLiteral("../butterfly0.bmp")).isEmpty());
-    EXPECT_TRUE(Inspector::findPicture(builtInKey("Wingle"), QStringLiteral("none.bmp")).isEmpty());
+    EXPECT_TRUE(window->sourcePane()->store().findPicture(builtInKey("Wingle"), QStringLiteral("../butterfly0.bmp")).isEmpty());
+    EXPECT_TRUE(window->sourcePane()->store().findPicture(builtInKey("Wingle"), QStringLiteral("none.bmp")).isEmpty());
 
     // Another control chosen: its values only.
     ASSERT_TRUE(inspector->inspect(QStringLiteral("Form1")));

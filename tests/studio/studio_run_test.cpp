@@ -9,6 +9,7 @@
 #include "studio_window.h"
 #include "programs/learner_store.h"
 #include "build/program_build.h"
+#include "programs/learner_buttons.h"
 #include "programs/program_list.h"
 #include "editor/source_pane.h"
 #include "studio_support.h"

@@ -14,6 +14,7 @@
 #include "programs/learner_store.h"
 #include "own_mounts.h"
 #include "build/program_build.h"
+#include "programs/learner_buttons.h"
 #include "programs/program_list.h"
 #include "editor/source_pane.h"
 #include "studio_support.h"

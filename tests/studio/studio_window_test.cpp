@@ -4,6 +4,7 @@
 #include "build/build_pane.h"
 #include "editor/code_editor.h"
 #include "inspector/inspector.h"
+#include "programs/learner_buttons.h"
 #include "programs/program_list.h"
 
 #include <gtest/gtest.h>
