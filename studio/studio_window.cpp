@@ -50,8 +50,6 @@ namespace studio {
 
 namespace {
 
-constexpr int PathRole = Qt::UserRole;
-
 // Programs still running when the studio closes keep running: their
 // process objects are kept here, never destroyed (that would end them).
 QList<QProcess*>& leftRunning() {
@@ -59,100 +57,18 @@ QList<QProcess*>& leftRunning() {
     return *kept;
 }
 
-#ifdef Q_OS_WIN
-constexpr const char* exeSuffix = ".exe";
-#else
-constexpr const char* exeSuffix = "";
-#endif
-
 // What an ended program left running has this long to end when asked.
 constexpr int kLeftOverGraceMs = 2000;
 
-QString firstCharacter(const QString& s) {
-    if (s.isEmpty())
-        return s;
-    return s.left(s.at(0).isHighSurrogate() ? 2 : 1);
-}
-
 } // namespace
 
-QList<BuiltProgram> builtPrograms(const QString& dir) {
-    QList<BuiltProgram> found;
-    const QDir d(dir);
-    for (const CatalogueEntry& e : catalogue) {
-        const QString name = QString::fromUtf8(e.executable);
-        // scripts/build_step.sh records a program whose compile or link failed,
-        // and removes the record once it builds; the record wins over an
-        // executable an earlier build left.
-        QFile record(d.filePath(QStringLiteral(".forms-build/%1.failed").arg(name)));
-        if (record.open(QIODevice::ReadOnly)) {
-            const QString error = QString::fromUtf8(record.read(4096)).trimmed();
-            found.append({&e, QString(), error.isEmpty() ? QStringLiteral("（编译器没有说明）") : error});
-            continue;
-        }
-        const QFileInfo fi(d.absoluteFilePath(name + exeSuffix));
-        if (fi.isFile() && fi.isExecutable())
-            found.append({&e, fi.absoluteFilePath(), QString()});
-    }
-    return found;
-}
-
-QPixmap drawnIcon(const CatalogueEntry& entry, int size) {
-    QPixmap pm(size, size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(QRgb(entry.colour)));
-    // Drawn at 32 pixels and scaled, so every size has the same shape.
-    const qreal unit = size / 32.0;
-    p.drawRoundedRect(QRectF(unit, unit, 30 * unit, 30 * unit), 6 * unit, 6 * unit);
-    QFont f = p.font();
-    f.setBold(true);
-    f.setPixelSize(std::max(1, qRound(18 * unit)));
-    p.setFont(f);
-    p.setPen(Qt::white);
-    p.drawText(pm.rect(), Qt::AlignCenter, firstCharacter(QString::fromUtf8(entry.executable)));
-    return pm;
-}
-
-QIcon programIcon(const CatalogueEntry& entry) {
-    QIcon icon;
-    if (entry.icon && QFile::exists(QString::fromUtf8(entry.icon))) {
-        // An .ico holds several sizes; keep them all so QIcon can pick.
-        QImageReader reader(QString::fromUtf8(entry.icon));
-        do {
-            const QImage img = reader.read();
-            if (!img.isNull())
-                icon.addPixmap(QPixmap::fromImage(img));
-        } while (reader.jumpToNextImage());
-    }
-    if (icon.isNull())
-        icon.addPixmap(drawnIcon(entry));
-    return icon;
-}
-
-QString nothingBuiltText() {
-    return QStringLiteral("还没有构建好的程序。");
-}
-
 StudioWindow::StudioWindow(QString dir, QWidget* parent)
-    : QWidget(parent), dir_(std::move(dir)), list_(new QTreeWidget(this)),
+    : QWidget(parent), dir_(std::move(dir)), list_(new ProgramList(dir_, store_, this)),
       start_(new QPushButton(QStringLiteral("启动"), this)), status_(new QLabel(this)),
       watcher_(new QFileSystemWatcher(this)), source_(new SourcePane(store_, this)),
       monitor_(new EventMonitor(this)),
       follow_(new QCheckBox(QStringLiteral("跟着运行的处理程序走"), this)) {
     setWindowTitle(studioTitle());
-
-    list_->setObjectName(QStringLiteral("programs"));
-    list_->setColumnCount(2);
-    list_->setHeaderLabels({QStringLiteral("程序"), QStringLiteral("说明")});
-    list_->setRootIsDecorated(false);
-    list_->setUniformRowHeights(true);
-    list_->setIconSize(QSize(32, 32));
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    list_->header()->setStretchLastSection(true);
 
     start_->setObjectName(QStringLiteral("start"));
     status_->setObjectName(QStringLiteral("status"));
@@ -171,12 +87,7 @@ StudioWindow::StudioWindow(QString dir, QWidget* parent)
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->addWidget(list_);
-    leftLayout->addWidget(leftOut_ = new QLabel(left));
-    leftOut_->setObjectName(QStringLiteral("leftOut"));
-    leftOut_->setTextFormat(Qt::PlainText);
-    leftOut_->setWordWrap(true);
-    leftOut_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    leftOut_->hide();
+    leftLayout->addWidget(list_->leftOutNotice());
     leftLayout->addWidget(learner_ = new LearnerButtons(store_, *source_, left));
     leftLayout->addLayout(buttons);
 
@@ -390,8 +301,8 @@ void StudioWindow::describeForReaders(QWidget* left, QWidget* right) {
             panes_->handle(i)->raise();
         panes_->widget(i)->raise();
     }
-    leftOut_->setAccessibleName(QStringLiteral("没有列出的文件夹"));
-    for (QWidget* w : std::initializer_list<QWidget*>{list_, leftOut_, learner_, status_, start_})
+    list_->leftOutNotice()->setAccessibleName(QStringLiteral("没有列出的文件夹"));
+    for (QWidget* w : std::initializer_list<QWidget*>{static_cast<QWidget*>(list_), list_->leftOutNotice(), learner_, status_, start_})
         w->raise();
     for (QWidget* w : std::initializer_list<QWidget*>{eventSplit_, follow_})
         w->raise();
@@ -429,78 +340,12 @@ void StudioWindow::describeForReaders(QWidget* left, QWidget* right) {
 }
 
 void StudioWindow::refresh() {
-    const QList<BuiltProgram> programs = builtPrograms(dir_);
-    const LearnerStore& store = store_;
-    const QStringList own = store.ownPrograms();
-    QStringList leftOut;
-    for (const LearnerStore::LeftOut& f : store.leftOutFolders())
-        leftOut.append(QStringLiteral("没有列出文件夹 %1：%2").arg(visibleText(f.folder), f.why));
-    leftOut_->setText(leftOut.join(u'\n'));
-    leftOut_->setToolTip(leftOut_->text());
-    leftOut_->setAccessibleDescription(leftOut_->text());
-    leftOut_->setVisible(!leftOut.isEmpty());
-    QStringList paths; // a program that failed to build stands as its error
-    for (const BuiltProgram& p : programs)
-        paths.append((p.path.isEmpty() ? QStringLiteral("!") + p.failure : p.path) +
-                     (store.isChanged(*p.entry) ? QStringLiteral(" *") : QString()));
-    for (const QString& name : own)
-        paths.append(QStringLiteral("own ") + name);
-    // Rebuilding an unchanged list would only lose the scroll position.
-    if (shown_ && paths == shownPaths_)
-        return;
-    shown_ = true;
-    shownPaths_ = paths;
+    if (list_->refresh())
+        chooseItem(list_->currentItem());
+}
 
-    // The chosen program stays chosen, whether it built this time or not.
-    QVariant current, currentOwn;
-    if (QTreeWidgetItem* item = list_->currentItem()) {
-        current = item->data(0, EntryRole);
-        currentOwn = item->data(0, OwnNameRole);
-    }
-
-    // The pane keeps showing what it shows while the rows are remade: no
-    // save, no reload, the cursor and the undo history stay.
-    QSignalBlocker quiet(list_);
-    list_->clear();
-    QTreeWidgetItem* select = nullptr;
-    for (const BuiltProgram& p : programs) {
-        const uint index = uint(p.entry - catalogue.data());
-        auto* item = new QTreeWidgetItem(list_);
-        item->setText(0, QString::fromUtf8(p.entry->executable));
-        item->setData(0, PathRole, p.path);
-        item->setData(0, EntryRole, index);
-        if (p.path.isEmpty()) {
-            // Still listed, so that its source shows, but greyed, with the error.
-            item->setIcon(0, QIcon(programIcon(*p.entry).pixmap(list_->iconSize(), QIcon::Disabled)));
-            item->setText(1, QStringLiteral("没有构建成功：%1").arg(p.failure));
-            const QColor grey = list_->palette().color(QPalette::Disabled, QPalette::Text);
-            for (int column : {0, 1}) {
-                item->setForeground(column, grey);
-                item->setToolTip(column, p.failure);
-            }
-        } else {
-            item->setIcon(0, programIcon(*p.entry));
-            item->setText(1, QString::fromUtf8(p.entry->description));
-            item->setToolTip(0, p.path);
-        }
-        // A changed copy runs by the studio's build, whatever the project's did.
-        if (store.isChanged(*p.entry))
-            showChanged(item, *p.entry, true);
-        if (!select || (current.isValid() && current.toUInt() == index))
-            select = item;
-    }
-    if (programs.isEmpty()) {
-        auto* item = new QTreeWidgetItem(list_);
-        item->setText(0, nothingBuiltText());
-        item->setFlags(Qt::ItemIsEnabled);
-        item->setFirstColumnSpanned(true);
-    }
-    for (QTreeWidgetItem* item : addOwnPrograms(list_, store))
-        if (!select || (currentOwn.isValid() && currentOwn == item->data(0, OwnNameRole)))
-            select = item;
-    list_->setCurrentItem(select);
-    quiet.unblock();
-    chooseItem(select);
+QLabel* StudioWindow::leftOutNotice() const {
+    return list_->leftOutNotice();
 }
 
 void StudioWindow::chooseItem(QTreeWidgetItem* item) {
@@ -515,9 +360,9 @@ void StudioWindow::chooseItem(QTreeWidgetItem* item) {
     }
     // A save on the way may have remade the rows.
     item = list_->currentItem();
-    start_->setEnabled(canStart(item));
+    start_->setEnabled(list_->canStart(item));
     if (run_)
-        run_->setEnabled(canStart(item));
+        run_->setEnabled(list_->canStart(item));
     showState();
     if (learner_)
         learner_->update();
@@ -557,19 +402,6 @@ void StudioWindow::closeEvent(QCloseEvent* e) {
     QWidget::closeEvent(e);
 }
 
-bool StudioWindow::needsBuild(const QTreeWidgetItem* item) const {
-    if (!item)
-        return false;
-    if (item->data(0, OwnNameRole).isValid())
-        return true;
-    const QVariant index = item->data(0, EntryRole);
-    return index.isValid() && store_.isChanged(catalogue[index.toUInt()]);
-}
-
-bool StudioWindow::canStart(const QTreeWidgetItem* item) const {
-    return item && (needsBuild(item) || !item->data(0, PathRole).toString().isEmpty());
-}
-
 ProgramKey StudioWindow::shownKey() const {
     if (const CatalogueEntry* e = source_->program())
         return ProgramKey::builtIn(int(e - catalogue.data()));
@@ -598,7 +430,7 @@ int StudioWindow::handlerLine(const Run& run, const QString& handler) const {
 bool StudioWindow::startItem(QTreeWidgetItem* item) {
     if (!item)
         return false;
-    if (needsBuild(item)) {
+    if (list_->needsBuild(item)) {
         list_->setCurrentItem(item);
         return buildAndRun();
     }

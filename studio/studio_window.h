@@ -2,6 +2,7 @@
 
 #include "programs/catalogue.h"
 #include "programs/learner_store.h"
+#include "programs/program_list.h"
 #include "session/run_identity.h"
 
 #include <QHash>
@@ -29,43 +30,25 @@ class BuildPane;
 class EventMonitor;
 class Inspector;
 class LearnerButtons;
+class ProgramList;
 class ProgramBuilder;
 class SourcePane;
 struct BuildResult;
 struct Toolchain;
-
-struct BuiltProgram {
-    const CatalogueEntry* entry;
-    QString path;    // absolute path of the executable; empty when its build failed
-    QString failure; // the first error of its last build, when that failed
-};
-
-// Catalogue entries whose executable is present in dir, or whose last build
-// there failed (a record in dir/.forms-build/), in catalogue order.
-QList<BuiltProgram> builtPrograms(const QString& dir);
-
-// The entry's resource icon, or a drawn one when the resource is missing
-// or unreadable.
-QIcon programIcon(const CatalogueEntry& entry);
-// A rounded square in the entry's colour with its name's first character.
-QPixmap drawnIcon(const CatalogueEntry& entry, int size = 32);
-
-// The single line the list shows when no program is present.
-QString nothingBuiltText();
 
 class StudioWindow : public QWidget {
 public:
     explicit StudioWindow(QString dir, QWidget* parent = nullptr);
     ~StudioWindow() override;
 
-    QTreeWidget* programList() const { return list_; }
+    ProgramList* programList() const { return list_; }
     QPushButton* startButton() const { return start_; }
     SourcePane* sourcePane() const { return source_; }
     EventMonitor* monitor() const { return monitor_; }
     QCheckBox* followBox() const { return follow_; }
     QLabel* statusLine() const { return status_; }
     // Says which folders of one's own programs are not listed, and why; hidden when none is.
-    QLabel* leftOutNotice() const { return leftOut_; }
+    QLabel* leftOutNotice() const;
     QSplitter* panes() const { return panes_; }
 
     // Where the window's size, its panes' sizes and the text's size are kept
@@ -137,8 +120,6 @@ private:
     QSet<qint64> endLeftOvers(qint64 group);
     void chooseItem(QTreeWidgetItem* item);
     QTreeWidgetItem* shownRow() const;
-    bool needsBuild(const QTreeWidgetItem* item) const;
-    bool canStart(const QTreeWidgetItem* item) const;
     ProgramKey shownKey() const;
     int handlerLine(const Run& run, const QString& handler) const;
     ProgramBuilder* builder();
@@ -157,10 +138,9 @@ private:
     QString dir_;
     // The learner's copies and programs, for every pane; it outlives them (~StudioWindow).
     LearnerStore store_;
-    QTreeWidget* list_;
+    ProgramList* list_;
     QPushButton* start_;
     QLabel* status_;
-    QLabel* leftOut_ = nullptr;
     QFileSystemWatcher* watcher_;
     SourcePane* source_;
     EventMonitor* monitor_;
@@ -180,8 +160,6 @@ private:
     QSet<qint64> ending_;               // groups left by ended programs, being ended
     QTimer watchStops_;
     QTimer settle_;
-    QStringList shownPaths_;
-    bool shown_ = false;
 };
 
 } // namespace studio

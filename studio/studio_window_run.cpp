@@ -117,7 +117,7 @@ bool StudioWindow::building() const {
 
 bool StudioWindow::buildAndRun() {
     QTreeWidgetItem* item = list_->currentItem();
-    if (!canStart(item))
+    if (!list_->canStart(item))
         return false;
     const QString name = item->text(0);
     const ProgramKey key = keyOf(item);
@@ -125,7 +125,7 @@ bool StudioWindow::buildAndRun() {
     // change on disk not yet seen is seen first, and the text saved.
     source_->checkDisk();
     const bool saved = source_->save();
-    if (!needsBuild(item)) {
+    if (!list_->needsBuild(item)) {
         // A built-in program whose first change could not be copied out
         // has nothing of the learner's to build yet.
         if (!saved) {

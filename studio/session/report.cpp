@@ -61,20 +61,6 @@ std::optional<double> milliseconds(const QByteArray& s) {
     return double(*units) + fraction / 1000.0;
 }
 
-bool isShownAsCode(char32_t c) {
-    switch (QChar::category(c)) {
-    case QChar::Other_Control:
-    case QChar::Other_Format:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-    case QChar::Other_Surrogate:
-    case QChar::Other_NotAssigned:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The fields an event's B and E lines share, from f[1] to f[5].
 bool readEvent(const QList<QByteArray>& f, Report& r) {
     const auto ms = milliseconds(f[1]);
@@ -217,20 +203,6 @@ std::optional<ValueType> valueTypeNamed(const QByteArray& name) {
         if (n == name)
             return t;
     return std::nullopt;
-}
-
-QString visibleText(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    for (char32_t c : text.toUcs4()) {
-        if (c == U'\t')
-            out += u' ';
-        else if (isShownAsCode(c))
-            out += QStringLiteral("<U+%1>").arg(QString::number(uint(c), 16).toUpper().rightJustified(4, u'0'));
-        else
-            out += QString::fromUcs4(&c, 1);
-    }
-    return out;
 }
 
 std::optional<Report> parseReport(const QByteArray& line) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/visible_text.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -43,9 +45,5 @@ inline constexpr qsizetype kMaxReportBytes = 1024;
 // The report in one line (without its line end), or nothing if malformed.
 // Free texts come back with control and direction characters made visible.
 std::optional<Report> parseReport(const QByteArray& line);
-
-// The text with every control, format and direction character shown as
-// <U+XXXX>, so that nothing a program sends can reverse or hide a row.
-QString visibleText(const QString& text);
 
 } // namespace studio
