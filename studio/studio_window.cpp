@@ -1,16 +1,17 @@
 #include "studio_window.h"
-#include "base/product.h"
 
-#include "build/build_pane.h"
-#include "monitor/event_monitor.h"
+#include "base/button.h"
 #include "base/file_write.h"
-#include "inspector/inspector.h"
-#include "session/process_status.h"
+#include "base/product.h"
+#include "build/build_pane.h"
 #include "build/program_build.h"
+#include "editor/source_pane.h"
+#include "inspector/inspector.h"
+#include "monitor/event_monitor.h"
+#include "programs/catalogue.h"
 #include "programs/learner_buttons.h"
 #include "programs/program_list.h"
-#include "session/report.h"
-#include "editor/source_pane.h"
+#include "session/session.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -22,51 +23,28 @@
 #include <QFileSystemWatcher>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
-#include <QPainter>
-#include <QPalette>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
-#include <QSpinBox>
-#include <QShortcut>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTreeView>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
-#include <unistd.h>
 
 namespace studio {
-
-namespace {
-
-// Programs still running when the studio closes keep running: their
-// process objects are kept here, never destroyed (that would end them).
-QList<QProcess*>& leftRunning() {
-    static auto* kept = new QList<QProcess*>; // outlives the exit handlers too
-    return *kept;
-}
-
-// What an ended program left running has this long to end when asked.
-constexpr int kLeftOverGraceMs = 2000;
-
-} // namespace
 
 StudioWindow::StudioWindow(QString dir, QWidget* parent)
     : QWidget(parent), dir_(std::move(dir)), list_(new ProgramList(dir_, store_, this)),
       start_(new QPushButton(QStringLiteral("启动"), this)), status_(new QLabel(this)),
       watcher_(new QFileSystemWatcher(this)), source_(new SourcePane(store_, this)),
-      monitor_(new EventMonitor(this)),
+      session_(new Session(store_, QString(), this)), monitor_(new EventMonitor(session_, this)),
       follow_(new QCheckBox(QStringLiteral("跟着运行的处理程序走"), this)) {
     setWindowTitle(studioTitle());
 
@@ -95,7 +73,7 @@ StudioWindow::StudioWindow(QString dir, QWidget* parent)
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     // The events above, the running program's form and its values below.
-    inspector_ = new Inspector(monitor_, store_, right);
+    inspector_ = new Inspector(session_, store_, right);
     inspector_->setObjectName(QStringLiteral("inspector"));
     eventSplit_ = new QSplitter(Qt::Vertical, right);
     eventSplit_->setChildrenCollapsible(false);
@@ -114,13 +92,10 @@ StudioWindow::StudioWindow(QString dir, QWidget* parent)
     layout->addWidget(panes_);
     describeForReaders(left, right);
 
-    // Covers double-click and Enter, as the platform style defines them.
-    connect(list_, &QTreeWidget::itemActivated, this,
-            [this](QTreeWidgetItem* item) { startItem(item); });
-    connect(start_, &QPushButton::clicked, this,
-            [this] { startItem(list_->currentItem()); });
+    connect(start_, &QPushButton::clicked, this, [this] { list_->start(list_->currentItem()); });
     connect(list_, &QTreeWidget::currentItemChanged, this, &StudioWindow::chooseItem);
     connectLearnerButtons();
+    connectSession();
 
     // The source shown is the program's: its events glow there, and a row
     // of the monitor leads there.
@@ -132,10 +107,7 @@ StudioWindow::StudioWindow(QString dir, QWidget* parent)
     monitor_->onRowChosen = [this, shown](const QString& handler, const ProgramKey& program) {
         // A row of another program brings that program's source first.
         if (!shown(program)) {
-            QTreeWidgetItem* row = nullptr;
-            for (int i = 0; i < list_->topLevelItemCount() && !row; ++i)
-                if (!program.isNull() && keyOf(list_->topLevelItem(i)) == program)
-                    row = list_->topLevelItem(i);
+            QTreeWidgetItem* row = list_->rowOf(program);
             if (!row)
                 return;
             list_->setCurrentItem(row);
@@ -149,11 +121,6 @@ StudioWindow::StudioWindow(QString dir, QWidget* parent)
             source_->holdGlow(handler);
     };
     inspector_->onRelease = [this] { source_->releaseGlow(); };
-
-    // A crash names the handler's line in the program's source.
-    monitor_->handlerLine = [this](const Run& run, const QString& handler) { return handlerLine(run, handler); };
-    watchStops_.setInterval(500);
-    connect(&watchStops_, &QTimer::timeout, this, &StudioWindow::checkStops);
 
     // Programs appear while others build; wait for the burst of writes to
     // settle before re-reading.
@@ -319,15 +286,10 @@ void StudioWindow::describeForReaders(QWidget* left, QWidget* right) {
     editorSplit_->setAccessibleDescription(QStringLiteral("上面是源代码，下面是构建的错误和编译输出"));
     editorSplit_->handle(1)->setAccessibleName(QStringLiteral("源代码与构建结果之间的分隔条"));
     editorSplit_->handle(1)->setAccessibleDescription(QStringLiteral("拖动它改变上下两部分的高度"));
-    run_->setAccessibleDescription(QStringLiteral("保存、构建并运行这个程序 (F5)"));
-    stop_->setAccessibleDescription(QStringLiteral("结束最后从这里运行的这个程序 (Shift+F5)"));
     build_->diagnosticList()->setAccessibleName(QStringLiteral("构建的错误"));
     build_->diagnosticList()->setAccessibleDescription(QStringLiteral("上次构建的错误和警告；回车或点一行，跳到它的位置"));
     build_->output()->setAccessibleName(QStringLiteral("编译输出"));
     build_->output()->setAccessibleDescription(QStringLiteral("编译器上次构建时的全部输出"));
-    learner_->newButton()->setAccessibleDescription(QStringLiteral("做一个自己的新程序"));
-    learner_->revertButton()->setAccessibleDescription(QStringLiteral("把改过的程序还原成原来的样子"));
-    learner_->deleteButton()->setAccessibleDescription(QStringLiteral("删除一个自己的程序"));
     const QList<QWidget*> tabs = {list_, learner_->newButton(), learner_->revertButton(), learner_->deleteButton(),
                                   start_, run_, stop_, source_->handlerList(), source_->text(),
                                   build_->diagnosticList(),
@@ -408,174 +370,126 @@ ProgramKey StudioWindow::shownKey() const {
     return source_->ownProgram().isEmpty() ? ProgramKey() : ProgramKey::ownProgram(source_->ownProgram());
 }
 
-int StudioWindow::handlerLine(const Run& run, const QString& handler) const {
-    // The text the running program was built from, if the studio built it;
-    // else its source as the studio has it.
-    std::optional<QString> text;
-    for (const Started& s : running_)
-        if (s.run == run.id && !s.builtFrom.isEmpty())
-            text = s.builtFrom;
-    if (!text && run.key.entry >= 0 && std::size_t(run.key.entry) < catalogue.size())
-        text = readTextFile(QString::fromUtf8(catalogue[std::size_t(run.key.entry)].source));
-    if (!text && !run.key.own.isEmpty())
-        text = readTextFile(store_.ownSource(run.key.own));
-    if (!text)
-        return -1;
-    for (const HandlerSpan& s : findHandlers(*text))
-        if (s.name == handler)
-            return s.firstLine;
-    return -1;
-}
-
-bool StudioWindow::startItem(QTreeWidgetItem* item) {
-    if (!item)
-        return false;
-    if (list_->needsBuild(item)) {
-        list_->setCurrentItem(item);
-        return buildAndRun();
-    }
-    const QString path = item->data(0, PathRole).toString();
-    if (path.isEmpty())
-        return false;
-    return startExecutable(keyOf(item), item->text(0), path, QProcessEnvironment::systemEnvironment(),
-                           QFileInfo(path).absolutePath());
-}
-
-bool StudioWindow::startExecutable(const ProgramKey& key, const QString& name, const QString& path,
-                                     const QProcessEnvironment& environment, const QString& workingDir,
-                                     const QString& builtFrom) {
-    auto* process = new QProcess(this);
-    process->setProgram(path);
-    // A group of its own: what it starts can be found, and ended with it.
-    process->setChildProcessModifier([] { ::setpgid(0, 0); });
-    process->setWorkingDirectory(workingDir);
-    process->setProcessChannelMode(QProcess::ForwardedChannels);
-    process->setStandardInputFile(QProcess::nullDevice());
-    QProcessEnvironment env = environment;
-    // Without a monitor the program runs as if started alone.
-    if (monitor_->listening())
-        env.insert(QStringLiteral("FORMS_MONITOR"), monitor_->serverName());
-    else
-        env.remove(QStringLiteral("FORMS_MONITOR"));
-    process->setProcessEnvironment(env);
-    process->start();
-    if (!process->waitForStarted(5000)) {
-        setState(key, QStringLiteral("无法启动 %1").arg(name));
-        delete process;
-        return false;
-    }
-    const qint64 pid = process->processId();
-    // Its greeting names the executable as started.
-    const quint64 run = monitor_->expectProcess(pid, QFileInfo(path).fileName(), key);
-    running_.append({.process = process, .run = run, .key = key, .name = name, .pid = pid, .builtFrom = builtFrom});
-    setRunState(running_.last(), QStringLiteral("%1 正在运行").arg(name));
-    monitor_->addNote(QStringLiteral("—— %1 启动 ——").arg(name));
-    if (!watchStops_.isActive())
-        watchStops_.start();
-    connect(process, &QProcess::finished, this, [this, process](int code, QProcess::ExitStatus how) {
-        const auto it = std::find_if(running_.begin(), running_.end(), [&](const Started& s) { return s.process == process; });
-        if (it == running_.end())
-            return;
-        const Started s = *it;
-        // For a crash the toolkit gives the signal as the code.
-        const bool bySignal = how == QProcess::CrashExit;
-        QString ended = endText(s.name, code, bySignal);
-        if (s.stopping)
-            ended = bySignal && code == SIGKILL ? QStringLiteral("%1 已停止：它不肯结束，被强行终止").arg(s.name)
-                                               : QStringLiteral("%1 已停止").arg(s.name);
-        // What it left running ends with it, and the end says so.
-        const QSet<qint64> left = s.killed + endLeftOvers(s.pid);
-        if (!left.isEmpty())
-            ended = QStringLiteral("%1，另外结束了它留下的 %2 个进程").arg(ended, QString::number(left.size()));
-        // What the program sent before it ended comes first, then its end.
-        // One that was stopped did not crash, whatever signal ended it.
-        monitor_->processEnded(s.run, QStringLiteral("—— %1 ——").arg(ended),
-                               bySignal && !s.stopping ? signalText(code) : QString());
-        running_.removeIf([process](const Started& r) { return r.process == process; });
-        // The line then speaks of the newest start of the program still running, if any.
-        const auto newest = std::find_if(running_.crbegin(), running_.crend(),
-                                         [&](const Started& r) { return r.key == s.key; });
-        setState(s.key, newest == running_.crend() ? ended : newest->state);
-        process->deleteLater();
-    });
-    return true;
-}
-
-QSet<qint64> StudioWindow::endLeftOvers(qint64 group) {
-    const QList<qint64> members = groupMembers(group);
-    if (members.isEmpty())
-        return {};
-    ::kill(pid_t(-group), SIGTERM);
-    ending_.insert(group);
-    QTimer::singleShot(kLeftOverGraceMs, this, [this, group] {
-        ending_.remove(group);
-        // Only while some are left: an empty group's number may be another's by now.
-        if (!groupMembers(group).isEmpty())
-            ::kill(pid_t(-group), SIGKILL);
-    });
-    return QSet<qint64>(members.cbegin(), members.cend());
-}
-
-QList<qint64> StudioWindow::runningPids() const {
-    QList<qint64> pids;
-    for (const Started& s : running_)
-        pids.append(s.pid);
-    return pids;
-}
-
-void StudioWindow::setState(const ProgramKey& program, const QString& text) {
-    states_.insert(program, text);
-    showState();
-}
-
-void StudioWindow::setRunState(Started& s, const QString& text) {
-    s.state = text;
-    for (const Started& other : std::as_const(running_))
-        if (other.key == s.key && other.run > s.run)
-            return; // the line speaks of the newest start
-    setState(s.key, text);
-}
-
 void StudioWindow::showState() {
     // The line speaks of the program chosen in the list.
     const QTreeWidgetItem* item = list_->currentItem();
     const ProgramKey key = keyOf(item);
-    const QString text = key.isNull() ? QString() : states_.value(key);
+    const QString text = key.isNull() ? QString() : session_->state(key);
     status_->setText(text);
     status_->setToolTip(text);
     status_->setAccessibleDescription(text.isEmpty() ? QStringLiteral("所选的程序还没有启动过") : text);
 }
 
-void StudioWindow::checkStops() {
-    if (running_.isEmpty()) {
-        watchStops_.stop();
-        return;
-    }
-    for (Started& s : running_) {
-        const bool stopped = isStopped(s.pid);
-        if (stopped == s.stopped)
-            continue;
-        s.stopped = stopped;
-        const QString text = stopped ? QStringLiteral("%1 暂停中").arg(s.name) : QStringLiteral("%1 正在运行").arg(s.name);
-        setRunState(s, text);
-        monitor_->addNote(QStringLiteral("—— %1 ——").arg(stopped ? text : QStringLiteral("%1 继续运行").arg(s.name)));
-    }
-}
-
 StudioWindow::~StudioWindow() {
     saveAll();
-    // What ended programs left behind is ended now rather than after the grace time.
-    for (const qint64 group : std::as_const(ending_))
-        if (!groupMembers(group).isEmpty())
-            ::kill(pid_t(-group), SIGKILL);
-    for (const Started& s : running_) {
-        s.process->disconnect(this);
-        s.process->setParent(nullptr);
-        leftRunning().append(s.process);
-    }
-    // The panes go while the store they were given is still there.
+    // The panes go while the session and the store they were given are
+    // still there; then the session, which leaves its programs running.
     delete panes_;
     panes_ = nullptr;
+    delete session_;
+    session_ = nullptr;
+}
+
+QWidget* StudioWindow::editorColumn() {
+    auto* column = new QWidget(this);
+    run_ = makeButton(column, QStringLiteral("run"), QStringLiteral("运行"), QStringLiteral("保存、构建并运行这个程序"),
+                      QKeySequence(Qt::Key_F5));
+    stop_ = makeButton(column, QStringLiteral("stop"), QStringLiteral("停止"),
+                       QStringLiteral("结束最后从这里运行的这个程序"), QKeySequence(Qt::SHIFT | Qt::Key_F5));
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(run_);
+    bar->addWidget(stop_);
+    bar->addStretch(1);
+
+    build_ = new BuildPane(column);
+    editorSplit_ = new QSplitter(Qt::Vertical, column);
+    editorSplit_->addWidget(source_);
+    editorSplit_->addWidget(build_);
+    editorSplit_->setStretchFactor(0, 4);
+    editorSplit_->setStretchFactor(1, 1);
+    editorSplit_->setCollapsible(0, false);
+    editorSplit_->setSizes({560, 140});
+
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(bar);
+    layout->addWidget(editorSplit_, 1);
+
+    connect(run_, &QPushButton::clicked, this, [this] { buildAndRun(); });
+    connect(stop_, &QPushButton::clicked, this, [this] { stopProgram(); });
+    build_->onJump = [this](int line, int column) {
+        source_->text()->jumpTo(line, column);
+        source_->text()->setFocus();
+    };
+    return column;
+}
+
+void StudioWindow::connectLearnerButtons() {
+    source_->onChangedState = [this] { refresh(); };
+    learner_->onCreated = [this](const QString& name) {
+        refresh();
+        if (QTreeWidgetItem* row = list_->rowOf(ProgramKey::ownProgram(name)))
+            list_->setCurrentItem(row);
+        source_->text()->setFocus();
+    };
+    // A program of one's own that goes stops first: nothing is left running that no row can stop.
+    learner_->onDeleting = [this](const QString& name) { session_->stopAll(ProgramKey::ownProgram(name)); };
+    learner_->onDeleted = [this](const QString&) { refresh(); };
+    learner_->onReverted = [this] { refresh(); };
+}
+
+void StudioWindow::connectSession() {
+    // 启动, Enter or a double-click: as built, or built first as F5 builds.
+    list_->onStart = [this](const ProgramKey& key, const QString& name, const QString& executable) {
+        return session_->start(key, name, executable);
+    };
+    list_->onBuildAndStart = [this] { return buildAndRun(); };
+    session_->onStateChanged = [this](const ProgramKey&) { showState(); };
+    session_->onBuildStarted = [this](const QString& name) { build_->building(name); };
+    session_->onBuildCancelled = [this] { build_->output()->appendPlainText(QStringLiteral("构建已取消。")); };
+    session_->onBuilt = [this](const BuildResult& r) {
+        const QList<CodeEditor::Diagnostic> marks = build_->showResult(r);
+        // Marks that stay until the next build; they move with the text as it is mended.
+        if (QFileInfo(source_->shownFile()).absoluteFilePath() == r.source)
+            source_->text()->setDiagnostics(marks);
+        if (r.ready())
+            return;
+        // The list of errors shows, even when its pane was folded away.
+        const QList<int> sizes = editorSplit_->sizes();
+        if (sizes.size() == 2 && sizes[1] < 60)
+            editorSplit_->setSizes({sizes[0] + sizes[1] - 140, 140});
+    };
+}
+
+bool StudioWindow::buildAndRun() {
+    QTreeWidgetItem* row = list_->currentItem();
+    if (!list_->canStart(row))
+        return false;
+    const QString name = row->text(0);
+    const ProgramKey key = keyOf(row);
+    // The pane shows the chosen program; what runs is what it shows. A
+    // change on disk not yet seen is seen first, and the text saved.
+    source_->checkDisk();
+    const bool saved = source_->save();
+    // A save that made the learner's copy has remade the rows.
+    row = list_->rowOf(key);
+    if (!row)
+        return false;
+    if (!list_->needsBuild(row)) {
+        // A built-in program whose first change could not be copied out
+        // has nothing of the learner's to build yet.
+        if (!saved) {
+            session_->setState(key, QStringLiteral("%1 没有保存：%2").arg(name, source_->lastError()));
+            return false;
+        }
+        return list_->start(row);
+    }
+    // Exactly the text shown, saved or not.
+    return session_->buildAndStart(key, name, {source_->shownFile(), source_->shownBytes(), source_->text()->toPlainText()});
+}
+
+bool StudioWindow::stopProgram() {
+    return session_->stop(keyOf(list_->currentItem()));
 }
 
 bool StudioWindow::event(QEvent* e) {

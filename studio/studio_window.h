@@ -1,27 +1,17 @@
 #pragma once
 
-#include "programs/catalogue.h"
 #include "programs/learner_store.h"
 #include "programs/program_list.h"
-#include "session/run_identity.h"
 
-#include <QHash>
-#include <QIcon>
-#include <QList>
-#include <QProcessEnvironment>
-#include <QSet>
 #include <QString>
-#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
 class QCheckBox;
 class QFileSystemWatcher;
-class QProcess;
 class QLabel;
 class QPushButton;
 class QSplitter;
-class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace studio {
@@ -30,12 +20,13 @@ class BuildPane;
 class EventMonitor;
 class Inspector;
 class LearnerButtons;
-class ProgramList;
-class ProgramBuilder;
+class Session;
 class SourcePane;
-struct BuildResult;
-struct Toolchain;
 
+// The studio's window: the programs on the left, the chosen one's source
+// with its build in the middle, its events and its form on the right. It
+// lays the rooms out and wires them together, keeps its sizes between runs,
+// and names its panes for a screen reader.
 class StudioWindow : public QWidget {
 public:
     explicit StudioWindow(QString dir, QWidget* parent = nullptr);
@@ -44,6 +35,7 @@ public:
     ProgramList* programList() const { return list_; }
     QPushButton* startButton() const { return start_; }
     SourcePane* sourcePane() const { return source_; }
+    Session* session() const { return session_; }
     EventMonitor* monitor() const { return monitor_; }
     QCheckBox* followBox() const { return follow_; }
     QLabel* statusLine() const { return status_; }
@@ -66,13 +58,8 @@ public:
     Inspector* inspector() const { return inspector_; }
     LearnerButtons* learnerButtons() const { return learner_; }
 
-    // The processes started from here that are still running.
-    QList<qint64> runningPids() const;
-
     // Re-reads the directory; keeps the current program selected.
     void refresh();
-    // Starts the row's program; a changed or one's own program is built first.
-    bool startItem(QTreeWidgetItem* item);
 
     // F5: saves the chosen program and starts it, a changed built-in program
     // or one of one's own built first (from the builder's cache when its
@@ -82,67 +69,32 @@ public:
     // and kills it, with all it started, two seconds later if it is still
     // there; a build of it under way is cancelled.
     bool stopProgram();
-    // Builds learners' programs with this toolchain, not the one beside the studio.
-    void setToolchain(const Toolchain& toolchain);
-    bool building() const;
 
 protected:
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    // A start from here, running; its process leads a process group of its own.
-    struct Started {
-        QProcess* process;
-        quint64 run;      // the monitor's number for this start
-        ProgramKey key;
-        QString name;
-        qint64 pid;
-        QString builtFrom; // the text it was built from; empty for the build's own executable
-        QString state = {}; // in words, as the status line says it
-        bool stopped = false;
-        bool stopping = false; // 停止 asked it to end
-        QSet<qint64> killed = {}; // of its group, killed with it when it would not end
-    };
-    // A build F5 started: which program, and the text it was built from.
-    struct Pending {
-        ProgramKey key;
-        QString name;
-        QString text;
-    };
-    bool startExecutable(const ProgramKey& key, const QString& name, const QString& path,
-                         const QProcessEnvironment& env, const QString& workingDir,
-                         const QString& builtFrom = QString());
-    void stop(Started& s);
-    void stopAll(const ProgramKey& key);
-    // Ends what an ended program left running in its group: asked to end
-    // now, killed after the grace time if still there. Returns them.
-    QSet<qint64> endLeftOvers(qint64 group);
     void chooseItem(QTreeWidgetItem* item);
     QTreeWidgetItem* shownRow() const;
     ProgramKey shownKey() const;
-    int handlerLine(const Run& run, const QString& handler) const;
-    ProgramBuilder* builder();
-    void buildFinished(const BuildResult& result);
     QWidget* editorColumn();
     void connectLearnerButtons();
-    void setState(const ProgramKey& program, const QString& text);
-    // The state of a start: said unless a newer start of its program runs.
-    void setRunState(Started& s, const QString& text);
+    void connectSession();
     void showState();
-    void checkStops();
     void fitToScreen();
     void restoreLayout();
     void describeForReaders(QWidget* left, QWidget* right);
 
     QString dir_;
-    // The learner's copies and programs, for every pane; it outlives them (~StudioWindow).
+    // The learner's copies and programs, for every room; it outlives them (~StudioWindow).
     LearnerStore store_;
     ProgramList* list_;
     QPushButton* start_;
     QLabel* status_;
     QFileSystemWatcher* watcher_;
     SourcePane* source_;
+    Session* session_;
     EventMonitor* monitor_;
     QCheckBox* follow_;
     QSplitter* panes_ = nullptr;
@@ -153,12 +105,6 @@ private:
     BuildPane* build_ = nullptr;
     QSplitter* editorSplit_ = nullptr;
     LearnerButtons* learner_ = nullptr;
-    ProgramBuilder* builder_ = nullptr;
-    Pending pending_;
-    QList<Started> running_;
-    QHash<ProgramKey, QString> states_; // each program's last state, in words
-    QSet<qint64> ending_;               // groups left by ended programs, being ended
-    QTimer watchStops_;
     QTimer settle_;
 };
 

@@ -1,8 +1,7 @@
 #include "inspector/inspector.h"
 
-#include "monitor/event_monitor.h"
 #include "programs/learner_store.h"
-#include "session/monitor_server.h"
+#include "session/session.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -79,8 +78,8 @@ QString valueText(const Report& r) {
     }
 }
 
-Inspector::Inspector(EventMonitor* monitor, const LearnerStore& store, QWidget* parent)
-    : QWidget(parent), monitor_(monitor), store_(store), controls_(new QTreeWidget(this)), properties_(new QTreeWidget(this)),
+Inspector::Inspector(Session* session, const LearnerStore& store, QWidget* parent)
+    : QWidget(parent), session_(session), store_(store), controls_(new QTreeWidget(this)), properties_(new QTreeWidget(this)),
       pause_(new QPushButton(QStringLiteral("暂停程序"), this)),
       step_(new QPushButton(QStringLiteral("下一个事件"), this)),
       continue_(new QPushButton(QStringLiteral("继续"), this)), note_(new QLabel(this)) {
@@ -160,22 +159,21 @@ Inspector::Inspector(EventMonitor* monitor, const LearnerStore& store, QWidget* 
     fader_.setInterval(kFadeStepMs);
     connect(&fader_, &QTimer::timeout, this, &Inspector::fade);
 
-    if (monitor_) {
-        monitor_->onFormReport = [this](quint64 connection, const Run& run, const Report& r) {
-            take(connection, run, r);
-        };
-        monitor_->onConnectionGone = [this](quint64 connection) { gone(connection); };
-    }
+    if (session_)
+        session_->subscribe(this, {
+            .report = [this](quint64 connection, const Run& run, const Report& r) { take(connection, run, r); },
+            .note = {},
+            .closed = [this](quint64 connection) { gone(connection); },
+            .finished = {},
+            .badLine = {},
+        });
     note_->setText(QStringLiteral("没有在运行的程序"));
     updateButtons();
 }
 
 Inspector::~Inspector() {
-    if (monitor_) {
-        monitor_->onFormReport = nullptr;
-        monitor_->onConnectionGone = nullptr;
-        monitor_->setForwardEvents(false);
-    }
+    if (session_)
+        session_->unsubscribe(this);
 }
 
 void Inspector::take(quint64 connection, const Run& run, const Report& r) {
@@ -215,6 +213,7 @@ void Inspector::take(quint64 connection, const Run& run, const Report& r) {
         break;
     case Report::Begin:
     case Report::Event:
+        // While held, the event let through says which handler to light.
         if (held_ && r.handler != lit_) {
             lit_ = r.handler;
             if (onHold)
@@ -446,9 +445,6 @@ void Inspector::setHeld(bool held) {
     if (held == held_)
         return;
     held_ = held;
-    // While held, the events let through say which handler to light.
-    if (monitor_)
-        monitor_->setForwardEvents(held);
     if (!held) {
         lit_.clear();
         if (onRelease)
@@ -468,8 +464,8 @@ void Inspector::updateButtons() {
 }
 
 void Inspector::command(const QByteArray& line) {
-    if (connection_ && monitor_)
-        monitor_->server()->send(connection_, line);
+    if (connection_ && session_)
+        session_->send(connection_, line);
 }
 
 QIcon Inspector::pictureIcon(const QString& name) {

@@ -22,8 +22,8 @@ class QTreeWidgetItem;
 
 namespace studio {
 
-class EventMonitor;
 class LearnerStore;
+class Session;
 
 // The running program's form as a tree (the form, its controls, a control
 // array's elements under its name, the menu with its items) and the
@@ -35,9 +35,10 @@ class LearnerStore;
 // second, each in place; one that changed is marked for a moment. Read-only.
 class Inspector : public QWidget {
 public:
-    // Takes the form reports of the monitor's programs, and sends them
-    // commands over the monitor's server; their pictures are found in the store.
-    Inspector(EventMonitor* monitor, const LearnerStore& store, QWidget* parent = nullptr);
+    // Hears the programs of the session and sends them its commands through
+    // it; their pictures are found in the store. The store outlives the
+    // inspector; the session outlives it, or goes first.
+    Inspector(Session* session, const LearnerStore& store, QWidget* parent = nullptr);
     ~Inspector() override;
 
     enum Column { NameColumn, KindColumn };
@@ -99,7 +100,7 @@ private:
     void command(const QByteArray& line);
     QIcon pictureIcon(const QString& name);
 
-    QPointer<EventMonitor> monitor_;
+    QPointer<Session> session_;
     const LearnerStore& store_;
     QTreeWidget* controls_;
     QTreeWidget* properties_;

@@ -153,6 +153,8 @@ ProgramList::ProgramList(QString dir, const LearnerStore& store, QWidget* parent
     leftOut_->setWordWrap(true);
     leftOut_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     leftOut_->hide();
+    // Double-click and Enter, as the platform style defines them.
+    connect(this, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* row) { start(row); });
 }
 
 bool ProgramList::refresh() {
@@ -248,6 +250,16 @@ bool ProgramList::needsBuild(const QTreeWidgetItem* row) const {
 
 bool ProgramList::canStart(const QTreeWidgetItem* row) const {
     return row && (needsBuild(row) || !row->data(0, PathRole).toString().isEmpty());
+}
+
+bool ProgramList::start(QTreeWidgetItem* row) {
+    if (!canStart(row))
+        return false;
+    if (needsBuild(row)) {
+        setCurrentItem(row);
+        return onBuildAndStart && onBuildAndStart();
+    }
+    return onStart && onStart(keyOf(row), row->text(0), row->data(0, PathRole).toString());
 }
 
 } // namespace studio

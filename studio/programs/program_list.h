@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QTreeWidget>
 
+#include <functional>
+
 class QLabel;
 
 namespace studio {
@@ -77,6 +79,13 @@ public:
     bool needsBuild(const QTreeWidgetItem* row) const;
     // There is something to start: a build of the studio's, or an executable.
     bool canStart(const QTreeWidgetItem* row) const;
+
+    // 启动, Enter or a double-click on a row: its program starts as built
+    // (onStart), or, when the studio builds it, is chosen and then built and
+    // started as F5 does (onBuildAndStart). False when nothing started.
+    bool start(QTreeWidgetItem* row);
+    std::function<bool(const ProgramKey& key, const QString& name, const QString& executable)> onStart;
+    std::function<bool()> onBuildAndStart;
 
 private:
     QString dir_;

@@ -2,6 +2,8 @@
 // on rows of their own, floods summed up and announced, and what a report costs.
 #include "studio_fixture.h"
 #include "monitor/event_model.h"
+#include "programs/learner_store.h"
+#include "session/session.h"
 
 #include <gtest/gtest.h>
 
@@ -196,14 +198,16 @@ TEST(MonitorLoad, AReportCostsTheSameAtTenRowsAsAtTenThousand) {
     // The quickest of a few runs, so that a burst on a shared machine does not count.
     double firstNew = 1e9, lastNew = 1e9, lastFold = 1e9;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        studio::EventMonitor monitor(nullptr, run.path());
+        const studio::LearnerStore store;
+        studio::Session session(store, run.path());
+        studio::EventMonitor monitor(&session);
         monitor.resize(700, 500);
         monitor.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&monitor));
         monitor.rowLimit()->setValue(10000);
-        monitor.expectProcess(QCoreApplication::applicationPid(), QStringLiteral("Hello"));
+        session.expectProcess(QCoreApplication::applicationPid(), QStringLiteral("Hello"));
         QLocalSocket program;
-        program.connectToServer(monitor.serverName());
+        program.connectToServer(session.serverName());
         ASSERT_TRUE(program.waitForConnected(5000));
         program.write("forms-monitor 2\t" + QByteArray::number(QCoreApplication::applicationPid()) + "\tHello\n");
         qint64 sent = 0;

@@ -4,6 +4,7 @@
 #include "monitor/event_monitor.h"
 #include "inspector/inspector.h"
 #include "studio_window.h"
+#include "session/session.h"
 #include "studio_support.h"
 #include "session/monitor_server.h"
 #include "session/report.h"
@@ -96,11 +97,11 @@ protected:
 
     // A program that has told its form (kForm unless another is given).
     std::unique_ptr<Program> connectAs(const QByteArray& name, const QByteArray& form = kForm) {
-        window->monitor()->expectProcess(QCoreApplication::applicationPid(), QString::fromLatin1(name),
+        window->session()->expectProcess(QCoreApplication::applicationPid(), QString::fromLatin1(name),
                                            builtInKey(name.toStdString()));
         auto p = std::make_unique<Program>();
         p->socket = std::make_unique<QLocalSocket>();
-        p->socket->connectToServer(window->monitor()->serverName());
+        p->socket->connectToServer(window->session()->serverName());
         EXPECT_TRUE(p->socket->waitForConnected(5000));
         p->send("forms-monitor 2\t" + QByteArray::number(QCoreApplication::applicationPid()) + "\t" + name + "\n" +
                 form);
@@ -543,7 +544,7 @@ TEST_F(InspectorTest, MalformedLinesAreCountedAndChangeNothing) {
 // is dropped whole, and what did go arrives as whole lines.
 TEST_F(InspectorTest, CommandsToAProgramThatDoesNotReadAreDropped) {
     auto program = connectAs("Hello");
-    studio::MonitorServer* server = window->monitor()->server();
+    studio::MonitorServer* server = window->session()->server();
     const quint64 connection = inspector->connection();
     ASSERT_NE(connection, 0u);
     const QByteArray command = "inspect\tNumber\t2";
@@ -583,7 +584,7 @@ TEST_F(InspectorTest, AStartedProgramIsInspectedAndTheInspectorClearsWhenItEnds)
     const auto found = window->programList()->findItems(QStringLiteral("Wingle"), Qt::MatchExactly, 0);
     ASSERT_FALSE(found.isEmpty());
     window->programList()->setCurrentItem(found.first());
-    ASSERT_TRUE(window->startItem(found.first()));
+    ASSERT_TRUE(window->programList()->start(found.first()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return inspector->itemOf(QStringLiteral("Timer1")) != nullptr; }, 10000));
     EXPECT_EQ(inspector->program(), QStringLiteral("Wingle"));
     EXPECT_NE(inspector->itemOf(QStringLiteral("imgFly"), 0), nullptr);

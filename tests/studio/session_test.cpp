@@ -4,6 +4,8 @@
 #include "studio_fixture.h"
 #include "session/process_status.h"
 #include "session/report.h"
+#include "session/session.h"
+#include "programs/learner_store.h"
 
 #include <gtest/gtest.h>
 
@@ -106,20 +108,20 @@ TEST_F(StudioTest, AStartedProgramIsToldWhereToReportAndItsEndIsShown) {
     const QString marker = QDir(tmp.path()).filePath(QStringLiteral("told"));
     standIn(QStringLiteral("Hello"), QStringLiteral("printf %s \"$FORMS_MONITOR\" > '%1'\nexit 3").arg(marker));
     choose(QStringLiteral("Hello"));
-    ASSERT_TRUE(window->startItem(window->programList()->currentItem()));
+    ASSERT_TRUE(window->programList()->start(window->programList()->currentItem()));
     ASSERT_TRUE(waitForState(QStringLiteral("Hello 已结束，退出状态 3")));
     QFile told(marker);
     ASSERT_TRUE(told.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(told.readAll()), window->monitor()->serverName());
+    EXPECT_EQ(QString::fromUtf8(told.readAll()), window->session()->serverName());
     // The socket is the user's own, in the runtime folder.
-    EXPECT_TRUE(window->monitor()->serverName().startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/forms-studio/"));
+    EXPECT_TRUE(window->session()->serverName().startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/forms-studio/"));
 }
 
 TEST_F(StudioTest, ProgramsKeepRunningWhenTheLauncherCloses) {
     const QString marker = QDir(tmp.path()).filePath(QStringLiteral("still-ran"));
     standIn(QStringLiteral("Hello"), QStringLiteral("sleep 0.5\ntouch '%1'").arg(marker));
     choose(QStringLiteral("Hello"));
-    ASSERT_TRUE(window->startItem(window->programList()->currentItem()));
+    ASSERT_TRUE(window->programList()->start(window->programList()->currentItem()));
     window.reset();
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker); }, 10000));
 }
@@ -128,20 +130,21 @@ TEST_F(StudioTest, ProgramsKeepRunningWhenTheLauncherCloses) {
 // without a greeting first, show nothing.
 TEST_F(StudioTest, OnlyProgramsTheLauncherStartedAreHeard) {
     studio::EventMonitor* monitor = window->monitor();
+    studio::Session* session = window->session();
     auto stranger = connectAs("Hello", false);
     send(*stranger, "E\t1.0\tCommand1\t\tClick\tCommand1_Click\t5\nX\t2.0\tCommand1_Click\tfake\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor->server()->refused() >= 1; }, 5000));
-    monitor->expectProcess(QCoreApplication::applicationPid(), QStringLiteral("Hello"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session->server()->refused() >= 1; }, 5000));
+    session->expectProcess(QCoreApplication::applicationPid(), QStringLiteral("Hello"));
     QLocalSocket headless;
-    headless.connectToServer(monitor->serverName());
+    headless.connectToServer(session->serverName());
     ASSERT_TRUE(headless.waitForConnected(5000));
     send(headless, "E\t3.0\tCommand1\t\tClick\tCommand1_Click\t5\n");
     // A greeting with another pid than its own.
     QLocalSocket impostor;
-    impostor.connectToServer(monitor->serverName());
+    impostor.connectToServer(session->serverName());
     ASSERT_TRUE(impostor.waitForConnected(5000));
     send(impostor, "forms-monitor 2\t1\tHello\nE\t4.0\tCommand1\t\tClick\tCommand1_Click\t5\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor->server()->refused() >= 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session->server()->refused() >= 3; }, 5000));
     QTest::qWait(300);
     monitor->flushNow();
     EXPECT_TRUE(eventRows().isEmpty());
@@ -213,7 +216,7 @@ TEST_F(StudioTest, SignalsAreNamedAndACrashNamesItsHandler) {
     reportingStandIn(QStringLiteral("Hello"), QStringLiteral("sleep 200 signal STOP sleep 100"));
     ASSERT_TRUE(start(QStringLiteral("Hello")));
     ASSERT_TRUE(waitForState(QStringLiteral("Hello 暂停中")));
-    const auto pids = window->runningPids();
+    const auto pids = window->session()->runningPids();
     ASSERT_EQ(pids.size(), 1);
     ::kill(pid_t(pids.first()), SIGCONT);
     ASSERT_TRUE(waitForState(QStringLiteral("Hello 已结束，退出状态 0")));
@@ -232,14 +235,14 @@ TEST_F(StudioTest, AFloodOfConnectionsLeavesTheMonitorListening) {
                                          .arg(QStringLiteral(FORMS_MONITOR_CLIENT)));
     ASSERT_TRUE(start(QStringLiteral("Hello")));
     ASSERT_TRUE(waitForState(QStringLiteral("Hello 已结束，退出状态 0")));
-    EXPECT_GE(window->monitor()->server()->refused(), 1000 + 1 - studio::MonitorServer::kMaxPerProgram);
+    EXPECT_GE(window->session()->server()->refused(), 1000 + 1 - studio::MonitorServer::kMaxPerProgram);
 
     // With no descriptor to spare, a connection waits in the queue. It is
     // written without running the event loop, so the monitor has not taken it yet.
-    window->monitor()->expectProcess(QCoreApplication::applicationPid(), QStringLiteral("Lumidrome"),
+    window->session()->expectProcess(QCoreApplication::applicationPid(), QStringLiteral("Lumidrome"),
                                      builtInKey("Lumidrome"));
     auto program = std::make_unique<QLocalSocket>();
-    program->connectToServer(window->monitor()->serverName());
+    program->connectToServer(window->session()->serverName());
     ASSERT_TRUE(program->waitForConnected(5000));
     program->write("forms-monitor 2\t" + QByteArray::number(QCoreApplication::applicationPid()) +
                    "\tLumidrome\nE\t5.0\tTimer1\t\tTimer\tTimer1_Timer\t5\n");
@@ -257,10 +260,11 @@ TEST_F(StudioTest, AFloodOfConnectionsLeavesTheMonitorListening) {
     reportingStandIn(QStringLiteral("Hello"), QStringLiteral("folds 2"));
     ASSERT_TRUE(start(QStringLiteral("Hello")));
     ASSERT_TRUE(waitForEventRows(2));
-    EXPECT_TRUE(window->monitor()->listening());
+    EXPECT_TRUE(window->session()->listening());
 }
 
 TEST(MonitorSocket, AStaleSocketIsReplacedAndAnUnusableFolderIsSaid) {
+    const studio::LearnerStore store;
     QTemporaryDir run;
     ASSERT_TRUE(run.isValid());
     // A socket left by a killed studio: bound, never removed.
@@ -275,22 +279,23 @@ TEST(MonitorSocket, AStaleSocketIsReplacedAndAnUnusableFolderIsSaid) {
     }
     ASSERT_TRUE(QFileInfo::exists(QFile::decodeName(stale)));
     {
-        studio::EventMonitor monitor(nullptr, run.path());
-        EXPECT_TRUE(monitor.listening());
+        studio::Session session(store, run.path());
+        EXPECT_TRUE(session.listening());
         EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(stale))) << "the stale socket was removed";
-        EXPECT_TRUE(QFileInfo::exists(monitor.serverName()));
-        const QString path = monitor.serverName();
+        EXPECT_TRUE(QFileInfo::exists(session.serverName()));
+        const QString path = session.serverName();
         // A second studio beside it leaves the first one's socket alone.
-        studio::EventMonitor second(nullptr, run.path());
+        studio::Session second(store, run.path());
         EXPECT_TRUE(QFileInfo::exists(path));
     }
     EXPECT_TRUE(QDir(run.path()).entryList(QDir::System | QDir::Files).isEmpty()) << "removed when the monitor goes";
 
     // No folder to listen in: the window says so, and programs get no monitor.
-    studio::EventMonitor nowhere(nullptr, run.path() + QStringLiteral("/") + QString(120, u'x'));
+    studio::Session nowhere(store, run.path() + QStringLiteral("/") + QString(120, u'x'));
     EXPECT_FALSE(nowhere.listening());
     EXPECT_TRUE(nowhere.serverName().isEmpty());
-    const QLabel* problem = nowhere.findChild<QLabel*>(QStringLiteral("monitorProblem"));
+    const studio::EventMonitor view(&nowhere);
+    const QLabel* problem = view.findChild<QLabel*>(QStringLiteral("monitorProblem"));
     ASSERT_NE(problem, nullptr);
     EXPECT_FALSE(problem->isHidden());
     EXPECT_TRUE(problem->text().contains(QStringLiteral("不可用")));

@@ -7,6 +7,7 @@
 #include "monitor/event_monitor.h"
 #include "session/monitor_server.h"
 #include "studio_window.h"
+#include "session/session.h"
 #include "editor/source_pane.h"
 #include "studio_support.h"
 
@@ -92,20 +93,20 @@ protected:
         if (found.isEmpty())
             return false;
         window->programList()->setCurrentItem(found.first());
-        return window->startItem(found.first());
+        return window->programList()->start(found.first());
     }
 
     // A program's side of the channel, as the runtime writes it. The test
     // process stands for a program the studio started, a start of the
     // built-in program of that name; it is heard once this returns.
     std::unique_ptr<QLocalSocket> connectAs(const QByteArray& program, bool trusted = true) {
-        studio::MonitorServer* server = window->monitor()->server();
+        studio::MonitorServer* server = window->session()->server();
         const int greeted = server->greeted();
         if (trusted)
-            window->monitor()->expectProcess(QCoreApplication::applicationPid(), QString::fromUtf8(program),
+            window->session()->expectProcess(QCoreApplication::applicationPid(), QString::fromUtf8(program),
                                              builtInKey(program.toStdString()));
         auto s = std::make_unique<QLocalSocket>();
-        s->connectToServer(window->monitor()->serverName());
+        s->connectToServer(window->session()->serverName());
         EXPECT_TRUE(s->waitForConnected(5000));
         s->write("forms-monitor 2\t" + QByteArray::number(QCoreApplication::applicationPid()) + "\t" + program + "\n");
         if (trusted) {

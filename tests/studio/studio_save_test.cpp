@@ -11,6 +11,7 @@
 #include "monitor/event_monitor.h"
 #include "base/file_write.h"
 #include "studio_window.h"
+#include "session/session.h"
 #include "programs/learner_store.h"
 #include "own_mounts.h"
 #include "build/program_build.h"
@@ -169,7 +170,7 @@ protected:
 
     void open() {
         window = std::make_unique<studio::StudioWindow>(QStringLiteral(FORMS_BIN_DIR));
-        window->setToolchain(studio::Toolchain::load(QStringLiteral(FORMS_BIN_DIR "/forms-toolchain.conf")));
+        window->session()->setToolchain(studio::Toolchain::load(QStringLiteral(FORMS_BIN_DIR "/forms-toolchain.conf")));
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
