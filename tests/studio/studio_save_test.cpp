@@ -515,4 +515,22 @@ TEST_F(StudioSave, F5BuildsTheTextTheEditorShows) {
     ASSERT_TRUE(waitForState(QStringLiteral("Shown 没有构建成功")));
 }
 
+// F5 saves first; a save that makes the learner's copy at last (the first
+// change could not make it) remakes the list's rows, and F5 carries on with
+// the chosen program's new row.
+TEST_F(StudioSave, F5AfterARefusedFirstCopyMakesTheCopyAndBuildsIt) {
+    open();
+    choose(QStringLiteral("Hello"));
+    SeamDisk disk(dataRoot());
+    disk.makeFull();
+    typeAtStart(QStringLiteral("// mine\n"));
+    ASSERT_FALSE(pane()->isChanged()) << "no copy on a full disk";
+    disk.makeRoom();
+    f5();
+    EXPECT_TRUE(pane()->isChanged());
+    ASSERT_TRUE(waitForState(QStringLiteral("Hello 已结束，退出状态 0")));
+    EXPECT_TRUE(monitorText().contains(QStringLiteral("构建好了"))) << monitorText().toStdString();
+    EXPECT_EQ(window->programList()->currentItem(), row(QStringLiteral("Hello")));
+}
+
 } // namespace
