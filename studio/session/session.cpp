@@ -73,6 +73,9 @@ Session::~Session() {
         if (!groupMembers(group).isEmpty())
             ::kill(pid_t(-group), SIGKILL);
     for (const Started& s : std::as_const(running_)) {
+        // One 停止 was ending goes now, with all it started, rather than after the grace time.
+        if (s.stopping)
+            ::kill(pid_t(-s.pid), SIGKILL);
         s.process->disconnect(this);
         s.process->setParent(nullptr);
         leftRunning().append(s.process);

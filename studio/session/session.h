@@ -48,7 +48,7 @@ struct DiedIn {
 // monitor's socket (only its own starts, each greeting as itself), knows
 // which handler each runs, stops them and what they leave running, and says
 // each program's state in words. Programs still running when it goes keep
-// running.
+// running, but for one that 停止 was ending.
 //
 // The views subscribe to what the programs send and to the notes between
 // (program started, built, held by a signal, ended), and send their commands

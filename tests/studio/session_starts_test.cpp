@@ -66,6 +66,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
     void TearDown() override {
+        if (!window)
+            return;
         // What a test started and left running ends here, not with the window (which leaves it running).
         for (const qint64 pid : window->session()->runningPids())
             ::kill(pid_t(-pid), SIGKILL);
@@ -373,6 +375,21 @@ TEST_F(StudioStartsTest, WhatAProgramLeavesRunningEndsWithIt) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return std::none_of(left.cbegin(), left.cend(), alive); }, 15000))
             << std::count_if(left.cbegin(), left.cend(), alive) << " still run";
     }
+}
+
+// A program 停止 was asked to end, and that would not, ends as the studio
+// that asked goes, not after a grace time nothing is left to count.
+TEST_F(StudioStartsTest, AProgramBeingStoppedWhenTheStudioGoesEndsThen) {
+    const QString ready = path(QStringLiteral("ready"));
+    standIn(QStringLiteral("Hello"), QStringLiteral("trap '' TERM\ntouch '%1'\nsleep 30").arg(ready));
+    const qint64 pid = start(QStringLiteral("Hello"));
+    ASSERT_NE(pid, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(ready); }, 10000));
+    ASSERT_TRUE(window->stopProgram());
+    window.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !alive(pid); }, 10000)) << "the stopped program still runs";
+    if (alive(pid))
+        ::kill(pid_t(-pid), SIGKILL);
 }
 
 } // namespace
