@@ -82,7 +82,6 @@ protected:
     void choose(const QString& name) {
         QTreeWidget* list = window->programList();
         const auto found = list->findItems(name, Qt::MatchExactly, 0);
-        qDebug() << window->size() << window->minimumSizeHint() << window->screen()->availableGeometry() << window->panes()->widget(2)->minimumSizeHint() << window->sourcePane()->minimumSizeHint();
         // On its name, where a learner clicks.
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->indexFromItem(found.first(), 0)).center());
         ASSERT_EQ(list->currentItem(), found.first());
