@@ -95,24 +95,32 @@ QString Session::error() const {
 }
 
 void Session::subscribe(QObject* owner, Listener listener) {
-    subscribers_.push_back(std::make_shared<Subscriber>(Subscriber{owner, std::move(listener)}));
+    subscribers_.push_back(std::make_unique<Subscriber>(Subscriber{owner, std::move(listener)}));
     connect(owner, &QObject::destroyed, this, [this, owner] { unsubscribe(owner); });
 }
 
 void Session::unsubscribe(QObject* owner) {
-    std::erase_if(subscribers_, [owner](const std::shared_ptr<Subscriber>& s) { return s->owner == owner; });
     disconnect(owner, &QObject::destroyed, this, nullptr);
+    for (const auto& s : subscribers_)
+        if (s->owner == owner)
+            s->owner = nullptr;
+    // One that is hearing now goes once it has heard.
+    if (telling_ == 0)
+        std::erase_if(subscribers_, [](const auto& s) { return s->owner == nullptr; });
 }
 
 template <typename Event, typename... Args>
 void Session::tell(Event Listener::*event, const Args&... args) {
-    // A listener may subscribe or go while it hears.
-    const auto listening = subscribers_;
-    for (const std::shared_ptr<Subscriber>& s : listening) {
-        const Event& heard = s->listener.*event;
-        if (heard && std::find(subscribers_.cbegin(), subscribers_.cend(), s) != subscribers_.cend())
-            heard(args...);
+    // A listener may subscribe or go while it hears: the list may grow, and
+    // shrinks only once nobody hears.
+    ++telling_;
+    for (std::size_t i = 0; i < subscribers_.size(); ++i) {
+        const Subscriber& s = *subscribers_[i];
+        if (s.owner && s.listener.*event)
+            (s.listener.*event)(args...);
     }
+    if (--telling_ == 0)
+        std::erase_if(subscribers_, [](const auto& s) { return s->owner == nullptr; });
 }
 
 void Session::addNote(const QString& text) {
@@ -398,19 +406,19 @@ void Session::take(quint64 connection, quint64 run, const Report& r) {
         connections_.insert(connection, {run, started->key, {}});
         return;
     }
-    // Which handler runs now: the innermost of that name and start returned,
-    // and any opened inside it and not closed have lost their end.
-    if (const auto c = connections_.find(connection); c != connections_.end()) {
-        std::vector<Connection::Open>& open = c->open;
-        if (r.kind == Report::Begin) {
-            open.push_back({r.handler, r.ms});
-        } else if (r.kind == Report::Event) {
-            const auto match = std::find_if(open.rbegin(), open.rend(), [&](const Connection::Open& o) {
-                return o.handler == r.handler && o.ms == r.ms;
-            });
-            if (match != open.rend())
-                open.erase(std::prev(match.base()), open.end());
-        }
+    // Which handler runs now: a begin opens one; an end closes the innermost
+    // of that name and start, and any opened inside it and not closed have
+    // lost their end.
+    const auto c = r.kind == Report::Begin || r.kind == Report::Event ? connections_.find(connection)
+                                                                       : connections_.end();
+    if (c != connections_.end() && r.kind == Report::Begin) {
+        c->open.push_back({r.handler, r.ms});
+    } else if (c != connections_.end()) {
+        const auto match = std::find_if(c->open.rbegin(), c->open.rend(), [&](const Connection::Open& o) {
+            return o.handler == r.handler && o.ms == r.ms;
+        });
+        if (match != c->open.rend())
+            c->open.erase(std::prev(match.base()), c->open.end());
     }
     // The run is copied: a listener may end it.
     const Run from = *started;

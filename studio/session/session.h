@@ -200,7 +200,8 @@ private:
     QHash<quint64, quint64> told_;     // the refusals a note has said, by reason
     QSet<quint64> finishing_;          // starts whose end is being taken in
     quint64 lastRun_ = 0;
-    std::vector<std::shared_ptr<Subscriber>> subscribers_;
+    std::vector<std::unique_ptr<Subscriber>> subscribers_;
+    int telling_ = 0; // above 0 while listeners hear
 };
 
 } // namespace studio
