@@ -181,6 +181,11 @@ namespace forms {
 
 namespace {
 
+QWidget* BoxParent() {
+    detail::Runtime& rt = detail::Runtime::get();
+    return rt.mainForm ? static_cast<QWidget*>(rt.mainForm->window()) : nullptr;
+}
+
 // A modal box of the program's: answered by the test driver when one runs,
 // its time left out of the handler's.
 template <class Box>
@@ -194,12 +199,10 @@ int RunModal(Box& box, const std::function<void(Box&)>& hook) {
     const int result = box.exec();
     detail::boxesOpen += detail::Monitor::Clock::now() - opened;
     --rt.modalDepth;
+    // The form takes the keyboard back, with the control that had the focus,
+    // also where no window manager hands the activation back.
+    if (QWidget* form = BoxParent(); form && form->isVisible() && !rt.ended) form->activateWindow();
     return result;
-}
-
-QWidget* BoxParent() {
-    detail::Runtime& rt = detail::Runtime::get();
-    return rt.mainForm ? static_cast<QWidget*>(rt.mainForm->window()) : nullptr;
 }
 
 }  // namespace

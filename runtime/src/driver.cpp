@@ -282,7 +282,8 @@ Driver::~Driver() {
 Form& Driver::Open(std::unique_ptr<Form> form) {
     form_ = std::move(form);
     FormImpl& f = implOf(form_);
-    Runtime::get().programName = f.name();
+    // As a program started alone: its name is its form's caption.
+    Runtime::get().programName = form_->Caption;
     f.start();
     if (!Runtime::get().ended) {
         (void)QTest::qWaitForWindowExposed(f.window());
@@ -334,9 +335,13 @@ void Driver::PressKey(std::string_view key) {
     }();
     if (auto it = named.find(k); it != named.end()) {
         QTest::keyClick(keyTarget(f), it->second, mods);
-    } else if (k.size() == 1) {
+    } else if (k.size() == 1 && (mods & (Qt::AltModifier | Qt::ControlModifier))) {
         const char ch = static_cast<char>(std::toupper(static_cast<unsigned char>(k[0])));
         QTest::keyClick(keyTarget(f), static_cast<Qt::Key>(ch), mods);
+    } else if (k.size() == 1) {
+        // The character a keyboard types: a capital with Shift.
+        const unsigned char c = static_cast<unsigned char>(k[0]);
+        QTest::keyClick(keyTarget(f), static_cast<char>(mods & Qt::ShiftModifier ? std::toupper(c) : std::tolower(c)), mods);
     } else {
         throw std::logic_error("the driver knows no key " + k);
     }

@@ -54,7 +54,15 @@ public:
         auto* w = qobject_cast<QWidget*>(watched);
         if (!w || w->window() != form_.window()) return false;
         auto* key = static_cast<QKeyEvent*>(e);
-        if (e->type() == QEvent::KeyPress && form_.handleKey(key)) return true;
+        if (e->type() == QEvent::KeyPress && form_.handleKey(key)) {
+            pressedButton_ = key->key();
+            return true;
+        }
+        // Enter or Esc that pressed a button raises no KeyUp when it is let go.
+        if (e->type() == QEvent::KeyRelease && key->key() == pressedButton_ && !key->isAutoRepeat()) {
+            pressedButton_ = 0;
+            return false;
+        }
         // A key the focus widget ignores goes on to its parents: its events come once, from the first.
         QWidget* first = QApplication::focusWidget();
         if (w != (first ? first : form_.window())) return false;
@@ -63,6 +71,7 @@ public:
 
 private:
     FormImpl& form_;
+    int pressedButton_ = 0;  // the key that last pressed a button through handleKey
 };
 
 }  // namespace
@@ -260,8 +269,7 @@ void FormImpl::placeInContainer(ControlCore& c) {
         throw std::logic_error(c.describe() + " 的 Container 是 " + c.containerName + "，它是" +
                                std::string(box->Kind().chinese) + "，不是分组框");
     for (ControlCore* b = group; b; b = b->container)
-        if (b == &c || (b != group && b->containerName == c.name()))
-            throw std::logic_error("分组框 " + c.describe() + " 不能放在它自己里面");
+        if (b == &c) throw std::logic_error("分组框 " + c.describe() + " 不能放在它自己里面");
     c.container = group;
     QWidget* w = c.widget();
     w->setParent(group->widget());

@@ -134,7 +134,8 @@ void PostMove() {
         if (rt.handlerDepth > 0 || rt.modalDepth > 0) {
             if (waitingMove.sink) {
                 waitingMove.posted = true;
-                QTimer::singleShot(5, qApp, [] {
+                // A message box's loop turns for as long as it stands: look again now and then.
+                QTimer::singleShot(rt.modalDepth > 0 ? 5 : 0, qApp, [] {
                     waitingMove.posted = false;
                     PostMove();
                 });
@@ -298,8 +299,9 @@ bool KeyInput(FormImpl& form, QWidget* receiver, QKeyEvent& e) {
     ControlCore* control = form.controlOf(receiver);
     const Form& f = form.form();
     const bool formSees = !control || form.keyPreview();
-    const bool formBound = f.KeyDown.Bound() || f.KeyPress.Bound() || f.KeyUp.Bound();
-    if (!(formSees && formBound) && !(control && control->keysBound())) return false;
+    const bool release = e.type() == QEvent::KeyRelease;
+    const bool formBound = release ? f.KeyUp.Bound() : f.KeyDown.Bound() || f.KeyPress.Bound();
+    if (!(formSees && formBound) && !(control && control->keysBound(release))) return false;
     FlushPointerMove();
     const QPointer<QWidget> to(receiver);
     const std::int16_t typed = CharacterOf(e);
@@ -327,9 +329,11 @@ bool KeyInput(FormImpl& form, QWidget* receiver, QKeyEvent& e) {
 void FocusMoved(FormImpl& form, QWidget* old, QWidget* now) {
     Runtime& rt = Runtime::get();
     if (rt.ended || !form.started()) return;
-    // The window losing the activation keeps its focused control: nothing moved.
-    if (!now && old && old->window() == form.window() && !form.window()->isActiveWindow()) return;
-    if (now && now->window() != form.window()) return;
+    // Focus on nothing (the window losing the activation, a message box about
+    // to take it) or in another window keeps the control that had it: the
+    // next control to take it raises its LostFocus.
+    (void)old;
+    if (!now || now->window() != form.window()) return;
     ControlCore* to = now ? form.controlOf(now) : nullptr;
     ControlCore* from = form.focused();
     if (to == from) return;

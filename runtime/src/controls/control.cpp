@@ -62,9 +62,10 @@ QWidget* ControlCore::parentSurface() const {
     return form_.client();
 }
 
-bool ControlCore::keysBound() const {
-    return keys_ && (bound(keys_->KeyDown, &ControlArrayBase::KeyDown) || bound(keys_->KeyPress, &ControlArrayBase::KeyPress) ||
-                     bound(keys_->KeyUp, &ControlArrayBase::KeyUp));
+bool ControlCore::keysBound(bool release) const {
+    if (!keys_) return false;
+    if (release) return bound(keys_->KeyUp, &ControlArrayBase::KeyUp);
+    return bound(keys_->KeyDown, &ControlArrayBase::KeyDown) || bound(keys_->KeyPress, &ControlArrayBase::KeyPress);
 }
 
 void ControlCore::raiseKeyDown(std::int16_t& code, std::int16_t shift) const {

@@ -69,7 +69,8 @@ public:
     void raiseClick(const Event<>& own) { raise(own, &ControlArrayBase::Click); }
 
     // Keys and the focus, on a kind that takes the focus (a handle with KeyEvents).
-    bool keysBound() const;
+    // A handler waits for a key press (KeyDown or KeyPress) or for its release (KeyUp).
+    bool keysBound(bool release) const;
     void raiseKeyDown(std::int16_t& code, std::int16_t shift) const;
     void raiseKeyPress(std::int16_t& character) const;
     void raiseKeyUp(std::int16_t& code, std::int16_t shift) const;

@@ -112,7 +112,12 @@ void ListBoxCore::addItem(const std::string& item, std::optional<std::int32_t> a
 
 void ListBoxCore::removeItem(std::int32_t index) {
     if (index < 0 || index >= count()) outside("RemoveItem", index, count() - 1);
-    byCode([&] { delete list()->takeItem(index); });
+    const bool wasChosen = index == chosen_;
+    byCode([&] {
+        delete list()->takeItem(index);
+        // The toolkit would choose a neighbour in its place.
+        if (wasChosen) list()->clearSelection();
+    });
 }
 
 void ListBoxCore::clear() {

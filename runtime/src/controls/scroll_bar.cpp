@@ -1,4 +1,5 @@
 // A scroll bar: a thumb on a bar that stands for a number from Minimum to Maximum.
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,32 @@ namespace forms::detail {
 
 namespace {
 std::string Shown(double v) { return "，这里是 " + NumberToText(v); }
+
+// The keys move the thumb the way they point: right and down towards
+// Maximum's end, Page Down by LargeChange, Home and End to either end.
+class Bar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        // Towards the right or bottom end, whichever way the bar counts.
+        const bool forward = !invertedAppearance();
+        const auto toward = [&](bool end, SliderAction add, SliderAction sub) { triggerAction(end == forward ? add : sub); };
+        switch (e->key()) {
+            case Qt::Key_Right:
+            case Qt::Key_Down: toward(true, SliderSingleStepAdd, SliderSingleStepSub); break;
+            case Qt::Key_Left:
+            case Qt::Key_Up: toward(false, SliderSingleStepAdd, SliderSingleStepSub); break;
+            case Qt::Key_PageDown: toward(true, SliderPageStepAdd, SliderPageStepSub); break;
+            case Qt::Key_PageUp: toward(false, SliderPageStepAdd, SliderPageStepSub); break;
+            case Qt::Key_Home: toward(false, SliderToMaximum, SliderToMinimum); break;
+            case Qt::Key_End: toward(true, SliderToMaximum, SliderToMinimum); break;
+            default: QScrollBar::keyPressEvent(e); return;
+        }
+        e->accept();
+    }
+};
 }  // namespace
 
 ScrollBarCore::ScrollBarCore(FormImpl& form, const row::ScrollBar& r)
@@ -22,7 +49,7 @@ ScrollBarCore::ScrollBarCore(FormImpl& form, const row::ScrollBar& r)
                                std::to_string(r.Maximum) + "）之间" + Shown(r.Value));
     if (r.SmallChange < 1 || r.LargeChange < 1)
         throw std::logic_error(r.Name + " 的 SmallChange 和 LargeChange 要在 1 到 32767 之间");
-    auto* b = new QScrollBar(r.Vertical ? Qt::Vertical : Qt::Horizontal);
+    auto* b = new Bar(r.Vertical ? Qt::Vertical : Qt::Horizontal);
     b->setFocusPolicy(Qt::StrongFocus);
     b->setEnabled(r.Enabled);
     attach(b, r);
@@ -74,8 +101,10 @@ void ScrollBarCore::setRange(double minimum, double maximum) {
     const bool down = minimum_ > maximum_;
     const bool was = byCode_;
     byCode_ = true;
+    // The wheel turns the toolkit's bar the way a scroll bar goes only with
+    // its controls turned round (its default); counting down turns them back.
     bar()->setInvertedAppearance(down);
-    bar()->setInvertedControls(down);
+    bar()->setInvertedControls(!down);
     bar()->setRange(std::min(minimum_, maximum_), std::max(minimum_, maximum_));
     byCode_ = was;
     // A value left outside the new range moves to its nearest end.
