@@ -166,8 +166,9 @@ Qt::KeyboardModifiers QtModifiers(std::int16_t shift) {
 void SendMouse(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held,
                Qt::KeyboardModifiers modifiers) {
     QMouseEvent e(type, at, w->mapToGlobal(at), button, held, modifiers, QPointingDevice::primaryPointingDevice());
+    // Straight to notify, as QTest does: sendEvent would clear the mark.
     QSpontaneKeyEvent::setSpontaneous(&e);
-    QApplication::sendEvent(w, &e);
+    qApp->notify(w, &e);
 }
 
 QStyleOptionSlider OptionOf(const QScrollBar* bar) {
