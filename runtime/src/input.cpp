@@ -94,7 +94,7 @@ PointerSink::~PointerSink() { ForgetPointer(this); }
 namespace {
 
 // The one MouseMove that may wait: the latest of those that came while a
-// handler ran, or in one turn of the event loop.
+// handler ran. (Those the window system queues meanwhile it folds itself.)
 struct WaitingMove {
     PointerSink* sink = nullptr;
     MouseArgs args;
@@ -162,9 +162,17 @@ void PointerEvent(PointerSink& sink, const QMouseEvent& e, QPointF pixels, bool 
     switch (e.type()) {
         case QEvent::MouseMove: {
             if (!sink.handles(MouseKind::Move)) return;
+            const MouseArgs args = ArgsOf(sink, ButtonsOf(e.buttons()), e.modifiers(), pixels);
+            if (Runtime::get().handlerDepth == 0 && !waitingMove.sink) [[likely]] {
+                sink.latestMove = args;
+                PointerSink* s = &sink;
+                Runtime::get().deliver(sink.pointerOwner(), &sink.latestMove,
+                                       [s] { s->raisePointer(MouseKind::Move, s->latestMove); });
+                return;
+            }
             if (waitingMove.sink && waitingMove.sink != &sink) RaiseWaitingMove();
             waitingMove.sink = &sink;
-            waitingMove.args = ArgsOf(sink, ButtonsOf(e.buttons()), e.modifiers(), pixels);
+            waitingMove.args = args;
             PostMove();
             return;
         }

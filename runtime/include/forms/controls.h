@@ -23,16 +23,18 @@ struct Point {
     double X = 0, Y = 0;
 };
 // A second point given relative to the first ("Step"). Made only by Step(),
-// so that Line({x1, y1}, {x2, y2}, colour) means two absolute points.
+// so that Line({x1, y1}, {x2, y2}, colour) means two absolute points: two
+// numbers in braces cannot make one.
 class StepPoint {
 public:
     double X, Y;
 
 private:
-    StepPoint(double dx, double dy) : X(dx), Y(dy) {}
+    struct Made {};
+    StepPoint(double dx, double dy, Made) : X(dx), Y(dy) {}
     friend StepPoint Step(double dx, double dy);
 };
-inline StepPoint Step(double dx, double dy) { return StepPoint(dx, dy); }
+inline StepPoint Step(double dx, double dy) { return StepPoint(dx, dy, StepPoint::Made{}); }
 enum class Box { None, B, BF };  // a line, a box outline, a filled box
 inline constexpr Box B = Box::B;
 inline constexpr Box BF = Box::BF;

@@ -67,6 +67,7 @@ TextBoxCore::TextBoxCore(FormImpl& form, const row::TextBox& r)
       scrollBars_(r.ScrollBars), alignment_(r.Alignment), readOnly_(r.ReadOnly), back_(r.BackColor), fore_(r.ForeColor) {
     place(r.Left, r.Top, r.Width, r.Height, r.Visible);
     if (r.MaxLength < 0) throw std::logic_error(Range(r.Name + " 的 MaxLength 不能是负数", r.MaxLength));
+    maxLength_ = 0;
     QWidget* w;
     if (multiline_) {
         lines_ = new QPlainTextEdit;
@@ -76,13 +77,13 @@ TextBoxCore::TextBoxCore(FormImpl& form, const row::TextBox& r)
     } else {
         line_ = new QLineEdit;
         line_->setMaxLength(32767 * 2);
-        line_->setValidator(new CharacterLimit(*this, line_));
         QObject::connect(line_, &QLineEdit::textChanged, line_, [this] { edited(); });
         w = line_;
     }
     w->setFocusPolicy(Qt::StrongFocus);
     w->setEnabled(r.Enabled);
     attach(w, r);
+    setMaxLength(r.MaxLength);
     setScrollBars(r.ScrollBars);
     setAlignment(r.Alignment);
     setPasswordChar(r.PasswordChar);
@@ -174,6 +175,8 @@ void TextBoxCore::restyle() {
 void TextBoxCore::setMaxLength(double v) {
     if (v < 0 || v > 2147483647) throw NoResult(Range(describe() + ".MaxLength 不能是负数", v));
     maxLength_ = static_cast<std::int32_t>(v);
+    // One line is cut to fit before the field takes it; without a limit the field needs no check.
+    if (line_ && maxLength_ > 0 && !line_->validator()) line_->setValidator(new CharacterLimit(*this, line_));
 }
 
 void TextBoxCore::setMultiline(double v) {
