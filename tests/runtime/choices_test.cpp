@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -351,6 +353,67 @@ TEST(ScrollBar, AValueOutsideItsBoundsIsARunTimeErrorNamingTheHandler) {
         ASSERT_EQ(d.Errors().size(), 1u);
         EXPECT_EQ(d.Errors()[0], std::string("cmdGo_Click 里出错了：") + c.message);
         EXPECT_EQ(int(f.hsbWidth.Value), 5);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- errors in the learner's words
+
+TEST(Errors, TheStandardLibrarysErrorsAreToldByTheirKindInChinese) {
+    struct Case {
+        const char* what;
+        std::function<void()> fails;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"an index past a vector's end", [] { (void)std::vector<int>(3).at(5); }, "下标或位置超出了范围"},
+        {"a text read as a whole number", [] { (void)std::stoi("abc"); }, "给函数的参数不对"},
+        {"an empty optional", [] { (void)std::optional<int>().value(); }, "取了一个没有值的 std::optional"},
+        {"the learner's own error", [] { throw std::runtime_error("分数不能是负数"); }, "分数不能是负数"},
+        {"no exception at all", [] { throw 42; }, "出了一个不认识的错误"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Driver d;
+        Choices& f = open(d);
+        f.onGo = c.fails;
+        ASSERT_TRUE(d.Click("cmdGo"));
+        ASSERT_EQ(d.Errors().size(), 1u);
+        EXPECT_EQ(d.Errors()[0], std::string("cmdGo_Click 里出错了：") + c.message);
+        ASSERT_EQ(d.Messages().size(), 1u);
+        EXPECT_EQ(d.Messages()[0].text, d.Errors()[0]);
+        EXPECT_EQ(d.Messages()[0].title, "选择");
+    }
+}
+
+TEST(Errors, AFormThatAsksForAControlItsTableLacksSaysSoInChinese) {
+    struct Asking : Form {
+        explicit Asking(const std::function<void(Asking&)>& ask) : Form(kChoices) { ask(*this); }
+        using Form::Array;
+        using Form::Get;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Asking&)> ask;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a name misspelt", [](Asking& f) { (void)f.Get<Label>("Lable1"); }, "窗体表里没有叫 Lable1 的控件"},
+        {"another kind", [](Asking& f) { (void)f.Get<CommandButton>("lstNames"); }, "lstNames 是列表框，不是按钮"},
+        {"a control by Array", [](Asking& f) { (void)f.Array<ListBox>("lstNames"); },
+         "lstNames 不是控件数组，要用 Get 来取，不能用 Array"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            Asking f(c.ask);
+            ADD_FAILURE() << "built";
+        } catch (const std::logic_error& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
     }
 }
 

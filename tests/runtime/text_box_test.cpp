@@ -232,6 +232,18 @@ TEST(TextBoxMaxLength, CountsCharactersAndCutsWhatIsTypedOrComposedToFit) {
         EXPECT_EQ(changes(f.log).size(), c.changed);
         EXPECT_EQ(int(f.txtName.SelectionStart), TextLength(c.text)) << "the cursor stands after what was kept";
     }
+    // Several lines are cut the same way, a new line counting as one character.
+    {
+        Driver d;
+        Typing& f = open(d);
+        f.txtNote.MaxLength = 4;
+        d.Focus("txtNote");
+        d.Type("ab");
+        d.PressKey("Enter");
+        d.Type("cde");
+        EXPECT_EQ(std::string(f.txtNote.Text), "ab\nc");
+        EXPECT_EQ(changes(f.log, "Note "), (Log{"Note a", "Note ab", "Note ab\n", "Note ab\nc"}));
+    }
     // The program's own text is not cut; typing into it adds nothing.
     Driver d;
     Typing& f = open(d);
