@@ -23,6 +23,7 @@ namespace {
 constexpr int LineRole = Qt::UserRole;
 constexpr int ColumnRole = Qt::UserRole + 1;
 constexpr int HintRole = Qt::UserRole + 2;
+constexpr int FollowOnRole = Qt::UserRole + 3;
 
 enum Column { KindColumn, LineColumn, MessageColumn };
 
@@ -228,8 +229,10 @@ QList<CodeEditor::Diagnostic> BuildPane::showResult(const BuildResult& result) {
         const bool followOn = d.kind != Diagnostic::Kind::Note && parent == mistake && mistake;
         auto* row = new QTreeWidgetItem(parent);
         row->setText(KindColumn, followOn ? QStringLiteral("连带") : kindWord(d.kind));
-        if (followOn)
+        if (followOn) {
             row->setToolTip(KindColumn, QStringLiteral("上面那一条引起的：改好它，这一条多半就没有了"));
+            row->setData(KindColumn, FollowOnRole, true);
+        }
         QString message = d.message;
         if (!ownFile(d) && !d.file.isEmpty())
             message = QStringLiteral("%1:%2: %3").arg(QFileInfo(d.file).fileName(), QString::number(d.line), d.message);
@@ -259,7 +262,20 @@ QList<CodeEditor::Diagnostic> BuildPane::showResult(const BuildResult& result) {
         headings[0]->setText(0, QStringLiteral("错误（%1 个）").arg(counts[0]));
     if (headings[1])
         headings[1]->setText(0, QStringLiteral("警告（%1 个）").arg(counts[1]));
+    // What follows from a mistake stays folded under it: one row a mistake.
     list_->expandAll();
+    for (QTreeWidgetItem* heading : headings) {
+        for (int i = 0; heading && i < heading->childCount(); ++i) {
+            QTreeWidgetItem* row = heading->child(i);
+            int followOns = 0;
+            for (int j = 0; j < row->childCount(); ++j)
+                if (row->child(j)->data(KindColumn, FollowOnRole).toBool()) ++followOns;
+            if (followOns) {
+                row->setExpanded(false);
+                row->setToolTip(KindColumn, QStringLiteral("下面还有 %1 条由它引起的错误，展开可以看到").arg(followOns));
+            }
+        }
+    }
     setTabText(0, counts[0] ? QStringLiteral("错误（%1）").arg(counts[0]) : QStringLiteral("错误"));
     if (!result.ready() && result.outcome != BuildResult::Outcome::Cancelled)
         setCurrentWidget(list_);
