@@ -369,17 +369,47 @@ QString functionName(const QString& signature) {
     return name.match(signature).captured(1);
 }
 
+// Handle(Number.Click, &Calculator::Number_Click) on the diagnostic's
+// line: the handler as the event's declaration wants it.
+QString handlerShape(const HintContext& c, const Diagnostic& d) {
+    static const QRegularExpression handle(QStringLiteral(R"(\bHandle\s*\(\s*(?:(\w+)\s*\.\s*)?(\w+)\s*,\s*&?\s*(?:\w+\s*::\s*)?(\w+))"));
+    const Match m = handle.match(lineOf(c, d));
+    if (!m.hasMatch() || !c.kinds) return {};
+    const QString control = m.captured(1), event = m.captured(2), handler = m.captured(3);
+    const KindDeclaration* kind = nullptr;
+    bool element = false;
+    if (control.isEmpty()) {
+        kind = formKind(c.kinds);
+    } else if (c.names) {
+        const QList<const TableRow*> rows = c.names->named(control);
+        if (!rows.isEmpty()) {
+            kind = kindOfClass(c.kinds, rows.first()->kind);
+            element = rows.first()->element;
+        }
+    }
+    if (!kind) return {};
+    for (const DeclaredCall& e : kind->events) {
+        if (e.name != event) continue;
+        QStringList parameters;
+        if (element) parameters.append(QStringLiteral("std::int16_t Index"));
+        if (!e.parameters.isEmpty()) parameters.append(e.parameters);
+        return QStringLiteral("处理程序的参数要和事件的一样：%1 的 %2 事件%3，处理程序要写成 void %4(%5)。")
+            .arg(control.isEmpty() ? QStringLiteral("窗体") : control, event,
+                 element ? QStringLiteral("（控件数组的事件带上元素的下标）") : QString(), handler, parameters.join(QStringLiteral(", ")));
+    }
+    return {};
+}
+
 QString handleHint(const QString& call) {
     // Handle(forms::Event<short int>&, void (Form1::*)())
     static const QRegularExpression shape(QStringLiteral(R"(Handle\((?:forms::)?Event<([^>]*)>&, void \([^)]*\)\(([^)]*)\)\))"));
     const Match m = shape.match(call);
     if (!m.hasMatch()) return {};
-    const QString wanted = m.captured(1).trimmed();
-    QString parameters;
-    if (wanted == u"short int") parameters = QStringLiteral("std::int16_t Index");
-    else parameters = wanted;
+    QString wanted = m.captured(1).trimmed();
+    wanted.replace(QStringLiteral("short int"), QStringLiteral("std::int16_t"));
+    const QString parameters = wanted == u"std::int16_t" ? QStringLiteral("std::int16_t Index") : wanted;
     return QStringLiteral("处理程序的参数要和事件的一样：这个事件的处理程序要写成 void 名字(%1)%2。")
-        .arg(parameters, wanted == u"short int" ? QStringLiteral("，控件数组的事件会带上元素的下标") : QString());
+        .arg(parameters, wanted == u"std::int16_t" ? QStringLiteral("，控件数组的事件会带上元素的下标") : QString());
 }
 
 }  // namespace
@@ -646,8 +676,10 @@ QString hintFor(const Diagnostic& d, const QList<Diagnostic>& notes, const HintC
     if ((x = at(R"(^no matching function for call to '([^']+)')")).hasMatch()) {
         const QString call = x.captured(1);
         if (call.contains(QStringLiteral("<expression error>"))) return {};
-        if (call.contains(QStringLiteral("::Handle(")) || call.startsWith(QStringLiteral("Handle(")))
+        if (call.contains(QStringLiteral("::Handle(")) || call.startsWith(QStringLiteral("Handle("))) {
+            if (const QString h = handlerShape(c, d); !h.isEmpty()) return h;
             if (const QString h = handleHint(call); !h.isEmpty()) return h;
+        }
         static const QRegularExpression count(QStringLiteral(R"(candidate expects (\d+) arguments?, (\d+) provided)"));
         static const QRegularExpression argument(QStringLiteral(R"(no known conversion for argument \d+ from )") + kType +
                                                  QStringLiteral(" to ") + kType);
