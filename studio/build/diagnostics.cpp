@@ -49,7 +49,23 @@ struct Source {
         if (!lex) lex.emplace(text);
         return *lex;
     }
+    // Where each name stands: (line, column), from 1.
+    const QList<QPair<int, int>>& places(const QString& name) const {
+        if (!names) {
+            names.emplace();
+            const ProgramSource& l = lexed();
+            for (const Token& t : l.tokens()) {
+                if (t.kind != Token::Identifier) continue;
+                const int line = l.lineOf(t.start);
+                (*names)[l.text().mid(t.start, t.length)].append({line + 1, t.start - l.lineStart(line) + 1});
+            }
+        }
+        static const QList<QPair<int, int>> none;
+        const auto it = names->constFind(name);
+        return it == names->constEnd() ? none : *it;
+    }
     mutable std::optional<ProgramSource> lex;
+    mutable std::optional<QHash<QString, QList<QPair<int, int>>>> names;
 };
 
 Diagnostic::Kind kindOf(const QString& kind) {
@@ -344,17 +360,10 @@ QString missingName(const QString& m) {
 
 // Whether the source names `name` on a line within [from, to] (from 1)
 // elsewhere than at the message about it.
-bool namedWithin(const ProgramSource& lexed, const QString& name, int from, int to, const Diagnostic& about) {
+bool namedWithin(const Source& source, const QString& name, int from, int to, const Diagnostic& about) {
     if (name.isEmpty() || to < from) return false;
-    const QString& text = lexed.text();
-    for (const Token& t : lexed.tokens()) {
-        if (t.kind != Token::Identifier || t.length != name.size()) continue;
-        const int line = lexed.lineOf(t.start) + 1;
-        const int column = t.start - lexed.lineStart(line - 1) + 1;
-        if (line >= from && line <= to && !(line == about.line && column == about.column) &&
-            QStringView(text).sliced(t.start, t.length) == name)
-            return true;
-    }
+    for (const auto& [line, column] : source.places(name))
+        if (line >= from && line <= to && !(line == about.line && column == about.column)) return true;
     return false;
 }
 
@@ -391,7 +400,7 @@ void fold(QList<Entry>& entries, const Source& source) {
             if (j == i || e.parent >= 0 || !isError(e) || e.reachesOn) continue;
             const bool after = e.ownFile(source) && e.d.line >= root.d.line;
             if ((after && (quote || isCascade(e.d.message))) ||
-                (lexable && namedWithin(source.lexed(), missingName(e.d.message), root.swallowFrom, root.swallowTo, e.d)))
+                (lexable && namedWithin(source, missingName(e.d.message), root.swallowFrom, root.swallowTo, e.d)))
                 e.parent = i;
         }
     }
@@ -437,7 +446,7 @@ void fold(QList<Entry>& entries, const Source& source) {
         if (to < 0 && lexable)
             for (int j = 0; j < entries.size(); ++j)
                 if (j != i && entries[j].parent < 0 && isError(entries[j]) &&
-                    namedWithin(source.lexed(), missingName(e.d.message), entries[j].swallowFrom, entries[j].swallowTo, e.d)) {
+                    namedWithin(source, missingName(e.d.message), entries[j].swallowFrom, entries[j].swallowTo, e.d)) {
                     to = j;
                     break;
                 }
@@ -476,7 +485,7 @@ QString explanationFor(const QString& message) {
 
 QList<Diagnostic> parseCompilerOutput(const QByteArray& output, const QString& sourcePath, const QString& sourceText,
                                       const QString& includeDir) {
-    Source source{sourcePath, sourceText, sourceText.split(u'\n'), {}};
+    Source source{sourcePath, sourceText, sourceText.split(u'\n'), {}, {}};
     for (QString& l : source.lines)
         if (l.endsWith(u'\r')) l.chop(1);
     QList<Entry> entries;
