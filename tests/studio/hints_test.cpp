@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -229,6 +232,66 @@ TEST(RowFields, EveryKindsRowIsReadFromTheRuntimesHeaders) {
         if (!k.form) {
             EXPECT_EQ(fields.value(1), QStringLiteral("Index")) << row.toStdString();
         }
+    }
+}
+
+// ---- a kind the runtime declares later: the hints know it from its declaration alone
+
+TEST(Hints, AKindTheDeclarationsAddIsNamedAndItsEventsAndFieldsSaid) {
+    QFile file(QStringLiteral(":/studio/forms-kinds.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QJsonObject all = QJsonDocument::fromJson(file.readAll()).object();
+    QJsonArray kinds = all.value(u"kinds").toArray();
+    kinds.append(QJsonObject{
+        {"name", "TextBox"}, {"chinese", "文本框"}, {"row", "row::TextBox"}, {"form", false},
+        {"properties", QJsonArray{QJsonObject{{"name", "Text"}, {"type", "Text"}, {"default", ""}, {"defaultFixed", true},
+                                              {"sentence", "框里的文字。"}}}},
+        {"events", QJsonArray{QJsonObject{{"name", "Changed"}, {"parameters", ""}, {"sentence", "文字变了。"}},
+                              QJsonObject{{"name", "KeyPress"}, {"parameters", "std::int16_t& Key"}, {"sentence", "按了一个键。"}}}},
+        {"methods", QJsonArray{}}});
+    all.insert(u"kinds", kinds);
+    QString why;
+    const std::optional<studio::Kinds> declared = studio::Kinds::fromJson(QJsonDocument(all).toJson(), &why);
+    ASSERT_TRUE(declared) << why.toStdString();
+    studio::RowFields rows;
+    rows.read(QStringLiteral("namespace row {\nstruct TextBox {\n    std::string Name{};\n    std::int16_t Index = kNoIndex;\n"
+                             "    std::string Text{};\n    float Left = 0, Top = 0;\n    int MaxLength = 0;\n};\n}\n"));
+    const QString text = QStringLiteral(
+        "const FormTable kForm1 = {\n    row::Form{.Name = \"Form1\"},\n    row::TextBox{.Name = \"txtName\", .Text = \"\"},\n};\n"
+        "class Form1 : public Form {\n    Form1() : Form(kForm1) {\n        Handle(txtName.Chnaged, &Form1::txtName_Changed);\n"
+        "        Handle(txtName.KeyPress, &Form1::txtName_KeyPress);\n    }\n};\n");
+    const studio::ProgramSource source(text);
+    const studio::FormNames names = studio::readFormNames(source);
+    studio::HintContext context;
+    context.sourcePath = QStringLiteral("p.cpp");
+    context.source = &source;
+    context.kinds = &*declared;
+    context.rows = &rows;
+    context.names = &names;
+    const struct {
+        const char* message;
+        int line, column;
+        std::vector<const char*> words;
+    } cases[] = {
+        {"'TextBx' is not a member of 'forms::row'", 3, 10, {"TextBox（文本框）", "是 TextBox 吗"}},
+        {"'class forms::TextBox' has no member named 'Chnaged'; did you mean 'Changed'?", 7, 24,
+         {"TextBox（文本框）没有 Chnaged 事件", "Changed、KeyPress(std::int16_t& Key)", "是 Changed 吗"}},
+        {"'forms::row::TextBox' has no non-static data member named 'Txt'", 3, 5, {"Name、Index、Text、Left、Top、MaxLength"}},
+        {"no match for 'operator=' (operand types are 'forms::Property<std::__cxx11::basic_string<char>, "
+         "forms::detail::Name<5>{\"Text\"}>' and 'int')",
+         7, 9, {"文字属性 Text", "NumberToText"}},
+        {"no matching function for call to 'Form1::Handle(forms::Event<short int&>&, void (Form1::*)())'", 8, 15,
+         {"void txtName_KeyPress(std::int16_t& Key)"}},
+    };
+    for (const auto& c : cases) {
+        Diagnostic d;
+        d.file = QStringLiteral("p.cpp");
+        d.line = c.line;
+        d.column = c.column;
+        d.message = QString::fromUtf8(c.message);
+        const QString hint = studio::hintFor(d, {}, context);
+        for (const char* w : c.words)
+            EXPECT_TRUE(hint.contains(QString::fromUtf8(w))) << c.message << " -> " << hint.toStdString() << " lacks " << w;
     }
 }
 
