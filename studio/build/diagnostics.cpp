@@ -518,6 +518,8 @@ QList<Diagnostic> parseCompilerOutput(const QByteArray& output, const QString& s
         entries.append(e);
     }
 
+    // A clean build reads nothing more.
+    if (entries.isEmpty()) return {};
     const RowFields rows = includeDir.isEmpty() ? RowFields() : RowFields::ofIncludeDir(includeDir);
     std::optional<FormNames> names;
     HintContext context;
