@@ -226,7 +226,7 @@ QList<Diagnostic> controlNameMistakes(const ProgramSource& source, const QString
         if (rows.isEmpty()) {
             if (use.name == names.form) {
                 d.message = QStringLiteral("%1：%2 是窗体本身，不是窗体表里的控件").arg(call, use.name);
-                d.explanation = QStringLiteral("窗体的属性和事件在窗体类里直接用，例如 Caption = \"…\"; 或 Handle(Load, …);，不用 Get 取。");
+                d.explanation = QStringLiteral("窗体的属性和事件在窗体类里直接用（例如 Caption = \"…\"，Handle(Load, …)），不用 Get 取。");
             } else if (names.complete) {
                 d.message = QStringLiteral("%1：窗体表里没有叫 %2 的控件").arg(call, use.name);
                 const QString near = closestName(use.name, known);

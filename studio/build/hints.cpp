@@ -277,7 +277,7 @@ QString memberHint(const HintContext& c, const Diagnostic& d, const QString& cls
             const QString near = mean.isEmpty() ? closestName(member, callNames(k->events)) : mean;
             return QStringLiteral("%1没有 %2 事件：它的事件有 %3。%4").arg(kindWords(*k), member, callList(k->events), guess(near));
         }
-        QString hint = QStringLiteral("%1没有这个名字的属性或方法 %2：检查拼写和大小写。").arg(kindWords(*k), member);
+        QString hint = QStringLiteral("%1没有叫 %2 的属性或方法：检查拼写和大小写。").arg(kindWords(*k), member);
         if (!mean.isEmpty()) return hint + guess(mean);
         QStringList properties;
         for (const DeclaredProperty& p : k->properties) properties.append(p.name);

@@ -146,7 +146,7 @@ TEST(Explanations, EachMistakeIsExplainedByItsOwnMessageAndNothingElseIs) {
     };
     const QMap<Which, QString> marks = {
         {Semicolon, "少了分号"}, {Brace, "少了右花括号"}, {ExtraBrace, "多了一个右花括号"}, {Paren, "少了右圆括号"},
-        {ExtraParen, "多了一个右圆括号"}, {Undeclared, "这个名字没有定义"}, {NoMember, "没有这个名字的属性"},
+        {ExtraParen, "多了一个右圆括号"}, {Undeclared, "这个名字没有定义"}, {NoMember, "属性或方法"},
         {NotMember, "这里面没有"}, {NoType, "类型名"}, {TextForNumber, "要的是数字"}, {NumberForText, "要的是文字"},
         {Join, "+ 连起来"}, {Compare, "不能直接比较"}, {Condition, "比较要用 =="}, {Chinese, "中文标点"},
         {NoMainForm, "FORMS_MAIN_FORM"}, {Undefined, "链接时找不到"}, {Unused, "没有用到"}, {Arguments, "参数太"}, {Value, "少了一个值"}};
@@ -450,7 +450,7 @@ TEST_F(RealBuild, TheLiveCompilerGivesEachMistakeItsExplanation) {
     const Case cases[] = {
         {"a text for a number", "EndProgram();", "Command1.Left = \"abc\";", "要的是数字"},
         {"a misspelt control", "EndProgram();", "Labell.Caption = \"x\";", "这个名字没有定义"},
-        {"a misspelt property", "EndProgram();", "Command1.Captoin = \"x\";", "没有这个名字的属性"},
+        {"a misspelt property", "EndProgram();", "Command1.Captoin = \"x\";", "属性或方法"},
         {"a missing brace", "FORMS_MAIN_FORM(Form1)", "void Extra() {", "右花括号"},
     };
     const QString out = temp.filePath(QStringLiteral("out"));
