@@ -264,6 +264,7 @@ bool Monitor::receive() {
             }
             if (end == std::string_view::npos) break;
             if (!skipping_) take(inbox_);
+            linesRead_.fetch_add(1, std::memory_order_release);
             inbox_.clear();
             skipping_ = false;
             rest.remove_prefix(end + 1);

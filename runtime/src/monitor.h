@@ -65,6 +65,9 @@ public:
     long long Dropped() const { return dropped_; }
     // Commands dropped: inspects over the rate that a newer one replaced.
     long long CommandsDropped() const { return commandsDropped_; }
+    // Command lines read whole and handed on (or dropped) so far: once it
+    // counts all that was sent, the program's thread takes them in one go.
+    long long LinesRead() const { return linesRead_.load(std::memory_order_acquire); }
 
     // The commands handed over since the last call, in the order they are
     // obeyed (the program's thread).
@@ -107,6 +110,7 @@ private:
     bool goneWaiting_ = false;
     bool takePosted_ = false;  // the program's thread has been told and has not yet taken them
     std::atomic<long long> commandsDropped_{0};
+    std::atomic<long long> linesRead_{0};
     // An inspect over the rate, and what the rate allows now (thread only).
     std::optional<Command> overRate_;
     double inspectsAllowed_;

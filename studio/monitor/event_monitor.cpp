@@ -166,6 +166,8 @@ EventMonitor::EventMonitor(Session* session, QWidget* parent)
     });
 
     announceGap_.setSingleShot(true);
+    // A coarse timer may end its second some 50 ms early.
+    announceGap_.setTimerType(Qt::PreciseTimer);
     announceGap_.setInterval(kAnnounceEveryMs);
     connect(&announceGap_, &QTimer::timeout, this, [this] {
         if (announcePending_)
@@ -248,9 +250,10 @@ void EventMonitor::announce() {
     const qint64 taken = model_->taken();
     const qint64 count = taken - announced_;
     announced_ = taken;
-    announceGap_.start();
-    if (count <= 0)
+    if (count <= 0) {
+        announceGap_.start();
         return;
+    }
     const QString& latest = latest_;
     const QString text = latest.isEmpty() ? QStringLiteral("新事件 %1 条").arg(count)
                                           : QStringLiteral("新事件 %1 条，最近：%2").arg(QString::number(count), latest);
@@ -263,6 +266,8 @@ void EventMonitor::announce() {
         QAccessibleEvent changed(announce_, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&changed);
     }
+    // The second counts from when it is spoken, not from before the words were set.
+    announceGap_.start();
     if (onAnnounce)
         onAnnounce(text);
 }

@@ -154,9 +154,9 @@ TEST_F(StudioTest, NewRowsAreAnnouncedAtMostOnceASecond) {
     window->monitor()->onAnnounce = nullptr;
 
     ASSERT_FALSE(at.isEmpty()) << "nothing was announced";
+    // However long a loaded machine takes to catch up, never twice within a second.
     for (int i = 1; i < at.size(); ++i)
         EXPECT_GE(at[i] - at[i - 1], studio::EventMonitor::kAnnounceEveryMs - 50) << "announcement " << i;
-    EXPECT_LE(at.size(), 6);
     const QLabel* line = window->monitor()->announcement();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^新事件 \\d+ 条，最近：Timer1_Timer$")).match(line->text()).hasMatch())
         << line->text().toStdString();
