@@ -24,7 +24,6 @@ except Exception:  # an odd system: the raw structures show instead
 
 # What a property's PropertyType holds, by its enumerator's place.
 NUMBER, BOOLEAN, COLOUR, POSITION, TWIPS, TEXT, PICTURE = range(7)
-MAX_CHILDREN = 200
 
 
 def _base_names(t, seen=None):
@@ -41,13 +40,23 @@ def _base_names(t, seen=None):
     return names
 
 
+def _as_float32(x):
+    return struct.unpack("f", struct.pack("f", x))[0]
+
+
 def _number_text(x, kind):
-    if kind == "float":
-        # As the program's float holds it: the shortest text of the 32-bit value.
-        x = struct.unpack("f", struct.pack("f", x))[0]
-        text = repr(x)
-    elif kind == "integer":
+    """A number as the program would write it: the shortest text that reads back as its value."""
+    if kind == "integer":
         return str(int(x))
+    if x != x or x in (float("inf"), float("-inf")):
+        return repr(x)
+    if kind == "float":
+        x = _as_float32(x)
+        for digits in range(1, 10):
+            shortest = float("%.*g" % (digits, x))
+            if _as_float32(shortest) == x:
+                break
+        text = repr(shortest)
     else:
         text = repr(x)
     if text.endswith(".0"):
@@ -64,17 +73,32 @@ def _property_value(val):
     t = val.type.strip_typedefs().template_argument(0).strip_typedefs()
     if ptype == TEXT:
         text = access["getText"].dereference()(core)
-        return _string_literal(text)
+        try:
+            return _string_literal(text)
+        finally:
+            _release(text)
     if ptype == PICTURE:
         return "(图片)"
     x = float(access["getNumber"].dereference()(core))
     if ptype == BOOLEAN or t.code == gdb.TYPE_CODE_BOOL:
         return "True" if x != 0 else "False"
     if ptype == COLOUR:
-        return "&H%08X&" % (int(x) & 0xFFFFFFFF)
+        return "0x%08X" % (int(x) & 0xFFFFFFFF)
     if t.code == gdb.TYPE_CODE_FLT:
         return _number_text(x, "float" if t.sizeof == 4 else "double")
     return _number_text(x, "integer")
+
+
+def _release(s):
+    """Frees what a string the program made for a call holds outside itself:
+    the call's result is never destroyed by the program."""
+    try:
+        data = s["_M_dataplus"]["_M_p"]
+        local = s["_M_local_buf"].address
+        if int(data) != int(local.cast(data.type)):
+            gdb.parse_and_eval("'operator delete(void*)'")(data.cast(gdb.lookup_type("void").pointer()))
+    except gdb.error:
+        pass  # no way to free it here: the program keeps a few bytes
 
 
 def _string_literal(s):
@@ -101,52 +125,40 @@ class PropertyPrinter:
 
 
 class ControlPrinter:
-    """A control by its name, with its properties as its children."""
+    """A control by its name (and index): the inspector shows the rest."""
 
     def __init__(self, val):
         self.val = val
 
     def to_string(self):
         control = self.val.cast(gdb.lookup_type("forms::Control"))
-        name = control["name_"].format_string()
-        if name.startswith('"') and name.endswith('"'):
-            name = name[1:-1]
-        index = int(control["index_"])
-        return name if index < 0 else "%s(%d)" % (name, index)
-
-    def children(self):
-        yield from _properties(self.val, self.val.type.strip_typedefs())
+        return _control_name(control["name_"], int(control["index_"]))
 
 
-def _properties(val, t):
-    for f in t.fields():
-        if f.is_base_class:
-            yield from _properties(val.cast(f.type), f.type.strip_typedefs())
-        elif (f.type.strip_typedefs().tag or "").startswith("forms::Property<"):
-            yield f.name, val[f.name]
+def _control_name(name, index):
+    text = name.format_string()
+    if len(text) >= 2 and text[0] == '"' and text[-1] == '"':
+        text = text[1:-1]
+    return text if index < 0 else "%s(%d)" % (text, index)
 
 
 class ControlArrayPrinter:
+    """A control array by its elements' names."""
+
+    SHOWN = 20
+
     def __init__(self, val):
         self.val = val.cast(gdb.lookup_type("forms::ControlArrayBase"))
 
     def to_string(self):
-        return self.val["name_"].format_string().strip('"')
-
-    def children(self):
-        elements = self.val["elements_"]
-        printer = gdb.default_visualizer(elements)
+        name = self.val["name_"]
+        printer = gdb.default_visualizer(self.val["elements_"])
         if printer is None:
-            return
-        items = list(printer.children())
+            return _control_name(name, -1)
         # A map's children come as key, value, key, value.
-        for i in range(0, min(len(items), 2 * MAX_CHILDREN) - 1, 2):
-            key = int(items[i][1])
-            element = items[i + 1][1]
-            yield "[%d]" % key, element.dereference()
-
-    def display_hint(self):
-        return "array"
+        keys = [int(v) for i, (_, v) in enumerate(printer.children()) if i % 2 == 0 and i < 2 * (self.SHOWN + 1)]
+        shown = [_control_name(name, k) for k in keys[: self.SHOWN]]
+        return ", ".join(shown) + (", …" if len(keys) > self.SHOWN else "")
 
 
 class ValuePrinter:

@@ -1,5 +1,6 @@
 #include "debugger/gdb_session.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -181,6 +182,11 @@ GdbSession::~GdbSession() {
 
 qint64 GdbSession::debuggerPid() const { return gdbPid_; }
 
+QString GdbSession::defaultPrinters() {
+    const QString file = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("debugger/forms_printers.py"));
+    return QFileInfo::exists(file) ? file : QString();
+}
+
 bool GdbSession::isOwn(const QString& file) const {
     if (file.isEmpty())
         return false;
@@ -232,7 +238,7 @@ bool GdbSession::start(const Options& options) {
         env.remove(QString::fromLatin1(name));
     gdb_->setProcessEnvironment(env);
     QStringList args = {
-        QStringLiteral("--interpreter=mi3"), QStringLiteral("-nx"), QStringLiteral("-q"), QStringLiteral("-nw"),
+        QStringLiteral("--interpreter=mi3"), QStringLiteral("-nx"), QStringLiteral("-q"),
         // Python ignores the environment and writes nothing anywhere.
         QStringLiteral("-eiex"), QStringLiteral("set python ignore-environment on"),
         QStringLiteral("-eiex"), QStringLiteral("set python dont-write-bytecode on"),
@@ -407,6 +413,10 @@ void GdbSession::handle(const mi::Record& r) {
         handleNotify(r);
         return;
     case mi::RecordKind::Exec:
+        // While GDB calls into the program to read a value, the program's
+        // starts and stops are that call's, not the learner's.
+        if (!pending_.empty() && pending_.begin()->second.mayCallProgram)
+            return;
         if (r.klass == "stopped")
             handleStopped(r.results);
         else if (r.klass == "running")
@@ -425,6 +435,10 @@ void GdbSession::handle(const mi::Record& r) {
         if (r.klass == "error") {
             a.outcome = MiAnswer::Outcome::Error;
             a.error = r.results.string("msg");
+        } else if (p.rescued) {
+            // Answered only once the program was interrupted: the call was given up.
+            a.outcome = MiAnswer::Outcome::Error;
+            a.error = QStringLiteral("程序里的调用没有返回，已放弃");
         } else {
             a.outcome = r.klass == "running" ? MiAnswer::Outcome::Running : MiAnswer::Outcome::Done;
         }
@@ -911,9 +925,10 @@ DebugVariable variableOf(const mi::Value& v, const QString& name) {
     const std::optional<qint64> children = v.integer("numchild");
     const std::optional<qint64> more = v.integer("has_more");
     var.hasChildren = (children && *children > 0) || (more && *more > 0);
-    const bool constant = var.type.startsWith(QStringLiteral("const ")) || var.type.endsWith(QStringLiteral(" const"));
-    var.editable = !constant && !var.hasChildren && !v.get("dynamic") &&
-                   (isArithmetic(var.type) || looksLikeEnumerator(var.value));
+    // A const local too: the learner asks, the debugger can.
+    QString type = var.type;
+    type.remove(QRegularExpression(QStringLiteral("\\bconst\\b")));
+    var.editable = !var.hasChildren && !v.get("dynamic") && (isArithmetic(type) || looksLikeEnumerator(var.value));
     return var;
 }
 

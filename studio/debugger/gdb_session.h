@@ -128,6 +128,9 @@ public:
         ProgramTerminal::Limits output;
     };
 
+    // The studio's own printers, beside the studio (in the build as when installed).
+    static QString defaultPrinters();
+
     enum class State { Idle, Starting, Running, Stopped, Ended };
 
     explicit GdbSession(QObject* parent = nullptr);
