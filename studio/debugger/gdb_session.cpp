@@ -287,6 +287,7 @@ bool GdbSession::start(const Options& options) {
              "-gdb-set unwindonsignal on"})
         command(setting);
     command("-interpreter-exec console " + mi::quote(QByteArray("skip -rfu ") + kSkipped));
+    printerCommands_ = !options_.printers.isEmpty();
     if (!options_.printers.isEmpty())
         command("-enable-pretty-printing");
     if (!options_.workingDirectory.isEmpty())
@@ -340,6 +341,7 @@ void GdbSession::command(const QByteArray& text, std::function<void(const MiAnsw
     const quint64 token = nextToken_++;
     pending_[token] = Pending{text, std::move(done), clock_.elapsed() + options_.commandTimeoutMs, mayCallProgram};
     gdb_->write(QByteArray::number(token) + text + '\n');
+    gdb_->waitForBytesWritten(0);
     if (!deadlines_.isActive())
         deadlines_.start();
 }
@@ -944,12 +946,56 @@ void GdbSession::markChanges(const QString& scope, QList<DebugVariable>& vars) {
     }
 }
 
+namespace {
+
+// A variable of the printers' one-answer commands.
+DebugVariable entryOf(const mi::Value& e, int level) {
+    DebugVariable var;
+    var.name = e.string("name");
+    var.value = e.string("value");
+    var.type = e.string("type");
+    var.hasChildren = e.string("children") == u"1";
+    var.editable = e.string("editable") == u"1";
+    var.argument = e.string("arg") == u"1";
+    var.error = e.string("error");
+    const QString expression = e.string("expression");
+    // Made into a variable object only when it is unfolded or changed.
+    if (!expression.isEmpty() && expression.size() <= 1000)
+        var.object = QStringLiteral("@%1:%2").arg(level).arg(expression);
+    return var;
+}
+
+bool undefinedCommand(const MiAnswer& a) {
+    return a.outcome == MiAnswer::Outcome::Error && a.error.contains(QStringLiteral("Undefined MI command"));
+}
+
+}  // namespace
+
 void GdbSession::variables(int level, std::function<void(QList<DebugVariable>)> done) {
     if (level < 0 || level >= kFrameLimit || state_ != State::Stopped) {
         QTimer::singleShot(0, this, [done] { done({}); });
         return;
     }
-    command("-stack-list-variables" + threadFrame(level) + " --no-values", [this, level, done](const MiAnswer& a) {
+    const QString scope = QStringLiteral("frame:%1").arg(level);
+    if (printerCommands_) {
+        command("-forms-variables" + threadFrame(level), [this, level, done, scope](const MiAnswer& a) {
+            if (undefinedCommand(a)) {
+                printerCommands_ = false;
+                variables(level, done);
+                return;
+            }
+            QList<DebugVariable> vars;
+            const mi::Value* list = a.results.get("variables");
+            for (const mi::Value* v : list ? list->entries() : std::vector<const mi::Value*>{})
+                if (v->isTuple() && !v->string("name").isEmpty())
+                    vars.append(entryOf(*v, level));
+            markChanges(scope, vars);
+            done(vars);
+        }, true);
+        return;
+    }
+    // Without the printers' commands: a variable object for each.
+    command("-stack-list-variables" + threadFrame(level) + " --no-values", [this, level, done, scope](const MiAnswer& a) {
         const mi::Value* list = a.results.get("variables");
         struct Named {
             QString name;
@@ -969,9 +1015,9 @@ void GdbSession::variables(int level, std::function<void(QList<DebugVariable>)> 
         auto gather = std::make_shared<Gather<DebugVariable>>();
         gather->parts.resize(size_t(names.size()));
         gather->left = int(names.size());
-        gather->done = [this, done, level](std::vector<DebugVariable> all) {
+        gather->done = [this, done, scope](std::vector<DebugVariable> all) {
             QList<DebugVariable> vars(all.begin(), all.end());
-            markChanges(QStringLiteral("frame:%1").arg(level), vars);
+            markChanges(scope, vars);
             done(vars);
         };
         for (int i = 0; i < names.size(); ++i) {
@@ -996,6 +1042,23 @@ void GdbSession::members(int level, std::function<void(QList<DebugVariable>)> do
         QTimer::singleShot(0, this, [done] { done({}); });
         return;
     }
+    if (printerCommands_) {
+        command("-forms-members" + threadFrame(level), [this, level, done](const MiAnswer& a) {
+            if (undefinedCommand(a)) {
+                printerCommands_ = false;
+                members(level, done);
+                return;
+            }
+            QList<DebugVariable> vars;
+            const mi::Value* list = a.results.get("members");
+            for (const mi::Value* v : list ? list->entries() : std::vector<const mi::Value*>{})
+                if (v->isTuple() && !v->string("name").isEmpty())
+                    vars.append(entryOf(*v, level));
+            markChanges(QStringLiteral("this:") + a.results.string("type"), vars);
+            done(vars);
+        }, true);
+        return;
+    }
     command("-var-create" + threadFrame(level) + " - * \"*this\"", [this, done](const MiAnswer& a) {
         const QString object = a.results.string("name");
         if (!a.ok() || object.isEmpty()) {
@@ -1011,11 +1074,53 @@ void GdbSession::members(int level, std::function<void(QList<DebugVariable>)> do
     });
 }
 
-void GdbSession::children(const QString& object, std::function<void(QList<DebugVariable>)> done) {
-    if (object.isEmpty() || object.size() > 4096) {
+void GdbSession::objectFor(const QString& object, std::function<void(const QString&, const QString&)> done) {
+    if (!object.startsWith(u'@')) {
+        done(object, QString());
+        return;
+    }
+    // "@level:expression": a variable of the printers' commands, made into an object now.
+    const qsizetype colon = object.indexOf(u':');
+    bool ok = false;
+    const int level = colon > 1 ? object.mid(1, colon - 1).toInt(&ok) : -1;
+    if (!ok || level < 0 || level >= kFrameLimit) {
+        done(QString(), QStringLiteral("没有这个变量"));
+        return;
+    }
+    const auto known = madeObjects_.constFind(object);
+    if (known != madeObjects_.constEnd()) {
+        done(*known, QString());
+        return;
+    }
+    command("-var-create" + threadFrame(level) + " - * " + mi::quote(object.mid(colon + 1).toUtf8()),
+            [this, object, done](const MiAnswer& a) {
+                const QString name = a.results.string("name");
+                if (!a.ok() || name.isEmpty()) {
+                    done(QString(), a.error.isEmpty() ? QStringLiteral("读不出来") : a.error);
+                    return;
+                }
+                stopObjects_.append(name);
+                madeObjects_.insert(object, name);
+                done(name, QString());
+            },
+            true);
+}
+
+void GdbSession::children(const QString& given, std::function<void(QList<DebugVariable>)> done) {
+    if (given.isEmpty() || given.size() > 4096 || state_ != State::Stopped) {
         QTimer::singleShot(0, this, [done] { done({}); });
         return;
     }
+    if (given.startsWith(u'@')) {
+        objectFor(given, [this, done](const QString& object, const QString&) {
+            if (object.isEmpty())
+                done({});
+            else
+                children(object, done);
+        });
+        return;
+    }
+    const QString& object = given;
     command("-var-list-children --all-values " + mi::quote(object.toUtf8()) + " 0 " + QByteArray::number(kChildLimit),
             [this, done](const MiAnswer& a) {
                 const mi::Value* list = a.results.get("children");
@@ -1068,15 +1173,32 @@ void GdbSession::children(const QString& object, std::function<void(QList<DebugV
             true);
 }
 
-void GdbSession::assign(const QString& object, const QString& typed, std::function<void(bool, const QString&)> done) {
+void GdbSession::assign(const QString& given, const QString& typed, std::function<void(bool, const QString&)> done) {
     const QString text = typed.trimmed();
     const auto refuse = [this, done](const QString& why) {
         QTimer::singleShot(0, this, [done, why] { done(false, why); });
     };
-    if (object.isEmpty() || state_ != State::Stopped) {
+    if (given.isEmpty() || state_ != State::Stopped) {
         refuse(QStringLiteral("程序停下时才能改值"));
         return;
     }
+    if (given.startsWith(u'@')) {
+        // Checked first: what is refused never makes an object either.
+        static const QRegularExpression allowed(
+            QStringLiteral("^([+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?|[A-Za-z_][A-Za-z0-9_]*(::[A-Za-z_][A-Za-z0-9_]*)*)$"));
+        if (!allowed.match(text).hasMatch()) {
+            refuse(QStringLiteral("只能改成一个数、true、false 或枚举里的一个名字"));
+            return;
+        }
+        objectFor(given, [this, text, done](const QString& object, const QString& error) {
+            if (object.isEmpty())
+                done(false, error);
+            else
+                assign(object, text, done);
+        });
+        return;
+    }
+    const QString& object = given;
     static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?$"));
     static const QRegularExpression name(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(::[A-Za-z_][A-Za-z0-9_]*)*$"));
     const auto send = [this, object, done](const QByteArray& expression) {
@@ -1162,6 +1284,7 @@ void GdbSession::watches(std::function<void(QList<DebugVariable>)> done) {
 }
 
 void GdbSession::forgetObjects() {
+    madeObjects_.clear();
     // The variable objects of a stop are of that stop only.
     for (const QString& o : std::exchange(stopObjects_, {}))
         command("-var-delete " + mi::quote(o.toUtf8()));

@@ -236,6 +236,8 @@ private:
     DebugFrame frameOf(const mi::Value& frame, int level) const;
     QByteArray threadFrame(int level) const;
     void markChanges(const QString& scope, QList<DebugVariable>& vars);
+    // A variable object for a variable as the views were given it.
+    void objectFor(const QString& object, std::function<void(const QString& name, const QString& error)> done);
 
     Options options_;
     QProcess* gdb_ = nullptr;
@@ -268,6 +270,8 @@ private:
     QStringList ownFolders_;
     mutable QHash<QString, bool> ownCache_;
     QStringList stopObjects_;  // variable objects made for this stop
+    QHash<QString, QString> madeObjects_;  // of them, those made for a variable the views were given
+    bool printerCommands_ = false;  // the printers' -forms-variables and -forms-members answer
     QHash<QString, QString> lastValues_;
     QHash<QString, QString> currentValues_;
     struct Watch {

@@ -473,6 +473,33 @@ TEST(SessionGdb, PauseRunToTheCursorAndABreakpointOnALineWithoutCode) {
     EXPECT_FALSE(p.session.stoppingAtNextHandler());
 }
 
+TEST(SessionGdb, WithoutThePrintersItReadsThroughGdbsOwnObjects) {
+    Probe p;
+    p.options.printers.clear();
+    // start() expects the printers; this one goes without.
+    ASSERT_TRUE(p.session.start(p.options));
+    p.session.terminal()->onLines = [&](const QStringList& l, qint64) { p.output += l; };
+    ASSERT_TRUE(p.session.run());
+    p.waitOutput(QStringLiteral("ready"));
+    p.breakAt(line("digit-first"));
+    p.send("click Digit 7");
+    p.nextStop();
+    const QList<DebugVariable> vars = p.variables();
+    ASSERT_TRUE(find(vars, QStringLiteral("Index")));
+    EXPECT_EQ(find(vars, QStringLiteral("Index"))->value, QStringLiteral("7"));
+    const QList<DebugVariable> members = p.members();
+    ASSERT_TRUE(find(members, QStringLiteral("Running")));
+    EXPECT_EQ(find(members, QStringLiteral("Running"))->value, QStringLiteral("false"));
+    const DebugVariable* count = find(members, QStringLiteral("Count"));
+    ASSERT_TRUE(count);
+    EXPECT_TRUE(count->editable);
+    EXPECT_EQ(p.assign(count->object, QStringLiteral("5")), std::make_pair(true, QStringLiteral("5")));
+    // Unfolds all the same, though as GDB's raw structures.
+    ASSERT_TRUE(find(members, QStringLiteral("Title")));
+    EXPECT_TRUE(find(members, QStringLiteral("Title"))->hasChildren);
+    EXPECT_FALSE(find(members, QStringLiteral("forms::Form")));
+}
+
 TEST(SessionGdb, StoppingLeavesNoProcessBehind) {
     for (const bool stopped : {false, true}) {
         SCOPED_TRACE(stopped);
