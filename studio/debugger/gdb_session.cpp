@@ -526,6 +526,7 @@ void GdbSession::handleStopped(const mi::Value& results) {
     if (state_ == State::Ended || state_ == State::Idle)
         return;
     state_ = State::Stopped;
+    frameFunctions_.clear();
     if (const std::optional<qint64> t = results.integer("thread-id"); t && *t > 0 && *t < 1'000'000)
         thread_ = int(*t);
 
@@ -673,6 +674,8 @@ void GdbSession::report(DebugStop stop) {
                              stop.reason == DebugStop::Reason::Other);
     const auto tell = [this](DebugStop s) {
         ownLevel_ = s.frame.own ? s.frame.level : 0;
+        if (s.frame.level >= 0)
+            frameFunctions_.insert(s.frame.level, s.frame.function);
         for (auto it = currentValues_.cbegin(); it != currentValues_.cend(); ++it)
             lastValues_.insert(it.key(), it.value());
         currentValues_.clear();
@@ -899,6 +902,7 @@ void GdbSession::frames(std::function<void(QList<DebugFrame>)> done) {
                         break;
                     }
                     const DebugFrame frame = frameOf(*f, level);
+                    frameFunctions_.insert(level, frame.function);
                     if (frame.own) {
                         rows.append(frame);
                     } else if (!rows.isEmpty() && rows.last().folded > 0) {
@@ -976,7 +980,8 @@ void GdbSession::variables(int level, std::function<void(QList<DebugVariable>)> 
         QTimer::singleShot(0, this, [done] { done({}); });
         return;
     }
-    const QString scope = QStringLiteral("frame:%1").arg(level);
+    // Compared with the same function's variables at an earlier stop.
+    const QString scope = QStringLiteral("frame:") + frameFunctions_.value(level, QString::number(level));
     if (printerCommands_) {
         command("-forms-variables" + threadFrame(level), [this, level, done, scope](const MiAnswer& a) {
             if (undefinedCommand(a)) {

@@ -266,6 +266,7 @@ private:
     int tempBreakpoint_ = 0;     // 运行到光标处's
     int thread_ = 1;
     int ownLevel_ = 0;           // the learner's innermost frame at the last stop
+    QHash<int, QString> frameFunctions_;  // the function at each level, as last seen at this stop
     QStringList ownFiles_;
     QStringList ownFolders_;
     mutable QHash<QString, bool> ownCache_;

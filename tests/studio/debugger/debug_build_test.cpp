@@ -198,6 +198,29 @@ TEST_F(DebugBuild, UnderGdbItStopsInFormLoadThenAtTheNextHandlerWithItsOutputInO
               (QStringList{QStringLiteral("一"), QStringLiteral("two"), QStringLiteral("三")}));
 }
 
+TEST_F(DebugBuild, AskedWhileItRunsItStopsAtTheNextHandler) {
+    ASSERT_TRUE(debug_->ready());
+    Ticker t(*debug_, source_);
+    t.start();
+    ASSERT_TRUE(t.session.run());
+    ASSERT_TRUE(waitFor([&] { return t.output.contains(QStringLiteral("三")); }));
+    ASSERT_EQ(t.session.state(), GdbSession::State::Running);
+    t.session.stopAtNextHandler(true);
+    const DebugStop stop = t.nextStop();
+    EXPECT_EQ(stop.reason, DebugStop::Reason::HandlerStart);
+    EXPECT_EQ(stop.frame.shortFunction(), QStringLiteral("Timer1_Timer"));
+    EXPECT_EQ(stop.frame.line, markedLine(source_, "tick"));
+    // Once: on from here, the ticks run on.
+    EXPECT_FALSE(t.session.stoppingAtNextHandler());
+    ASSERT_TRUE(t.session.continueRunning());
+    const qsizetype stops = t.stops.size();
+    QElapsedTimer quiet;
+    quiet.start();
+    while (quiet.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(t.stops.size(), stops);
+}
+
 TEST_F(DebugBuild, ACrashInATimersHandlerStopsAtItsLine) {
     ASSERT_TRUE(debug_->ready());
     Ticker t(*debug_, source_);

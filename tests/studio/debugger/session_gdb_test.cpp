@@ -238,12 +238,19 @@ TEST(SessionGdb, ABreakpointInAClickHandlerShowsItsParametersAndTheFormsMembers)
     p.session.addWatch(QStringLiteral("cmdGo.Enabled"));
     p.session.addWatch(QStringLiteral("lblOut.Left"));
     p.session.addWatch(QStringLiteral("nowhere + 1"));
-    const QList<DebugVariable> watched = p.watches();
-    ASSERT_EQ(watched.size(), 4);
-    EXPECT_EQ(watched[0].value, QStringLiteral("\"起点\""));
-    EXPECT_EQ(watched[1].value, QStringLiteral("True"));
-    EXPECT_EQ(watched[2].value, QStringLiteral("120"));
-    EXPECT_FALSE(watched[3].error.isEmpty());
+    // A text too long to sit inside its string: what the call made for it is freed again.
+    const int longOne = p.session.addWatch(QStringLiteral("lblLong.Caption"));
+    for (int twice = 0; twice < 2; ++twice) {
+        const QList<DebugVariable> watched = p.watches();
+        ASSERT_EQ(watched.size(), 5);
+        EXPECT_EQ(watched[0].value, QStringLiteral("\"起点\""));
+        EXPECT_EQ(watched[1].value, QStringLiteral("True"));
+        EXPECT_EQ(watched[2].value, QStringLiteral("120"));
+        EXPECT_FALSE(watched[3].error.isEmpty());
+        EXPECT_EQ(watched[4].value, QStringLiteral("\"一个比十五个字节长得多的标题\""));
+    }
+    p.session.removeWatch(longOne);
+    EXPECT_EQ(p.watches().size(), 4);
 
     // On, and the program's output arrives in order, standard error too.
     ASSERT_TRUE(p.session.continueRunning());
@@ -378,6 +385,10 @@ TEST(SessionGdb, AValueChangedByTypingIsWhatTheProgramGoesOnWith) {
     ASSERT_TRUE(p.session.stepOver());
     stop = p.nextStop();
     ASSERT_EQ(stop.frame.line, line("go-running"));
+    const QList<DebugVariable> afterVars = p.variables();
+    ASSERT_TRUE(find(afterVars, QStringLiteral("step")));
+    EXPECT_TRUE(find(afterVars, QStringLiteral("step"))->changed);
+    EXPECT_EQ(find(afterVars, QStringLiteral("step"))->value, QStringLiteral("41"));
     const QList<DebugVariable> after = p.members();
     EXPECT_TRUE(find(after, QStringLiteral("Count"))->changed);
     EXPECT_EQ(find(after, QStringLiteral("Count"))->value, QStringLiteral("9"));

@@ -21,6 +21,7 @@ const FormTable kProbe = {
     row::CommandButton{.Name = "Digit", .Index = 0, .Caption = "0", .Left = 120, .Top = 720, .Width = 480, .Height = 480},
     row::CommandButton{.Name = "Digit", .Index = 7, .Caption = "7", .Left = 720, .Top = 720, .Width = 480, .Height = 480},
     row::Label{.Name = "lblOut", .Caption = "起点", .Left = 120, .Top = 1320, .Width = 3000, .Height = 375},
+    row::Label{.Name = "lblLong", .Caption = "一个比十五个字节长得多的标题", .Left = 120, .Top = 1800, .Width = 3000, .Height = 375},
 };
 
 enum class Mode { IDLE, COUNTING, DONE };
@@ -46,6 +47,7 @@ private:
     CommandButton& cmdCrash = Get<CommandButton>("cmdCrash");
     ControlArray<CommandButton>& Digit = Array<CommandButton>("Digit");
     Label& lblOut = Get<Label>("lblOut");
+    Label& lblLong = Get<Label>("lblLong");
 
     bool Running = false;
     std::int16_t Count = 0;
