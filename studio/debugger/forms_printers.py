@@ -393,5 +393,20 @@ class _FrameVariables(gdb.MICommand):
         return {"variables": arguments + variables}
 
 
+class _FunctionLine(gdb.MICommand):
+    """-forms-function-line: the line the selected frame's function starts on (0 when not known)."""
+
+    def __init__(self):
+        super().__init__("-forms-function-line")
+
+    def invoke(self, argv):
+        try:
+            function = gdb.selected_frame().function()
+        except gdb.error:
+            function = None
+        return {"line": str(function.line if function is not None else 0)}
+
+
 _FormMembers()
 _FrameVariables()
+_FunctionLine()

@@ -532,6 +532,7 @@ void GdbSession::handleStopped(const mi::Value& results) {
 
     DebugStop stop;
     stop.thread = thread_;
+    stop.why = reason;
     if (const mi::Value* f = results.get("frame"); f && f->isTuple())
         stop.frame = frameOf(*f, 0);
     else
@@ -589,6 +590,15 @@ void GdbSession::handleStopped(const mi::Value& results) {
 // A step ended: in the learner's code it is over; elsewhere the session
 // takes it on to where the learner's code goes on.
 void GdbSession::landed(DebugStop stop) {
+    // Past an instrumented end's first line, back on the line it started from: still the same end.
+    if (std::exchange(leavingEnd_, false) && stop.frame.own && moveBudget_ > 0 && lastStop_.function == stop.frame.function &&
+        lastStop_.line == stop.frame.line) {
+        --moveBudget_;
+        internalMove_ = true;
+        leavingEnd_ = true;
+        command((motion_ == Motion::Into ? "-exec-step" : "-exec-next") + threadFrame(0));
+        return;
+    }
     if (stop.frame.own && moveBudget_ > 0 && (motion_ == Motion::IntoAfterFinish || motion_ == Motion::OverAfterFinish)) {
         // Back in the learner's line, part done: on to its end.
         --moveBudget_;
@@ -596,6 +606,25 @@ void GdbSession::landed(DebugStop stop) {
         motion_ = into ? Motion::Into : Motion::Over;
         internalMove_ = true;
         command((into ? "-exec-step" : "-exec-next") + threadFrame(0));
+        return;
+    }
+    if (stop.frame.own && moveBudget_ > 0 && printerCommands_ && (motion_ == Motion::Over || motion_ == Motion::Into) &&
+        lastStop_.own && lastStop_.function == stop.frame.function && stop.frame.line < lastStop_.line) {
+        // Back up the same function: a loop, or the end of the function
+        // that an instrumented build gives its first line. That one is no
+        // line of the learner's to stop at: on out of it.
+        --moveBudget_;
+        command("-forms-function-line" + threadFrame(0), [this, stop](const MiAnswer& a) {
+            if (ended_)
+                return;
+            if (a.ok() && a.results.integer("line") == stop.frame.line) {
+                internalMove_ = true;
+                leavingEnd_ = true;
+                command((motion_ == Motion::Into ? "-exec-step" : "-exec-next") + threadFrame(0));
+                return;
+            }
+            report(stop);
+        });
         return;
     }
     if (stop.frame.own || moveBudget_ <= 0) {
@@ -673,6 +702,7 @@ void GdbSession::report(DebugStop stop) {
                             (stop.reason == DebugStop::Reason::Signal || stop.reason == DebugStop::Reason::Paused ||
                              stop.reason == DebugStop::Reason::Other);
     const auto tell = [this](DebugStop s) {
+        lastStop_ = s.frame;
         ownLevel_ = s.frame.own ? s.frame.level : 0;
         if (s.frame.level >= 0)
             frameFunctions_.insert(s.frame.level, s.frame.function);

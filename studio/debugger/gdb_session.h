@@ -60,6 +60,7 @@ struct DebugStop {
     QString signalMeaning;  // GDB's words for it (English)
     DebugFrame frame;       // the innermost of the learner's frames, else the innermost
     int thread = 0;
+    QString why;            // GDB's own word for it ("end-stepping-range", ...), for a log
 };
 
 // How the session ended, once.
@@ -264,6 +265,8 @@ private:
     bool internalMove_ = false;  // the session's own move, not the learner's: no onRunning
     int moveBudget_ = 0;
     int tempBreakpoint_ = 0;     // 运行到光标处's
+    DebugFrame lastStop_;        // where the last stop reported was
+    bool leavingEnd_ = false;    // stepping on past the first line an instrumented function's end is given
     int thread_ = 1;
     int ownLevel_ = 0;           // the learner's innermost frame at the last stop
     QHash<int, QString> frameFunctions_;  // the function at each level, as last seen at this stop

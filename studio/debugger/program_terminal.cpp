@@ -137,9 +137,10 @@ void ProgramTerminal::readSome() {
             at = end + 1;
         }
     }
+    // A line without its end is given after a while with nothing more.
     if (partial_.isEmpty())
         partialTimer_.stop();
-    else if (!partialTimer_.isActive())
+    else
         partialTimer_.start();
 }
 

@@ -25,7 +25,7 @@ public:
         int lines = 10000;        // kept, and delivered in one batch at most
         int lineBytes = 4096;     // a longer line is cut into pieces this long
         int batchMs = 40;         // how often new lines are delivered
-        int partialMs = 200;      // a line with no end yet is delivered after this
+        int partialMs = 200;      // a line with no end yet is delivered after this long with nothing more
     };
 
     explicit ProgramTerminal(QObject* parent = nullptr);

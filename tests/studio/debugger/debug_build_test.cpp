@@ -135,6 +135,8 @@ public:
         options.environment = built.environment();
         options.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         options.environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        // In a sanitized build a store through a null pointer is the crash it is, not a sanitizer's end.
+        options.environment.insert(QStringLiteral("UBSAN_OPTIONS"), QStringLiteral("halt_on_error=0"));
         options.environment.remove(QStringLiteral("FORMS_MONITOR"));
         session.onStopped = [this](const DebugStop& s) { stops.append(s); };
         session.onEnded = [this](const DebugEnd& e) { ends.append(e); };

@@ -106,7 +106,8 @@ TEST(ProgramTerminal, ALongLineIsCutBetweenCharacters) {
 }
 
 TEST(ProgramTerminal, AFloodCostsABoundedAmountAndSaysWhatWent) {
-    ProgramTerminal t({.lines = 500, .lineBytes = 4096, .batchMs = 40, .partialMs = 200});
+    // No line is given before its end here, however slowly it comes.
+    ProgramTerminal t({.lines = 500, .lineBytes = 4096, .batchMs = 40, .partialMs = 600000});
     ASSERT_TRUE(t.open());
     Received r;
     collect(t, r);

@@ -75,6 +75,8 @@ public:
         options.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         // A program under GDB cannot be looked through for leaks as it ends.
         options.environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        // In a sanitized build a store through a null pointer is the crash it is, not a sanitizer's end.
+        options.environment.insert(QStringLiteral("UBSAN_OPTIONS"), QStringLiteral("halt_on_error=0"));
         session.onStopped = [this](const DebugStop& s) { stops.append(s); };
         session.onRunning = [this] { ++runs; };
         session.onEnded = [this](const DebugEnd& e) { ends.append(e); };
