@@ -525,7 +525,8 @@ void GdbSession::handleStopped(const mi::Value& results) {
     }
     if (state_ == State::Ended || state_ == State::Idle)
         return;
-    state_ = State::Stopped;
+    // Stopped for the learner only once the stop is reported: the session's
+    // own moves in between leave it running.
     frameFunctions_.clear();
     if (const std::optional<qint64> t = results.integer("thread-id"); t && *t > 0 && *t < 1'000'000)
         thread_ = int(*t);
@@ -702,6 +703,7 @@ void GdbSession::report(DebugStop stop) {
                             (stop.reason == DebugStop::Reason::Signal || stop.reason == DebugStop::Reason::Paused ||
                              stop.reason == DebugStop::Reason::Other);
     const auto tell = [this](DebugStop s) {
+        state_ = State::Stopped;
         lastStop_ = s.frame;
         ownLevel_ = s.frame.own ? s.frame.level : 0;
         if (s.frame.level >= 0)
