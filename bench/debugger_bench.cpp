@@ -268,6 +268,40 @@ private:
     QStringList output_;
 };
 
+// From the start to the probe's form open (it says "ready"), under the
+// session and started alone, alternated.
+std::pair<std::vector<double>, std::vector<double>> startTimes(const QString& probe, const QString& source, int rounds) {
+    std::vector<double> under, alone;
+    for (int i = 0; i < rounds; ++i) {
+        {
+            QElapsedTimer t;
+            t.start();
+            GdbSession s;
+            QStringList output;
+            s.start(sessionOptions(probe, source));
+            s.terminal()->onLines = [&](const QStringList& l, qint64) { output += l; };
+            s.run();
+            waitFor([&] { return output.contains(QStringLiteral("ready")); });
+            under.push_back(t.nsecsElapsed() / 1e6);
+            s.stop();
+        }
+        {
+            QElapsedTimer t;
+            t.start();
+            QProcess p;
+            p.setProcessEnvironment(programEnvironment());
+            p.start(probe, {});
+            QByteArray out;
+            while (!out.contains("ready") && p.waitForReadyRead(60000))
+                out += p.readAllStandardOutput();
+            alone.push_back(t.nsecsElapsed() / 1e6);
+            p.kill();
+            p.waitForFinished();
+        }
+    }
+    return {under, alone};
+}
+
 // A learner's form with 50 members of the kinds programs hold.
 QByteArray fiftyMembers() {
     QByteArray members, load;
@@ -315,6 +349,8 @@ int main(int argc, char** argv) {
             plain.round(bareObjects, true, true);
         }
     }
+
+    const auto [startUnder, startAlone] = startTimes(probe, probeSource, std::max(3, rounds / 4));
 
     // The form of 50 members, built by the studio's debug build.
     const Toolchain toolchain = Toolchain::load(here + QStringLiteral("/forms-toolchain.conf"));
@@ -391,6 +427,8 @@ int main(int argc, char** argv) {
     row("the same, beside bare GDB reading through a variable object each", median(ours.shown), median(bareObjects.shown));
     row("the members of a form with 50 members", median(membersOurs), median(membersBare));
     row("the same, beside bare GDB reading through a variable object each", median(membersOurs), median(membersObjects));
+    row("from the start to the program's form open, under the session beside the program alone", median(startUnder),
+        median(startAlone));
     std::printf("(%zu steps each side; %d members shown)\n", ours.stop.size(), shownMembers);
     return 0;
 }
