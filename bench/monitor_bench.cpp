@@ -2,8 +2,12 @@
 // beside a bare toolkit tree view appending a row per report the same way,
 // and with several programs sending at full speed, how many reports a
 // second it takes in and how late the window answers meanwhile.
+#include <forms/channel.h>
+
 #include "monitor/event_model.h"
 #include "monitor/event_monitor.h"
+#include "programs/learner_store.h"
+#include "session/session.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -25,6 +29,12 @@
 
 namespace {
 
+// The greeting a program sends first, as the runtime writes it.
+QByteArray greeting(std::string_view program) {
+    return QByteArray::fromStdString(
+        forms::channel::Line(forms::channel::Greeting{QCoreApplication::applicationPid(), program}));
+}
+
 constexpr int kChunk = 1000;
 constexpr int kChunks = 10;
 
@@ -42,10 +52,10 @@ QByteArray reports(qint64 first, int count, bool fold) {
 // A program: sends `count` reports as fast as the socket takes them, then ends.
 int Send(qint64 count, bool fold) {
     QLocalSocket s;
-    s.connectToServer(qEnvironmentVariable("FORMS_MONITOR"));
+    s.connectToServer(qEnvironmentVariable(forms::channel::kSocketVariable));
     if (!s.waitForConnected(5000))
         return 1;
-    s.write("forms-monitor 2\t" + QByteArray::number(QCoreApplication::applicationPid()) + "\tLumidrome\n");
+    s.write(greeting("Lumidrome"));
     for (qint64 sent = 0; sent < count; sent += kChunk) {
         s.write(reports(sent, kChunk, fold));
         while (s.bytesToWrite() > 0)
@@ -57,15 +67,17 @@ int Send(qint64 count, bool fold) {
 
 // Per-report time of each chunk of new rows, through the real monitor.
 std::vector<double> MonitorChunks(const QString& folder) {
-    studio::EventMonitor monitor(nullptr, folder);
+    const studio::LearnerStore store;
+    studio::Session session(store, folder);
+    studio::EventMonitor monitor(&session);
     monitor.resize(700, 500);
     monitor.show();
     monitor.rowLimit()->setValue(kChunk * kChunks);
-    monitor.expectProcess(QCoreApplication::applicationPid(), QStringLiteral("Hello"));
+    session.expectProcess(QCoreApplication::applicationPid(), QStringLiteral("Hello"));
     QLocalSocket program;
-    program.connectToServer(monitor.serverName());
+    program.connectToServer(session.serverName());
     program.waitForConnected(5000);
-    program.write("forms-monitor 2\t" + QByteArray::number(QCoreApplication::applicationPid()) + "\tHello\n");
+    program.write(greeting("Hello"));
     std::vector<double> out;
     for (int c = 0; c < 2 * kChunks; ++c) {
         const QByteArray bytes = reports(qint64(c) * kChunk, kChunk, c >= kChunks);
@@ -134,11 +146,19 @@ double Best(const std::vector<std::vector<double>>& runs, int chunk) {
 // second, the window's worst lateness meanwhile (a timer due every 20 ms),
 // and how long the window takes to close while they still send.
 void Flood(const QString& folder, int programs, qint64 each) {
-    auto monitor = std::make_unique<studio::EventMonitor>(nullptr, folder);
+    // The session and its view, as the window has them.
+    struct Watching {
+        const studio::LearnerStore store;
+        studio::Session session;
+        studio::EventMonitor view{&session};
+        explicit Watching(const QString& folder) : session(store, folder) {}
+    };
+    auto watching = std::make_unique<Watching>(folder);
+    studio::EventMonitor* monitor = &watching->view;
     monitor->resize(700, 500);
     monitor->show();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("FORMS_MONITOR"), monitor->serverName());
+    env.insert(QString::fromLatin1(forms::channel::kSocketVariable), watching->session.serverName());
     std::vector<std::unique_ptr<QProcess>> senders;
     auto startSenders = [&](qint64 count, const char* how) {
         senders.clear();
@@ -149,7 +169,7 @@ void Flood(const QString& folder, int programs, qint64 each) {
             p->start(QCoreApplication::applicationFilePath(),
                      {QStringLiteral("--send"), QString::number(count), QString::fromLatin1(how)});
             p->waitForStarted(5000);
-            monitor->expectProcess(p->processId(), QStringLiteral("Lumidrome"));
+            watching->session.expectProcess(p->processId(), QStringLiteral("Lumidrome"));
             senders.push_back(std::move(p));
         }
     };
@@ -182,7 +202,7 @@ void Flood(const QString& folder, int programs, qint64 each) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     QElapsedTimer closing;
     closing.start();
-    monitor.reset();
+    watching.reset();
     std::printf("closing the monitor while %d programs send: %.1f ms\n", programs, closing.nsecsElapsed() / 1e6);
     for (auto& p : senders)
         p->waitForFinished(10000);

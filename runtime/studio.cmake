@@ -59,7 +59,7 @@ endif()
 get_target_property(forms_sources forms SOURCES)
 add_library(forms_shared SHARED ${forms_sources})
 target_include_directories(forms_shared PUBLIC include PRIVATE src)
-target_link_libraries(forms_shared PRIVATE Qt6::Widgets)
+target_link_libraries(forms_shared PRIVATE Qt6::Widgets forms_channel)
 set_target_properties(forms_shared PROPERTIES
   OUTPUT_NAME forms
   LIBRARY_OUTPUT_DIRECTORY ${FORMS_TOOLCHAIN_DIR}/lib

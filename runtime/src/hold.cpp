@@ -28,7 +28,7 @@ struct HoldState {
 } held;
 
 void SendState(bool paused) {
-    if (Monitor* m = Runtime::get().monitor) m->Fields({"S", paused ? "paused" : "running"});
+    if (Monitor* m = Runtime::get().monitor) m->Write(channel::State{paused});
 }
 
 void PostPump();

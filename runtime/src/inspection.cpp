@@ -19,18 +19,24 @@ namespace forms::detail {
 
 // ---------------------------------------------------------------- showing properties
 
-const char* PropertyTypeName(const PropertyDecl& d) {
+namespace {
+
+channel::ValueType ValueTypeOf(const PropertyDecl& d) {
     switch (d.type) {
-        case PropertyType::Number: return "Number";
-        case PropertyType::Boolean: return "Boolean";
-        case PropertyType::Colour: return "Colour";
-        case PropertyType::Position: return "Position";
-        case PropertyType::Twips: return "Twips";
-        case PropertyType::Text: return "Text";
-        case PropertyType::Picture: return "Picture";
+        case PropertyType::Number: return channel::ValueType::Number;
+        case PropertyType::Boolean: return channel::ValueType::Boolean;
+        case PropertyType::Colour: return channel::ValueType::Colour;
+        case PropertyType::Position: return channel::ValueType::Position;
+        case PropertyType::Twips: return channel::ValueType::Twips;
+        case PropertyType::Text: return channel::ValueType::Text;
+        case PropertyType::Picture: return channel::ValueType::Picture;
     }
-    return "Number";
+    return channel::ValueType::Number;
 }
+
+}  // namespace
+
+std::string_view PropertyTypeName(const PropertyDecl& d) { return channel::NameOf(ValueTypeOf(d)); }
 
 namespace {
 
@@ -77,21 +83,17 @@ std::string DefaultShown(const PropertyDecl& d) {
     return NumberShown(d.type, byDefault.number);
 }
 
-namespace {
-std::string IndexText(int index) { return index == kNoIndex ? std::string() : std::to_string(index); }
-}  // namespace
-
 void DescribeForm(Monitor& m, const FormImpl& form) {
-    m.Fields({"F", form.name(), "", form.Kind().name});
-    for (const auto& c : form.controls()) m.Fields({"F", c->name(), IndexText(c->index()), c->Kind().name});
+    m.Write(channel::Control{form.name(), channel::kNoIndex, form.Kind().name});
+    for (const auto& c : form.controls()) m.Write(channel::Control{c->name(), c->index(), c->Kind().name});
 }
 
 void ReportLoaded(Monitor& m, const ControlCore& element) {
-    m.Fields({"L", element.name(), std::to_string(element.index()), element.Kind().name});
+    m.Write(channel::Loaded{element.name(), element.index(), element.Kind().name});
 }
 
 void ReportUnloaded(Monitor& m, const std::string& array, std::int16_t index) {
-    m.Fields({"U", array, std::to_string(index)});
+    m.Write(channel::Unloaded{array, index});
 }
 
 // ---------------------------------------------------------------- the inspected control
@@ -124,7 +126,6 @@ void SendChanges() {
     }
     const auto props = core->Properties();
     inspected.sent.resize(props.size());
-    const std::string index = IndexText(inspected.index);
     for (std::size_t i = 0; i < props.size(); ++i) {
         PropertyShown shown;
         try {
@@ -138,7 +139,8 @@ void SendChanges() {
         key += pixels;
         if (key == inspected.sent[i]) continue;
         inspected.sent[i] = std::move(key);
-        m->Fields({"P", inspected.name, index, props[i].name, PropertyTypeName(props[i]), shown.text, pixels});
+        m->Write(channel::Property{inspected.name, inspected.index, props[i].name, ValueTypeOf(props[i]), shown.text,
+                                   shown.pixels});
     }
 }
 
@@ -155,7 +157,7 @@ void Inspect(std::string name, std::int16_t index) {
         QObject::connect(inspected.timer, &QTimer::timeout, inspected.timer, [] { SendChanges(); });
     }
     SendChanges();
-    inspected.timer->start(100);
+    inspected.timer->start(channel::kInspectEvery);
 }
 
 void Obey(std::uint64_t monitor, const Command& c) {

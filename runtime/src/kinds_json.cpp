@@ -1,4 +1,4 @@
-// Writes every kind's declaration as JSON: names, row, properties with
+// Writes every kind's declaration as JSON: names, row, whether it is the form, properties with
 // type, default and sentence, events and methods. The build runs it, and
 // the studio reads the file instead of linking the runtime.
 #include <QJsonArray>
@@ -33,8 +33,9 @@ QJsonObject KindJson(const KindDecl& kind) {
                                       {"defaultFixed", p.byDefault.fixed},
                                       {"sentence", Text(p.sentence)}});
     return {{"name", Text(kind.name)},         {"chinese", Text(kind.chinese)},
-            {"row", Text(kind.row)},           {"properties", properties},
-            {"events", Callables(kind.events)}, {"methods", Callables(kind.methods)}};
+            {"row", Text(kind.row)},           {"form", kind.build.core == nullptr},
+            {"properties", properties},        {"events", Callables(kind.events)},
+            {"methods", Callables(kind.methods)}};
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -23,36 +22,14 @@
 namespace forms::detail {
 
 namespace {
-// Reports are gathered and sent in small batches: a 1 ms timer would cost a
-// system call per tick otherwise. The studio still sees them within this.
-constexpr auto kSendEvery = std::chrono::milliseconds(20);
-// A studio far behind loses reports rather than the program its memory.
-constexpr std::size_t kHoldAtMostBytes = 4 * 1024 * 1024;
-// A command line, its line end included, is never longer.
-constexpr std::size_t kCommandAtMostBytes = 256;
-// What one turn of the thread reads at most, so that reports still leave
-// while the studio floods it with commands.
-constexpr std::size_t kReadAtMostBytes = 1024 * 1024;
-// Pause, step and continue waiting for the program's thread (one busy in a
-// long handler, say) beyond this many are folded into the few that do the same.
-constexpr std::size_t kControlsWaiting = 64;
-// Steps waiting as one command: more than any program holds events.
-constexpr int kStepsAtMost = 1 << 24;
-// Each inspect makes the program's thread describe a control whole. A
-// learner choosing controls in the inspector, or holding an arrow key on its
-// tree (about 25 a second), is far below this burst and close to this rate;
-// the one chosen last always comes, at most a twentieth of a second late.
-constexpr double kInspectsPerSecond = 20;
-constexpr double kInspectsAtOnce = 10;
+using channel::kControlsWaiting;
+using channel::kHoldAtMostBytes;
+using channel::kInspectsAtOnce;
+using channel::kInspectsPerSecond;
+using channel::kReadAtMostBytes;
+using channel::kSendEvery;
+using channel::kStepsAtMost;
 std::atomic<std::uint64_t> monitorsMade{0};
-
-// Tabs and line ends would break a report into fields or lines.
-std::string OneField(const std::string& s) {
-    std::string out = s;
-    for (char& c : out)
-        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-    return out;
-}
 
 // The monitor a crash or an exit reports through, and what ran before our handler.
 std::atomic<Monitor*> reportingMonitor{nullptr};
@@ -117,7 +94,7 @@ void Queue(std::vector<Command>& waiting, Command c, std::atomic<long long>& dro
 }  // namespace
 
 std::unique_ptr<Monitor> Monitor::Connect(const std::string& program) {
-    const char* name = std::getenv("FORMS_MONITOR");
+    const char* name = std::getenv(channel::kSocketVariable);
     if (!name || !*name) return nullptr;
     return ConnectTo(name, program);
 }
@@ -136,7 +113,7 @@ std::unique_ptr<Monitor> Monitor::ConnectTo(const std::string& name, const std::
         return nullptr;  // nobody listens, or not now: the program runs on, unwatched
     }
     std::unique_ptr<Monitor> m(new Monitor(s));
-    m->append("forms-monitor 2\t" + std::to_string(::getpid()) + "\t" + OneField(program) + "\n");
+    m->append(channel::Line(channel::Greeting{::getpid(), program}));
     return m;
 }
 
@@ -280,7 +257,7 @@ bool Monitor::receive() {
             if (!skipping_) {
                 inbox_.append(part);
                 // Too long to be a command, however it ends: skipped to its end.
-                if (inbox_.size() + 1 > kCommandAtMostBytes) {
+                if (inbox_.size() + 1 > channel::kMaxCommandBytes) {
                     inbox_.clear();
                     skipping_ = true;
                 }
@@ -296,41 +273,16 @@ bool Monitor::receive() {
     return true;  // the rest on the next turn
 }
 
-// Fields split at tabs: "inspect <name> <index>", "pause", "step", "continue".
 void Monitor::take(std::string_view line) {
-    std::string_view fields[4];
-    std::size_t count = 0;
-    for (std::size_t at = 0;; ++count) {
-        if (count == std::size(fields)) return;
-        const std::size_t tab = line.find('\t', at);
-        fields[count] = line.substr(at, tab == std::string_view::npos ? std::string_view::npos : tab - at);
-        if (tab == std::string_view::npos) {
-            ++count;
-            break;
-        }
-        at = tab + 1;
+    const std::optional<channel::Command> c = channel::ParseCommand(line);
+    if (!c) return;
+    switch (c->verb) {
+        case channel::Verb::Pause: return hand({Command::Pause, {}, -1});
+        case channel::Verb::Step: return hand({Command::Step, {}, -1});
+        case channel::Verb::Continue: return hand({Command::Continue, {}, -1});
+        case channel::Verb::Inspect:
+            return hand({Command::Inspect, std::string(c->name), static_cast<std::int16_t>(c->index)});
     }
-    const std::string_view verb = fields[0];
-    if (count == 1 && verb == "pause") return hand({Command::Pause, {}, -1});
-    if (count == 1 && verb == "step") return hand({Command::Step, {}, -1});
-    if (count == 1 && verb == "continue") return hand({Command::Continue, {}, -1});
-    if (verb != "inspect") return;
-    if (count == 1) return hand({Command::Inspect, {}, -1});
-    if (count != 3) return;
-    const std::string_view name = fields[1], index = fields[2];
-    for (char c : name)
-        if (static_cast<unsigned char>(c) < 0x20 || c == ' ') return;
-    int value = -1;
-    if (!index.empty()) {
-        if (index.size() > 5) return;
-        value = 0;
-        for (char c : index) {
-            if (c < '0' || c > '9') return;
-            value = value * 10 + (c - '0');
-        }
-        if (value > 32767) return;
-    }
-    hand({Command::Inspect, std::string(name), static_cast<std::int16_t>(value)});
 }
 
 void Monitor::hand(Command c) {
@@ -419,60 +371,29 @@ void Monitor::append(const std::string& line) {
     unsent_ += line.size();
 }
 
-std::string Monitor::eventLine(char kind, const std::string& handler, int index, Clock::time_point began) const {
+// The handler's control and event, from its name: cmdGo_Click, Form_Load.
+channel::Begin Monitor::handlerRecord(const std::string& handler, int index, Clock::time_point began) const {
     const std::size_t cut = handler.rfind('_');
     const std::string_view name(handler);
     const std::string_view control = cut == std::string::npos ? name : name.substr(0, cut);
     const std::string_view event = cut == std::string::npos ? std::string_view() : name.substr(cut + 1);
-    char ms[32];
-    std::snprintf(ms, sizeof ms, "%.3f", msSinceStart(began));
-    std::string line;
-    line.reserve(48 + handler.size() * 2);
-    line += kind;
-    line += '\t';
-    line += ms;
-    line += '\t';
-    line += control;
-    line += '\t';
-    if (index >= 0) line += std::to_string(index);
-    line += '\t';
-    line += event;
-    line += '\t';
-    line += handler;
-    return line;
+    return {msSinceStart(began), control, index, event, name};
 }
 
 void Monitor::Begin(const std::string& handler, int index, Clock::time_point began) {
     if (gone_) return;
-    append(eventLine('B', handler, index, began) + '\n');
+    append(channel::Line(handlerRecord(handler, index, began)));
 }
 
 void Monitor::End(const std::string& handler, int index, Clock::time_point began, Clock::duration ran) {
     if (gone_) return;
+    const channel::Begin b = handlerRecord(handler, index, began);
     const long long micros = std::chrono::duration_cast<std::chrono::microseconds>(ran).count();
-    append(eventLine('E', handler, index, began) + '\t' + std::to_string(micros < 0 ? 0 : micros) + '\n');
+    append(channel::Line(channel::End{b.ms, b.control, b.index, b.event, b.handler, micros}));
 }
 
 void Monitor::Error(const std::string& handler, const std::string& what) {
-    char ms[32];
-    std::snprintf(ms, sizeof ms, "%.3f", msSinceStart(Clock::now()));
-    append(std::string("X\t") + ms + "\t" + OneField(handler) + "\t" + OneField(what) + "\n");
-}
-
-void Monitor::Fields(std::initializer_list<std::string_view> fields) {
-    if (gone_) return;
-    std::string line;
-    bool first = true;
-    for (std::string_view f : fields) {
-        if (!first) line += '\t';
-        first = false;
-        const std::size_t at = line.size();
-        line += f;
-        for (std::size_t i = at; i < line.size(); ++i)
-            if (line[i] == '\t' || line[i] == '\n' || line[i] == '\r') line[i] = ' ';
-    }
-    line += '\n';
-    append(line);
+    append(channel::Line(channel::Error{msSinceStart(Clock::now()), handler, what}));
 }
 
 void Monitor::Flush() {

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,40 +12,34 @@
 #include <thread>
 #include <vector>
 
+#include <forms/channel.h>
+
 #include "runtime.h"
 
 namespace forms::detail {
 
-// One line per report, UTF-8, fields separated by tabs:
-//   forms-monitor 2 <tab> pid <tab> program            first line, once
-//   B <tab> ms <tab> control <tab> index <tab> event <tab> handler        a handler starts
-//   E <tab> ms <tab> control <tab> index <tab> event <tab> handler <tab> µs  it returned
-//   X <tab> ms <tab> handler <tab> message            an error the runtime reported
-// ms is the time since the program started (three decimals) at which the
-// handler started; index is empty outside a control array; µs is how long the
-// handler ran, less the time its message boxes stood open. A handler that
-// starts inside another one's is nested in it: its B and E come between the
-// other's.
+// The program's end of the channel to a studio that watches it: the records
+// it writes and the commands it reads are those of forms/channel.h.
 //
 // The lines are sent by a thread of their own, so that a handler that runs
 // for seconds, loops or crashes has still been reported as started; the
 // program's own thread only adds lines to a buffer and never waits.
 //
-// The same thread reads the studio's commands (pause, step, continue,
-// inspect: lines of at most 256 bytes) and hands them to the program's
-// thread; anything else it reads is dropped. What waits there is bounded
-// whatever the studio sends: pause, step and continue are never dropped
-// (beyond a number waiting they are folded into the few that do the same;
-// steps waiting at once count at most some sixteen million), and an inspect is let through at a bounded rate, the newest one waiting
-// for its turn and any older one dropped and counted. When the studio goes,
-// the program is told as if by a command, the thread ends, and the program
-// runs on as if started alone.
+// The same thread reads the studio's commands and hands them to the
+// program's thread; anything else it reads is dropped. What waits there is
+// bounded whatever the studio sends: pause, step and continue are never
+// dropped (beyond a number waiting they are folded into the few that do the
+// same; steps waiting at once count at most some sixteen million), and an
+// inspect is let through at a bounded rate, the newest one waiting for its
+// turn and any older one dropped and counted. When the studio goes, the
+// program is told as if by a command, the thread ends, and the program runs
+// on as if started alone.
 //
 // A program that ends through exit() or quick_exit() inside a handler still
 // gets that handler's B line out: what is buffered is flushed on the way out.
 class Monitor {
 public:
-    // The monitor named by FORMS_MONITOR, or none when the variable is unset
+    // The monitor named by the channel's variable (FORMS_MONITOR), or none when the variable is unset
     // or nobody listens there.
     static std::unique_ptr<Monitor> Connect(const std::string& program);
     // The monitor listening under name, or none. Never waits: a listener whose
@@ -58,8 +51,11 @@ public:
     void Begin(const std::string& handler, int index, Clock::time_point began);
     void End(const std::string& handler, int index, Clock::time_point began, Clock::duration ran);
     void Error(const std::string& handler, const std::string& what);
-    // One line of these fields, each made one field (tabs and line ends become blanks).
-    void Fields(std::initializer_list<std::string_view> fields);
+    // One record of the channel's (F, L, U, P, S).
+    template <class Record>
+    void Write(const Record& record) {
+        if (!gone_) append(channel::Line(record));
+    }
     // Waits briefly (a second at most) for what is buffered to leave.
     void Flush();
     // Tells this monitor's commands from those of one gone before it.
@@ -80,13 +76,13 @@ private:
     void send();           // the sending thread
     bool sendPending();    // writes what the socket takes now; false once it failed
     bool receive();        // reads what the studio sent; false once it closed or failed
-    void take(std::string_view line);  // one whole command line
+    void take(std::string_view line);  // one whole command line, without its end
     void hand(Command c);  // to the program's thread, or to wait for the rate
     void letInspectThrough(Clock::time_point now);
     void leave();          // the studio has gone: the program is told, the thread ends
     void wake();
     double msSinceStart(Clock::time_point t) const;
-    std::string eventLine(char kind, const std::string& handler, int index, Clock::time_point began) const;
+    channel::Begin handlerRecord(const std::string& handler, int index, Clock::time_point began) const;
     static void OnCrash(int signal);
     static void OnExit();
     void holdCrashHandlers();

@@ -66,7 +66,7 @@ public:
     static constexpr int kMaxPerProgram = 4;
     static constexpr int kMaxConnections = 64;
     // The longest command a program takes, its line end included.
-    static constexpr qsizetype kMaxCommandBytes = 256;
+    static constexpr qsizetype kMaxCommandBytes = qsizetype(forms::channel::kMaxCommandBytes);
     // A folder with a socket in it of a studio that is gone: such sockets
     // are removed. The socket files look like monitor-<pid>.sock.
     static void removeStaleSockets(const QString& folder);

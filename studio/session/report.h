@@ -1,5 +1,13 @@
 #pragma once
 
+// The studio's reading of the channel's records (forms/channel.h), in the
+// toolkit's types: the parsing itself is the channel's own.
+
+#include "base/kinds.h"
+#include "base/visible_text.h"
+
+#include <forms/channel.h>
+
 #include <QByteArray>
 #include <QString>
 
@@ -7,10 +15,7 @@
 
 namespace studio {
 
-// What a property's value is, as far as showing it goes (the runtime's PropertyType).
-enum class ValueType { Number, Boolean, Colour, Position, Twips, Text, Picture };
-
-// One line a program sends (see the runtime's monitor for the format).
+// One line a program sends.
 struct Report {
     // Control (F): the form has this control; Loaded (L), Unloaded (U): a
     // control-array element came or went; Property (P): a value of the
@@ -33,19 +38,21 @@ struct Report {
     bool paused = false;  // S
 };
 
-// The control kinds a form can report, and the value types, by their names.
+// The control kinds a form can report (the runtime's), and the value types, by their names.
 bool isControlKind(const QByteArray& name);
 std::optional<ValueType> valueTypeNamed(const QByteArray& name);
 
 // Longer lines are not reports; they are dropped unread.
-inline constexpr qsizetype kMaxReportBytes = 1024;
+inline constexpr qsizetype kMaxReportBytes = qsizetype(forms::channel::kMaxReportBytes);
 
-// The report in one line (without its line end), or nothing if malformed.
+// The report in one line (without its line end), or nothing if malformed:
+// not a record by the channel's grammar, a kind the runtime does not have,
+// the form in an array or loaded, a greeting of a blank name.
 // Free texts come back with control and direction characters made visible.
 std::optional<Report> parseReport(const QByteArray& line);
 
-// The text with every control, format and direction character shown as
-// <U+XXXX>, so that nothing a program sends can reverse or hide a row.
-QString visibleText(const QString& text);
+// A command as the program reads it, without its line end (the server adds it).
+QByteArray commandLine(forms::channel::Verb verb);
+QByteArray inspectLine(const QString& control, int index);
 
 } // namespace studio

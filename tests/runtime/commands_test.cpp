@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <forms/channel.h>
+
 #include "monitor.h"
 #include "raw_listener.h"
 #include "runtime.h"
@@ -62,7 +64,7 @@ struct WatchedDesk {
         detail::Runtime::get().monitor = nullptr;
     }
     bool ready() {
-        return QTest::qWaitFor([&] { return listener.connected() && listener.count("forms-monitor 2\t") == 1; }, 10000);
+        return QTest::qWaitFor([&] { return listener.connected() && listener.count(std::string(channel::kGreeting) + "\t") == 1; }, 10000);
     }
     bool stateBecomes(const char* state) {
         return QTest::qWaitFor([&] { return listener.lastState() == state; }, 10000);
@@ -164,7 +166,7 @@ TEST(Commands, LumidromeFloodedWithInspectsKeepsItsMemoryAndObeysContinue) {
     RawListener listener;
     QProcess lumidrome;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("FORMS_MONITOR"), QString::fromStdString(listener.path()));
+    env.insert(QString::fromLatin1(channel::kSocketVariable), QString::fromStdString(listener.path()));
     lumidrome.setProcessEnvironment(env);
     lumidrome.start(QStringLiteral(FORMS_LUMIDROME), {});
     ASSERT_TRUE(lumidrome.waitForStarted(10000));

@@ -85,6 +85,7 @@ TEST(Kinds, TheStudiosFileHoldsEveryDeclarationAsTheRuntimeHasIt) {
         EXPECT_EQ(o["name"].toString(), text(kind.name));
         EXPECT_EQ(o["chinese"].toString(), text(kind.chinese));
         EXPECT_EQ(o["row"].toString(), text(kind.row));
+        EXPECT_EQ(o["form"].toBool(), &kind == &KindOfRow(0)) << "the form's row is the table's first";
         const QJsonArray properties = o["properties"].toArray();
         ASSERT_EQ(properties.size(), static_cast<qsizetype>(kind.properties.size()));
         for (std::size_t i = 0; i < kind.properties.size(); ++i) {

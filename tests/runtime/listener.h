@@ -2,6 +2,8 @@
 // line a program sends and sends it commands.
 #pragma once
 
+#include <forms/channel.h>
+
 #include <QCoreApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -38,7 +40,7 @@ struct Listener {
     QList<QList<QByteArray>> lines() const {
         QList<QList<QByteArray>> out;
         for (auto& f : all())
-            if (f[0].startsWith("forms-monitor") || f[0] == "B" || f[0] == "E" || f[0] == "X") out.append(f);
+            if (f[0] == QByteArrayView(forms::channel::kGreeting) || f[0] == "B" || f[0] == "E" || f[0] == "X") out.append(f);
         return out;
     }
     bool waitForLines(int n) {

@@ -6,6 +6,8 @@
 
 #include <QElapsedTimer>
 
+#include <forms/channel.h>
+
 #include "monitor.h"
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -79,7 +81,7 @@ TEST(Monitor, EachEventIsALineAsItStartsAndOneWhenItReturns) {
 
     const auto lines = listener.lines();
     ASSERT_EQ(lines[0].size(), 3);
-    EXPECT_EQ(lines[0][0], "forms-monitor 2");
+    EXPECT_EQ(lines[0][0], QByteArrayView(channel::kGreeting));
     EXPECT_EQ(lines[0][1].toLongLong(), QCoreApplication::applicationPid());
     EXPECT_EQ(lines[0][2], "test");
 
@@ -226,7 +228,7 @@ TEST(Monitor, AListenerThatCannotTakeTheProgramNeverHoldsItUp) {
         QTemporaryDir out;
         QProcess hello;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("FORMS_MONITOR"), QString::fromStdString(listener.path()));
+        env.insert(QString::fromLatin1(channel::kSocketVariable), QString::fromStdString(listener.path()));
         env.insert(QStringLiteral("FORMS_SNAPSHOT"), out.filePath(QStringLiteral("hello.png")));
         hello.setProcessEnvironment(env);
         hello.start(QStringLiteral(FORMS_HELLO), {});
@@ -291,7 +293,7 @@ TEST(Monitor, ALauncherFarBehindLosesWholeLinesAndNeverSlowsTheProgram) {
     for (std::size_t end; (end = received.find('\n', start)) != std::string::npos; start = end + 1, ++lines) {
         const QList<QByteArray> f = QByteArray::fromStdString(received.substr(start, end - start)).split('\t');
         if (lines == 0) {
-            ASSERT_EQ(f[0], "forms-monitor 2");
+            ASSERT_EQ(f[0], QByteArrayView(channel::kGreeting));
             continue;
         }
         ASSERT_TRUE((f[0] == "B" && f.size() == 6) || (f[0] == "E" && f.size() == 7)) << "line " << lines << " is cut";
@@ -314,7 +316,7 @@ TEST(Monitor, AHandlerThatEndsTheProgramThroughExitIsStillReported) {
         RawListener listener;
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("FORMS_MONITOR"), QString::fromStdString(listener.path()));
+        env.insert(QString::fromLatin1(channel::kSocketVariable), QString::fromStdString(listener.path()));
         env.insert(QStringLiteral("ENDING_PROGRAM_ENDS"), QString::fromLatin1(c.ends));
         program.setProcessEnvironment(env);
         program.start(QStringLiteral(FORMS_ENDING_PROGRAM), {});
@@ -347,7 +349,7 @@ double CpuSeconds(qint64 pid) {
 // program costs started alone: its monitor neither spins nor wakes.
 TEST(Monitor, AProgramWhoseStudioHasGoneCostsWhatItCostsUnwatched) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("FORMS_MONITOR"));
+    env.remove(QString::fromLatin1(channel::kSocketVariable));
     QProcess alone;
     alone.setProcessEnvironment(env);
     alone.start(QStringLiteral(FORMS_HELLO), {});
@@ -355,7 +357,7 @@ TEST(Monitor, AProgramWhoseStudioHasGoneCostsWhatItCostsUnwatched) {
 
     RawListener listener;
     QProcess watched;
-    env.insert(QStringLiteral("FORMS_MONITOR"), QString::fromStdString(listener.path()));
+    env.insert(QString::fromLatin1(channel::kSocketVariable), QString::fromStdString(listener.path()));
     watched.setProcessEnvironment(env);
     watched.start(QStringLiteral(FORMS_HELLO), {});
     ASSERT_TRUE(watched.waitForStarted(10000));

@@ -4,6 +4,7 @@
 #include "monitor/event_monitor.h"
 #include "inspector/inspector.h"
 #include "studio_window.h"
+#include "session/session.h"
 #include "studio_support.h"
 #include "session/monitor_server.h"
 #include "session/report.h"
@@ -96,14 +97,13 @@ protected:
 
     // A program that has told its form (kForm unless another is given).
     std::unique_ptr<Program> connectAs(const QByteArray& name, const QByteArray& form = kForm) {
-        window->monitor()->expectProcess(QCoreApplication::applicationPid(), QString::fromLatin1(name),
+        window->session()->expectProcess(QCoreApplication::applicationPid(), QString::fromLatin1(name),
                                            builtInKey(name.toStdString()));
         auto p = std::make_unique<Program>();
         p->socket = std::make_unique<QLocalSocket>();
-        p->socket->connectToServer(window->monitor()->serverName());
+        p->socket->connectToServer(window->session()->serverName());
         EXPECT_TRUE(p->socket->waitForConnected(5000));
-        p->send("forms-monitor 2\t" + QByteArray::number(QCoreApplication::applicationPid()) + "\t" + name + "\n" +
-                form);
+        p->send(studio_support::greeting(QCoreApplication::applicationPid(), name) + form);
         const QByteArray first = form.split('\t').value(1);
         EXPECT_TRUE(QTest::qWaitFor([&] { return inspector->itemOf(QString::fromLatin1(first)); }, 5000));
         return p;
@@ -163,108 +163,6 @@ protected:
     std::unique_ptr<studio::StudioWindow> window;
     Inspector* inspector = nullptr;
 };
-
-TEST(InspectorReports, TheNewLinesParseStrictly) {
-    struct Good {
-        const char* line;
-        Report::Kind kind;
-        const char* control;
-        int index;
-        const char* detail; // the kind, the property or the state
-    };
-    const Good good[] = {
-        {"F\tForm1\t\tForm", Report::Control, "Form1", -1, "Form"},
-        {"F\tNumber\t32767\tCommandButton", Report::Control, "Number", 32767, "CommandButton"},
-        {"F\tmnuExit\t\tMenu", Report::Control, "mnuExit", -1, "Menu"},
-        {"L\tNumber\t3\tCommandButton", Report::Loaded, "Number", 3, "CommandButton"},
-        {"U\tNumber\t3", Report::Unloaded, "Number", 3, ""},
-        {"P\tLabel1\t\tCaption\tText\t你好 world\t", Report::Property, "Label1", -1, "Caption"},
-        {"S\tpaused", Report::State, "", -1, "paused"},
-        {"S\trunning", Report::State, "", -1, "running"},
-    };
-    for (const Good& g : good) {
-        SCOPED_TRACE(g.line);
-        const auto r = studio::parseReport(g.line);
-        ASSERT_TRUE(r.has_value());
-        EXPECT_EQ(r->kind, g.kind);
-        EXPECT_EQ(r->control, QString::fromUtf8(g.control));
-        EXPECT_EQ(r->index, g.index);
-        const QString detail = QString::fromUtf8(g.detail);
-        if (g.kind == Report::Control || g.kind == Report::Loaded) {
-            EXPECT_EQ(r->controlKind, detail);
-        } else if (g.kind == Report::Property) {
-            EXPECT_EQ(r->property, detail);
-        } else if (g.kind == Report::State) {
-            EXPECT_EQ(r->paused, detail == QLatin1String("paused"));
-        }
-    }
-
-    struct Value {
-        const char* line;
-        ValueType type;
-        const char* text;
-        std::optional<int> pixels;
-    };
-    const Value values[] = {
-        {"P\tpic\t\tLeft\tPosition\t1200\t80", ValueType::Position, "1200", 80},
-        {"P\tpic\t\tLeft\tPosition\t-37.5\t-3", ValueType::Position, "-37.5", -3},
-        {"P\tForm1\t\tWidth\tTwips\t4800\t320", ValueType::Twips, "4800", 320},
-        {"P\tpic\t\tScaleWidth\tNumber\t1E+20\t", ValueType::Number, "1E+20", std::nullopt},
-        {"P\tpic\t\tScaleWidth\tNumber\t0,25\t", ValueType::Number, "0,25", std::nullopt},
-        {"P\tpic\t\tVisible\tBoolean\tTrue\t", ValueType::Boolean, "True", std::nullopt},
-        {"P\tpic\t\tBackColor\tColour\t0x00FF8000\t", ValueType::Colour, "0x00FF8000", std::nullopt},
-        {"P\timg\t2\tPicture\tPicture\tbutterfly0.bmp\t", ValueType::Picture, "butterfly0.bmp", std::nullopt},
-        {"P\timg\t2\tPicture\tPicture\t\t", ValueType::Picture, "", std::nullopt},
-        {"P\tlbl\t\tCaption\tText\ta\xE2\x80\xAE" "b\t", ValueType::Text, "a<U+202E>b", std::nullopt},
-    };
-    for (const Value& v : values) {
-        SCOPED_TRACE(v.line);
-        const auto r = studio::parseReport(v.line);
-        ASSERT_TRUE(r.has_value());
-        EXPECT_EQ(r->type, v.type);
-        EXPECT_EQ(r->value, QString::fromUtf8(v.text));
-        EXPECT_EQ(r->hasPixels, v.pixels.has_value());
-        if (v.pixels) {
-            EXPECT_EQ(r->pixels, *v.pixels);
-        }
-    }
-
-    const char* bad[] = {
-        "F\tForm1\t\tWindow",                          // not a kind
-        "F\tForm1\t0\tForm",                           // the form in an array
-        "F\tForm 1\t\tForm",                           // not a name
-        "F\tNumber\t32768\tCommandButton",             // index out of range
-        "F\tNumber\t01\tCommandButton",                // a leading zero
-        "F\tNumber\t\tCommandButton\textra",           // a field over
-        "F\tNumber\t",                                 // a field short
-        "L\tNumber\t\tCommandButton",                  // loaded outside an array
-        "L\tForm1\t1\tForm",                           // a form loaded
-        "U\tNumber\t",                                 // unloaded outside an array
-        "U\tNumber\t1\tCommandButton",                 // a field over
-        "P\tpic\t\tLeft\tPosition\t1200\t",            // a position without its pixels
-        "P\tpic\t\tLeft\tPosition\t1200\t-0",
-        "P\tpic\t\tLeft\tPosition\ttwelve\t80",        // not a number
-        "P\tpic\t\tLeft\tPosition\t1.\t80",
-        "P\tpic\t\tLeft\tNumber\t12\t1",               // pixels for a number
-        "P\tpic\t\tLeft\tSize\t12\t",                  // not a type
-        "P\tpic\t\tVisible\tBoolean\ttrue\t",          // not True or False
-        "P\tpic\t\tVisible\tBoolean\t-1\t",
-        "P\tpic\t\tBackColor\tColour\tFF8000\t",       // not 0x00BBGGRR
-        "P\tpic\t\tBackColor\tColour\t0x00ff8000\t",
-        "P\tpic\t\tBackColor\tColour\t0x0FF8000\t",
-        "P\timg\t\tPicture\tPicture\t../secret.bmp\t", // not a bare file name
-        "P\timg\t\tPicture\tPicture\t..\t",
-        "P\tpic\t\tLeft Top\tNumber\t1\t",             // a property not a name
-        "P\tpic\t\tLeft\tNumber\t1",                   // a field short
-        "S\tstopped",                                  // not a state
-        "S\tpaused\t",
-        "S",
-    };
-    for (const char* line : bad) {
-        SCOPED_TRACE(line);
-        EXPECT_FALSE(studio::parseReport(line).has_value());
-    }
-}
 
 TEST(InspectorValues, EachTypeShowsAsALearnerReadsIt) {
     const struct {
@@ -365,7 +263,7 @@ TEST_F(InspectorTest, ValuesShowWithTheirSwatchPixelsAndPictures) {
     const QImage swatch = inspector->propertyItem("BackColor")->icon(1).pixmap(size).toImage();
     EXPECT_EQ(swatch.pixelColor(swatch.width() / 2, swatch.height() / 2), QColor(0, 0x80, 0xFF));
     // The picture as the program has it, from the studio's own copy.
-    EXPECT_EQ(Inspector::findPicture(builtInKey("Wingle"), QStringLiteral("butterfly0.bmp")),
+    EXPECT_EQ(window->sourcePane()->store().findPicture(builtInKey("Wingle"), QStringLiteral("butterfly0.bmp")),
               QStringLiteral(":/programs/butterfly/butterfly0.bmp"));
     const QImage icon = inspector->propertyItem("Picture")->icon(1).pixmap(size).toImage();
     ASSERT_FALSE(icon.isNull());
@@ -376,8 +274,8 @@ TEST_F(InspectorTest, ValuesShowWithTheirSwatchPixelsAndPictures) {
     EXPECT_EQ(icon.convertToFormat(QImage::Format_ARGB32).pixelColor(small.width() / 2, small.height() / 2),
               small.pixelColor(small.width() / 2, small.height() / 2));
     EXPECT_TRUE(inspector->propertyItem("Left")->icon(1).isNull());
-    EXPECT_TRUE(Inspector::findPicture(builtInKey("Wingle"), QStringLiteral("../butterfly0.bmp")).isEmpty());
-    EXPECT_TRUE(Inspector::findPicture(builtInKey("Wingle"), QStringLiteral("none.bmp")).isEmpty());
+    EXPECT_TRUE(window->sourcePane()->store().findPicture(builtInKey("Wingle"), QStringLiteral("../butterfly0.bmp")).isEmpty());
+    EXPECT_TRUE(window->sourcePane()->store().findPicture(builtInKey("Wingle"), QStringLiteral("none.bmp")).isEmpty());
 
     // Another control chosen: its values only.
     ASSERT_TRUE(inspector->inspect(QStringLiteral("Form1")));
@@ -543,7 +441,7 @@ TEST_F(InspectorTest, MalformedLinesAreCountedAndChangeNothing) {
 // is dropped whole, and what did go arrives as whole lines.
 TEST_F(InspectorTest, CommandsToAProgramThatDoesNotReadAreDropped) {
     auto program = connectAs("Hello");
-    studio::MonitorServer* server = window->monitor()->server();
+    studio::MonitorServer* server = window->session()->server();
     const quint64 connection = inspector->connection();
     ASSERT_NE(connection, 0u);
     const QByteArray command = "inspect\tNumber\t2";
@@ -583,7 +481,7 @@ TEST_F(InspectorTest, AStartedProgramIsInspectedAndTheInspectorClearsWhenItEnds)
     const auto found = window->programList()->findItems(QStringLiteral("Wingle"), Qt::MatchExactly, 0);
     ASSERT_FALSE(found.isEmpty());
     window->programList()->setCurrentItem(found.first());
-    ASSERT_TRUE(window->startItem(found.first()));
+    ASSERT_TRUE(window->programList()->start(found.first()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return inspector->itemOf(QStringLiteral("Timer1")) != nullptr; }, 10000));
     EXPECT_EQ(inspector->program(), QStringLiteral("Wingle"));
     EXPECT_NE(inspector->itemOf(QStringLiteral("imgFly"), 0), nullptr);

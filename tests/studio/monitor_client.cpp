@@ -16,6 +16,8 @@
 //   sleep MS       waits
 //   signal NAME    SEGV, FPE, KILL, STOP: sent to itself
 //   exit CODE      ends with that status
+#include <forms/channel.h>
+
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -34,7 +36,7 @@
 namespace {
 
 int Connect() {
-    const char* name = std::getenv("FORMS_MONITOR");
+    const char* name = std::getenv(forms::channel::kSocketVariable);
     if (!name || !*name) return -1;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -59,7 +61,7 @@ void Send(int s, const std::string& text) {
 }
 
 std::string Greeting(const std::string& name) {
-    return "forms-monitor 2\t" + std::to_string(::getpid()) + "\t" + name + "\n";
+    return forms::channel::Line(forms::channel::Greeting{::getpid(), name});
 }
 
 int SignalNamed(const std::string& name) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <forms/channel.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -53,6 +55,13 @@ inline void writeStandIn(const QString& dir, const QString& name, const QString&
     f.write(("#!/bin/sh\n" + script + "\n").toUtf8());
     f.close();
     ASSERT_TRUE(f.setPermissions(f.permissions() | QFile::ExeOwner));
+}
+
+// The greeting a program sends first, as the runtime writes it (its line end included).
+inline QByteArray greeting(qint64 pid, const QByteArray& program) {
+    const std::string line = forms::channel::Line(
+        forms::channel::Greeting{pid, std::string_view(program.constData(), size_t(program.size()))});
+    return QByteArray(line.data(), qsizetype(line.size()));
 }
 
 // The next modal dialog, once it shows, is handed to act.
