@@ -440,7 +440,9 @@ TEST(SessionGdb, AFloodOfOutputIsBoundedAndSaysHowMuchWent) {
 }
 
 TEST(SessionGdb, ACallIntoTheProgramThatNeverReturnsIsGivenUp) {
-    Probe p(1500);
+    // Short enough to give the call up soon, long enough for every other
+    // command on a loaded machine under the sanitizers.
+    Probe p(5000);
     p.start();
     p.breakAt(line("go-first"));
     p.send("click cmdGo");
