@@ -11,6 +11,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 packages=(
     # compiler, build tools, toolkit, test framework
     build-essential cmake ninja-build
+    # the studio's debugger
+    gdb
     qt6-base-dev qt6-base-dev-tools libqt6test6 libgl-dev libx11-dev
     libgtest-dev libgmock-dev googletest
     # the programs' Chinese text

@@ -47,6 +47,8 @@ Toolchain Toolchain::load(const QString& file) {
         else if (key == u"lib") t.libDir = folder(value);
         else if (key == u"flags") t.flags = value.split(u' ', Qt::SkipEmptyParts);
         else if (key == u"link_flags") t.linkFlags = value.split(u' ', Qt::SkipEmptyParts);
+        else if (key == u"debug_flags") t.debugFlags = value.split(u' ', Qt::SkipEmptyParts);
+        else if (key == u"debug_pch") t.debugPchDir = folder(value);
     }
     if (t.compiler.isEmpty() || !QFileInfo(t.compiler).isExecutable())
         t.error = QStringLiteral("编译器 %1 不能运行").arg(t.compiler);
@@ -92,6 +94,19 @@ QByteArray Toolchain::fingerprint() const {
         h.addData(QStringLiteral("\n%1 %2 %3").arg(f, QString::number(info.size()), QString::number(info.lastModified().toMSecsSinceEpoch())).toUtf8());
     }
     return h.result();
+}
+
+Toolchain Toolchain::forDebugging() const {
+    Toolchain t = *this;
+    if (!debugFlags.isEmpty()) {
+        t.flags = debugFlags;
+    } else {
+        // A toolchain file from before the debugger: the same, unoptimised, with no header of its own.
+        t.flags.removeIf([](const QString& f) { return f.startsWith(QStringLiteral("-O")) || f.startsWith(QStringLiteral("-g")); });
+        t.flags << QStringLiteral("-O0") << QStringLiteral("-g");
+    }
+    t.pchDir = debugPchDir;
+    return t;
 }
 
 bool BuildResult::hasErrors() const {
@@ -254,6 +269,10 @@ QString ProgramBuilder::defaultOutputDir(const QString& source) {
                                                       QCryptographicHash::Sha256).toHex().left(16);
     return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/builds/") +
            QString::fromLatin1(where);
+}
+
+QString ProgramBuilder::defaultDebugOutputDir(const QString& source) {
+    return defaultOutputDir(source) + QStringLiteral("/debug");
 }
 
 void ProgramBuilder::build(const QString& sourcePath, const QString& outputDir) {

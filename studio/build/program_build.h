@@ -24,6 +24,9 @@ struct Toolchain {
     QString libDir;      // libforms.so and libforms_main.a
     QStringList flags;   // the precompiled header's own, so GCC takes it
     QStringList linkFlags;
+    // The debugger's build: its flags and its own precompiled forms/forms.h.
+    QStringList debugFlags;
+    QString debugPchDir;
     QString error;       // why it cannot be used; empty when it can
 
     bool usable() const { return error.isEmpty(); }
@@ -36,6 +39,9 @@ struct Toolchain {
     QStringList arguments(const QString& source, const QString& executable) const;
     // Changes when anything the executable depends on besides its source does.
     QByteArray fingerprint() const;
+    // The same toolchain building for the debugger (-O0 -g, with the
+    // precompiled header made with those flags).
+    Toolchain forDebugging() const;
 };
 
 struct BuildResult {
@@ -82,6 +88,8 @@ public:
     // Where build() puts a source's executable when the caller has no
     // folder of its own: under the user's cache folder, one per source path.
     static QString defaultOutputDir(const QString& source);
+    // The same for a debugger's build: apart from the one F5 runs.
+    static QString defaultDebugOutputDir(const QString& source);
 
 private:
     struct Job;

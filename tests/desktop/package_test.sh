@@ -32,7 +32,8 @@ done
 (($(count '^/usr/lib/forms-programs/[^/][^/]*$') == programs + 1)) ||
     fail "$(count '^/usr/lib/forms-programs/[^/][^/]*$') files in /usr/lib/forms-programs"
 for file in /usr/lib/forms-programs/toolchain/forms-toolchain.conf /usr/lib/forms-programs/toolchain/include/forms/forms.h \
-    /usr/lib/forms-programs/toolchain/lib/libforms.so /usr/lib/forms-programs/toolchain/pch/forms/forms.h.gch; do
+    /usr/lib/forms-programs/toolchain/lib/libforms.so /usr/lib/forms-programs/toolchain/pch/forms/forms.h.gch \
+    /usr/lib/forms-programs/toolchain/pch-debug/forms/forms.h.gch /usr/lib/forms-programs/debugger/forms_printers.py; do
     has "$file"
 done
 (($(count '^/usr/share/applications/.*\.desktop$') == programs + 1)) || fail "not one desktop entry each"
@@ -42,7 +43,7 @@ link="$(dpkg-deb --contents "$deb" | grep ' \./usr/bin/forms-studio' || true)"
     fail "forms-studio is not a relative link to the studio: $link"
 
 dpkg-deb --field "$deb" Package Version Maintainer Depends >"$scratch/fields"
-for dependency in libqt6widgets6 libqt6gui6 libqt6core6 fonts-arphic-uming g++; do
+for dependency in libqt6widgets6 libqt6gui6 libqt6core6 fonts-arphic-uming g++ gdb; do
     grep -q "^Depends:.*$dependency" "$scratch/fields" || fail "the package does not depend on $dependency"
 done
 grep -q '^Maintainer: .' "$scratch/fields" || fail "the package names no maintainer"

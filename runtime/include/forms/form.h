@@ -20,6 +20,12 @@ protected:
     ~FormHolder();
     std::unique_ptr<FormImpl> impl_;
 };
+
+// Every handler a form binds passes through here just before it runs. It
+// does nothing: the studio's debugger stops here to stop at the start of the
+// next handler. It is compiled into the program itself, so the debugger needs
+// no library's symbols to find it.
+[[gnu::noinline]] inline void HandlerStarts() { asm volatile(""); }
 }  // namespace detail
 
 // Handlers of the form's own events are named Form_Load, Form_Click, ...:
@@ -70,7 +76,9 @@ protected:
     template <class F, class... A>
     void Handle(Event<A...>& event, void (F::*handler)(A...)) {
         F* self = static_cast<F*>(this);
-        event.Bind([self, handler](A... args) { (self->*handler)(args...); });
+        // On one line, so that a debugger's step out of HandlerStarts goes
+        // straight into the handler.
+        event.Bind([self, handler](A... args) { detail::HandlerStarts(); (self->*handler)(args...); });
     }
 
 private:
