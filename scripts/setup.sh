@@ -9,8 +9,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 packages=(
-    # compiler, build tools, toolkit, test framework
-    build-essential cmake ninja-build
+    # compiler, build tools, toolkit, test framework; mold links the studio's builds of learners' programs
+    build-essential cmake ninja-build mold
     qt6-base-dev qt6-base-dev-tools libqt6test6 libgl-dev libx11-dev
     libgtest-dev libgmock-dev googletest
     # the programs' Chinese text

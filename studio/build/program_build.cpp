@@ -44,6 +44,15 @@ Toolchain Toolchain::load(const QString& file) {
         else if (key == u"flags") t.flags = value.split(u' ', Qt::SkipEmptyParts);
         else if (key == u"link_flags") t.linkFlags = value.split(u' ', Qt::SkipEmptyParts);
     }
+    // A linker the file names that this system lacks (the package installed
+    // without it): gold in its place, else the compiler's own.
+    for (QString& flag : t.linkFlags) {
+        const QString kUseLinker = QStringLiteral("-fuse-ld=");
+        if (!flag.startsWith(kUseLinker) || !QStandardPaths::findExecutable(QStringLiteral("ld.") + flag.mid(kUseLinker.size())).isEmpty())
+            continue;
+        flag = QStandardPaths::findExecutable(QStringLiteral("ld.gold")).isEmpty() ? QString() : kUseLinker + QStringLiteral("gold");
+    }
+    t.linkFlags.removeAll(QString());
     if (t.compiler.isEmpty() || !QFileInfo(t.compiler).isExecutable())
         t.error = QStringLiteral("编译器 %1 不能运行").arg(t.compiler);
     else if (!QFileInfo::exists(t.includeDir + QStringLiteral("/forms/forms.h")))

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -487,6 +488,45 @@ TEST_F(RealBuild, ACancelledBuildLeavesNothingAStartWouldTake) {
     EXPECT_EQ(buildAndWait(builder, source, out).outcome, Outcome::Built);
 }
 
+// What a tool prints about a file, or "" when it fails.
+QString toolSays(const QString& tool, const QStringList& args) {
+    QProcess p;
+    p.start(tool, args);
+    if (!p.waitForFinished(60'000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The form table's rows are built, copied and destroyed by the runtime's
+// library: none of that code is compiled again into a learner's program.
+TEST_F(RealBuild, AProgramHoldsNoneOfTheFormTablesRowCode) {
+    for (const QString& folder : {QStringLiteral("welcome"), QStringLiteral("screen_demo")}) {
+        SCOPED_TRACE(folder.toStdString());
+        const QString source = copyProgram(folder, temp) + u'/' + folder + QStringLiteral(".cpp");
+        ProgramBuilder builder(toolchain);
+        const BuildResult r = buildAndWait(builder, source, temp.filePath(QStringLiteral("out")));
+        ASSERT_EQ(r.outcome, Outcome::Built) << r.compilerOutput.toStdString();
+        const QString symbols = toolSays(QStringLiteral("nm"), {QStringLiteral("-C"), r.executable});
+        ASSERT_TRUE(symbols.contains(QStringLiteral("forms::CreateMainForm"))) << symbols.toStdString();
+        for (const QString& line : symbols.split(u'\n'))
+            EXPECT_FALSE(line.contains(QStringLiteral("std::variant<forms::row::"))) << line.toStdString();
+    }
+}
+
+TEST_F(RealBuild, AProgramIsLinkedByTheLinkerTheToolchainNames) {
+    const QString source = copyProgram(QStringLiteral("welcome"), temp) + QStringLiteral("/welcome.cpp");
+    ProgramBuilder builder(toolchain);
+    const BuildResult r = buildAndWait(builder, source, temp.filePath(QStringLiteral("out")));
+    ASSERT_EQ(r.outcome, Outcome::Built) << r.compilerOutput.toStdString();
+    const bool mold = toolchain.linkFlags.contains(QStringLiteral("-fuse-ld=mold"));
+    // mold signs what it links in the comment section; the others do not.
+    EXPECT_EQ(toolSays(QStringLiteral("readelf"), {QStringLiteral("-p"), QStringLiteral(".comment"), r.executable})
+                  .contains(QStringLiteral("mold")),
+              mold);
+    if (!QStandardPaths::findExecutable(QStringLiteral("ld.mold")).isEmpty()) {
+        EXPECT_TRUE(mold) << "mold is here but not used";
+    }
+}
+
 TEST(Toolchain, RelativeFoldersAreRelativeToTheFileAndAMissingFileSaysSo) {
     QTemporaryDir temp;
     QDir(temp.path()).mkpath(QStringLiteral("bin"));
@@ -505,6 +545,24 @@ TEST(Toolchain, RelativeFoldersAreRelativeToTheFileAndAMissingFileSaysSo) {
     EXPECT_EQ(r.outcome, Outcome::Failed);
     ASSERT_EQ(r.diagnostics.size(), 1);
     EXPECT_TRUE(r.diagnostics[0].fromStudio);
+}
+
+TEST(Toolchain, ALinkerTheSystemLacksGivesWayToGoldOrTheDefault) {
+    QTemporaryDir temp;
+    const bool gold = !QStandardPaths::findExecutable(QStringLiteral("ld.gold")).isEmpty();
+    const QStringList withGold = gold ? QStringList{QStringLiteral("-fuse-ld=gold")} : QStringList{};
+    struct Case {
+        QByteArray linkFlags;
+        QStringList loaded;
+    };
+    for (const Case& c : {Case{"-fuse-ld=nosuch -pie", withGold + QStringList{QStringLiteral("-pie")}},
+                          Case{"-fuse-ld=gold", withGold}, Case{"-fuse-ld=bfd", {QStringLiteral("-fuse-ld=bfd")}},
+                          Case{"", {}}}) {
+        SCOPED_TRACE(c.linkFlags.toStdString());
+        writeFile(temp.filePath(QStringLiteral("forms-toolchain.conf")),
+                  "compiler=/usr/bin/c++\ninclude=.\npch=.\nlib=.\nflags=-O1\nlink_flags=" + c.linkFlags + "\n");
+        EXPECT_EQ(Toolchain::load(temp.filePath(QStringLiteral("forms-toolchain.conf"))).linkFlags, c.loaded);
+    }
 }
 
 }  // namespace
