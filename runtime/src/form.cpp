@@ -449,8 +449,18 @@ void Form::Refresh() { impl_->refreshAll(); }
 
 Control& Form::control(std::string_view name) { return impl_->control(name); }
 
+void Form::bindHandler(Event<>& event, void (Form::*handler)()) {
+    event.Bind([this, handler] { (this->*handler)(); });
+}
+
+void Form::bindHandler(Event<std::int16_t>& event, void (Form::*handler)(std::int16_t)) {
+    event.Bind([this, handler](std::int16_t index) { (this->*handler)(index); });
+}
+
 ControlArrayBase& Form::array(std::string_view name, bool (*isKind)(Control&)) { return impl_->array(name, isKind); }
 
 void Unload(Form& form) { form.Impl().unload(); }
+
+std::unique_ptr<Form> detail::OwnForm(Form* form) { return std::unique_ptr<Form>(form); }
 
 }  // namespace forms

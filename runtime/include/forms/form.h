@@ -63,11 +63,18 @@ protected:
     // Binds an event to a member function of the program's form.
     template <class F, class... A>
     void Handle(Event<A...>& event, void (F::*handler)(A...)) {
-        F* self = static_cast<F*>(this);
-        event.Bind([self, handler](A... args) { (self->*handler)(args...); });
+        bindHandler(event, static_cast<void (Form::*)(A...)>(handler));
     }
 
 private:
+    // The events forms and controls have are bound out of line, so that a
+    // program compiles no function wrapper of its own for each handler.
+    void bindHandler(Event<>& event, void (Form::*handler)());
+    void bindHandler(Event<std::int16_t>& event, void (Form::*handler)(std::int16_t));
+    template <class... A>
+    void bindHandler(Event<A...>& event, void (Form::*handler)(A...)) {
+        event.Bind([this, handler](A... args) { (this->*handler)(args...); });
+    }
     Control& control(std::string_view name);
     ControlArrayBase& array(std::string_view name, bool (*isKind)(Control&));
 };
@@ -84,16 +91,22 @@ int ShowMessage(const std::string& text, int style, const std::string& title);
 // Every program names its form once, with FORMS_MAIN_FORM(ClassName).
 std::unique_ptr<Form> CreateMainForm();
 
+namespace detail {
+// The program's new form, owned: out of line, so that a program compiles no
+// smart pointer code of its own.
+std::unique_ptr<Form> OwnForm(Form* form);
+}  // namespace detail
+
 }  // namespace forms
 
 // A benchmark that links several programs into one executable compiles each
 // with FORMS_FORM_NAMESPACE set, so that each one's CreateMainForm stands apart.
 #ifdef FORMS_FORM_NAMESPACE
-#define FORMS_MAIN_FORM(FormClass)                                                                \
-    namespace FORMS_FORM_NAMESPACE {                                                              \
-    std::unique_ptr<forms::Form> CreateMainForm() { return std::make_unique<FormClass>(); }     \
+#define FORMS_MAIN_FORM(FormClass)                                                                   \
+    namespace FORMS_FORM_NAMESPACE {                                                                 \
+    std::unique_ptr<forms::Form> CreateMainForm() { return forms::detail::OwnForm(new FormClass); } \
     }
 #else
 #define FORMS_MAIN_FORM(FormClass) \
-    std::unique_ptr<forms::Form> forms::CreateMainForm() { return std::make_unique<FormClass>(); }
+    std::unique_ptr<forms::Form> forms::CreateMainForm() { return forms::detail::OwnForm(new FormClass); }
 #endif
