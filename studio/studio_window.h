@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
 class QCheckBox;
 class QFileSystemWatcher;
 class QProcess;
@@ -101,6 +103,8 @@ public:
     // Builds learners' programs with this toolchain, not the one beside the studio.
     void setToolchain(const Toolchain& toolchain);
     bool building() const;
+    // Told of each build F5 started, as it ends, before anything is started.
+    std::function<void(const BuildResult&)> onBuildFinished;
 
 protected:
     bool event(QEvent* e) override;

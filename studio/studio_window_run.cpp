@@ -148,6 +148,8 @@ bool StudioWindow::buildAndRun() {
 }
 
 void StudioWindow::buildFinished(const BuildResult& r) {
+    if (onBuildFinished)
+        onBuildFinished(r);
     // A newer build replaced it, or 停止 ended it: that one reports.
     if (r.outcome == BuildResult::Outcome::Cancelled)
         return;

@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
@@ -179,6 +180,10 @@ QByteArray placedAt(const QString& source, const QByteArray& text) {
     return (marked ? bom : QByteArray()) + "#line 1 \"" + name + "\"\n" + (marked ? text.mid(3) : text);
 }
 
+qint64 steadyNow() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 Diagnostic studioError(const QString& message) {
     Diagnostic d;
     d.message = message;
@@ -302,6 +307,7 @@ void ProgramBuilder::build(const QString& sourcePath, const QString& outputDir, 
     process_->setProcessEnvironment(env);
     // Its own process group, so that a cancel ends the compiler's helpers too.
     process_->setChildProcessModifier([] { ::setpgid(0, 0); });
+    connect(process_, &QProcess::started, this, [this] { job_->result.compilerStarted = steadyNow(); });
     connect(process_, &QProcess::finished, this,
             [this](int code, QProcess::ExitStatus status) { processEnded(code, status == QProcess::CrashExit); });
     connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
@@ -314,6 +320,7 @@ void ProgramBuilder::processEnded(int exitCode, bool crashed) {
     if (!process_ || !job_) return;
     Job& job = *job_;
     BuildResult& r = job.result;
+    r.compilerEnded = steadyNow();
     const bool started = process_->error() != QProcess::FailedToStart;
     const QByteArray output = process_->readAll();
     process_->disconnect(this);
