@@ -44,6 +44,7 @@
 
 #include "build/program_build.h"
 #include "editor/source_pane.h"
+#include "session/session.h"
 #include "studio_window.h"
 
 namespace {
@@ -246,7 +247,7 @@ bool measureFloorAndF5(const studio::Toolchain& toolchain, const QString& bin, c
     env.remove(QStringLiteral("FORMS_MONITOR"));
 
     studio::StudioWindow window(bin);
-    window.setToolchain(toolchain);
+    window.session()->setToolchain(toolchain);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) return false;
     window.activateWindow();
@@ -256,7 +257,12 @@ bool measureFloorAndF5(const studio::Toolchain& toolchain, const QString& bin, c
     list->setCurrentItem(rows.first());
     QPlainTextEdit* editor = window.sourcePane()->text();
     studio::BuildResult result;
-    window.onBuildFinished = [&](const studio::BuildResult& r) { result = r; };
+    // Heard beside the window, which shows the build.
+    studio::Session* session = window.session();
+    session->onBuilt = [&, shows = session->onBuilt](const studio::BuildResult& r) {
+        result = r;
+        if (shows) shows(r);
+    };
 
     // One F5 after a one-line change; false when it did not end in the program's window.
     const auto pressF5 = [&](int n, bool timed) {
@@ -269,7 +275,7 @@ bool measureFloorAndF5(const studio::Toolchain& toolchain, const QString& bin, c
         QTest::keyClick(&window, Qt::Key_F5);
         const qint64 shown = whenFileAppears(shot);
         // The program saves its window and ends; the next F5 finds none running.
-        const bool ended = QTest::qWaitFor([&] { return window.runningPids().isEmpty(); }, 60'000);
+        const bool ended = QTest::qWaitFor([&] { return session->runningPids().isEmpty(); }, 60'000);
         if (!shown || !ended || result.outcome != studio::BuildResult::Outcome::Built || !result.compilerStarted) {
             std::fprintf(stderr, "%s: F5 did not show the program's window\n", qPrintable(name));
             return false;

@@ -15,20 +15,25 @@ const PropertyDecl& Core::Declared(std::string_view name) const {
     // A property of another kind is one this kind "has no" of; anything else is no property at all.
     for (const KindDecl* kind : Kinds())
         for (const PropertyDecl& d : kind->properties)
-            if (d.name == name) throw std::logic_error(describe() + " has no property " + std::string(name));
-    throw std::logic_error("no property " + std::string(name));
+            if (d.name == name) throw std::logic_error(describe() + " 没有 " + std::string(name) + " 属性");
+    throw std::logic_error("没有叫 " + std::string(name) + " 的属性");
+}
+
+void Core::readOnly(const PropertyDecl& d) const {
+    throw NoResult(describe() + "." + std::string(d.name) + " 只能读，不能赋值");
 }
 
 const PropertyDecl& Core::Bind(std::string_view name, Carrier carrier) const {
     const PropertyDecl& d = Declared(name);
     if (d.access.carrier != carrier)
-        throw std::logic_error(describe() + "." + std::string(name) + " is not of the handle's type");
+        throw std::logic_error(describe() + "." + std::string(name) + " 的类型和控件类里写的不一样");
     return d;
 }
 
 double Core::GetNumber(const PropertyDecl& d) const { return d.access.getNumber(*this); }
 
 void Core::SetNumber(const PropertyDecl& d, double v) {
+    if (!d.access.putNumber) [[unlikely]] readOnly(d);
     WriteRecord& r = record(d);
     ++r.count;
     r.number = v;
@@ -38,6 +43,7 @@ void Core::SetNumber(const PropertyDecl& d, double v) {
 std::string Core::GetText(const PropertyDecl& d) const { return d.access.getText(*this); }
 
 void Core::SetText(const PropertyDecl& d, std::string v) {
+    if (!d.access.putText) [[unlikely]] readOnly(d);
     WriteRecord& r = record(d);
     ++r.count;
     r.text = v;
@@ -47,6 +53,7 @@ void Core::SetText(const PropertyDecl& d, std::string v) {
 forms::Picture Core::GetPicture(const PropertyDecl& d) const { return d.access.getPicture(*this); }
 
 void Core::SetPicture(const PropertyDecl& d, forms::Picture v) {
+    if (!d.access.putPicture) [[unlikely]] readOnly(d);
     ++record(d).count;
     d.access.putPicture(*this, std::move(v));
 }

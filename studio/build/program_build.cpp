@@ -1,6 +1,9 @@
 #include "build/program_build.h"
 
 #include "base/file_write.h"
+#include "base/kinds.h"
+#include "build/form_names.h"
+#include "editor/program_source.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -9,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -140,8 +144,12 @@ QByteArray readAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// What a key entry says of the executable its build made: its size and a
-// hash of its bytes. Empty when the file cannot be read whole.
+// What a key entry says of a file of its build (the executable, the log):
+// its size and a hash of its bytes.
+QByteArray bytesStamp(const QByteArray& bytes) {
+    return QByteArray::number(bytes.size()) + ' ' + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+// The executable's, read from disk. Empty when the file cannot be read whole.
 QByteArray executableStamp(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -152,16 +160,19 @@ QByteArray executableStamp(const QString& path) {
     return QByteArray::number(f.size()) + ' ' + h.result().toHex();
 }
 
-// The key entry: the build's key on the first line, the executable's stamp on the second.
-QByteArray keyEntry(const QByteArray& key, const QByteArray& stamp) {
-    return key + '\n' + stamp + '\n';
+// The key entry: the build's key, then the executable's stamp and the log's,
+// a line each. The entry is written without waiting for the disk: what a
+// crash leaves of it is checked against these before it is used.
+QByteArray keyEntry(const QByteArray& key, const QByteArray& stamp, const QByteArray& logStamp) {
+    return key + '\n' + stamp + '\n' + logStamp + '\n';
 }
 
-// Whether the executable is the one the entry's build made from this key.
-// A cheap size check first: a file cut short is told without reading it.
-bool cacheHolds(const QByteArray& entry, const QByteArray& key, const QString& executable) {
+// Whether the executable and the log are the ones the entry's build made
+// from this key. A cheap size check first: a file cut short is told without
+// reading it.
+bool cacheHolds(const QByteArray& entry, const QByteArray& key, const QString& executable, const QByteArray& log) {
     const QList<QByteArray> lines = entry.split('\n');
-    if (lines.size() < 2 || lines[0] != key)
+    if (lines.size() < 3 || lines[0] != key || lines[2] != bytesStamp(log))
         return false;
     const QFileInfo exe(executable);
     const QList<QByteArray> stamp = lines[1].split(' ');
@@ -184,6 +195,48 @@ qint64 steadyNow() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// The studio's errors, each with the compiler's errors at its line, or at a
+// line using the control it is about, under it (they are the same mistake
+// seen by the compiler), then the rest.
+QList<Diagnostic> withStudioErrors(const QList<Diagnostic>& studio, const QList<Diagnostic>& compiler, const QString& text) {
+    if (studio.isEmpty()) return compiler;
+    const QStringList lines = text.split(u'\n');
+    static const QRegularExpression quoted(QStringLiteral(R"re(\("([^"]*)"\))re"));
+    // The compiler's list in blocks: a mistake, its notes and follow-ons.
+    QList<QList<Diagnostic>> blocks;
+    for (const Diagnostic& d : compiler) {
+        if (blocks.isEmpty() || (d.kind != Diagnostic::Kind::Note && !d.followOn)) blocks.append(QList<Diagnostic>());
+        blocks.last().append(d);
+    }
+    QList<Diagnostic> out;
+    QList<bool> taken(blocks.size(), false);
+    for (const Diagnostic& s : studio) {
+        out.append(s);
+        // The control's name, from the call the message quotes: Get<Label>("Name").
+        const QString name = quoted.match(s.message).captured(1);
+        const QRegularExpression uses(QStringLiteral(R"(\b%1\b)").arg(QRegularExpression::escape(name)));
+        for (qsizetype b = 0; b < blocks.size(); ++b) {
+            const Diagnostic& head = blocks[b].first();
+            if (taken[b] || head.kind != Diagnostic::Kind::Error ||
+                QFileInfo(head.file).absoluteFilePath() != QFileInfo(s.file).absoluteFilePath())
+                continue;
+            if (head.line != s.line && (name.isEmpty() || !uses.match(lines.value(head.line - 1)).hasMatch()))
+                continue;
+            taken[b] = true;
+            for (Diagnostic d : blocks[b]) {
+                if (d.kind != Diagnostic::Kind::Note) {
+                    d.followOn = true;
+                    d.explanation.clear();
+                }
+                out.append(d);
+            }
+        }
+    }
+    for (qsizetype b = 0; b < blocks.size(); ++b)
+        if (!taken[b]) out += blocks[b];
+    return out;
+}
+
 Diagnostic studioError(const QString& message) {
     Diagnostic d;
     d.message = message;
@@ -202,6 +255,7 @@ struct ProgramBuilder::Job {
     QString keyFile;     // the key of the build the executable came from
     QString logFile;     // the compiler's output of that build
     QString textFile;    // the text compiled, when it is not the source file's
+    QList<Diagnostic> studioErrors;  // found before the compiler ran: the program cannot start
     QByteArray key;
     QElapsedTimer clock;
 };
@@ -261,16 +315,20 @@ void ProgramBuilder::build(const QString& sourcePath, const QString& outputDir, 
     job.keyFile = job.executable + QStringLiteral(".key");
     job.logFile = job.executable + QStringLiteral(".log");
     job.key = buildKey(toolchain_, bytes, source.absoluteDir());
+    // A Get of a control the form table does not hold compiles, and the
+    // program would stop at its start: said at its line now. The compiler
+    // still runs, so that its errors come in the same list.
+    job.studioErrors = controlNameMistakes(ProgramSource(job.sourceText), r.source, Kinds::runtime());
 
     // Unchanged since its last successful build, and what that built still
     // whole: start it. A changed or damaged executable is built again.
-    if (cacheHolds(readAll(job.keyFile), job.key, job.executable)) {
+    if (const QByteArray log = readAll(job.logFile);
+        job.studioErrors.isEmpty() && cacheHolds(readAll(job.keyFile), job.key, job.executable, log)) {
         r.outcome = BuildResult::Outcome::Cached;
         r.executable = job.executable;
         r.command = QStringList{toolchain_.compiler} + toolchain_.arguments(r.source, job.executable);
-        const QByteArray log = readAll(job.logFile);
         r.compilerOutput = QString::fromUtf8(log);
-        r.diagnostics = parseCompilerOutput(log, r.source, job.sourceText);
+        r.diagnostics = parseCompilerOutput(log, r.source, job.sourceText, toolchain_.includeDir);
         r.diagnostics += unconnectedHandlers(job.sourceText, r.source);
         finish(r);
         return;
@@ -285,7 +343,8 @@ void ProgramBuilder::build(const QString& sourcePath, const QString& outputDir, 
         // The text is not the file's: it is compiled from a file of the build's own.
         job.textFile = out.absoluteFilePath(QStringLiteral(".%1.text-%2.cpp").arg(base, QString::number(QCoreApplication::applicationPid())));
         WriteFailure failure;
-        if (!writeFileWhole(job.textFile, placedAt(r.source, bytes), &failure)) {
+        // Gone with the build: nothing to wait for the disk for.
+        if (!writeFileWhole(job.textFile, placedAt(r.source, bytes), &failure, Sync::Unsynced)) {
             r.diagnostics.append(studioError(failure.message()));
             finish(r);
             return;
@@ -328,14 +387,15 @@ void ProgramBuilder::processEnded(int exitCode, bool crashed) {
     process_ = nullptr;
 
     r.compilerOutput = QString::fromUtf8(output);
-    r.diagnostics = parseCompilerOutput(output, r.source, job.sourceText);
+    r.diagnostics = withStudioErrors(job.studioErrors, parseCompilerOutput(output, r.source, job.sourceText, toolchain_.includeDir),
+                                     job.sourceText);
     if (!started)
         r.diagnostics.append(studioError(QStringLiteral("编译器 %1 不能启动").arg(toolchain_.compiler)));
     else if (crashed)
         r.diagnostics.append(studioError(QStringLiteral("编译器意外结束")));
     r.diagnostics += unconnectedHandlers(job.sourceText, r.source);
 
-    if (started && !crashed && exitCode == 0 && QFileInfo::exists(job.partial)) {
+    if (started && !crashed && exitCode == 0 && job.studioErrors.isEmpty() && QFileInfo::exists(job.partial)) {
         // The old key goes first: an executable is never paired with the key
         // of another build, whatever step a crash interrupts.
         QFile::remove(job.keyFile);
@@ -343,10 +403,12 @@ void ProgramBuilder::processEnded(int exitCode, bool crashed) {
         if (std::rename(QFile::encodeName(job.partial).constData(), QFile::encodeName(job.executable).constData()) == 0) {
             // The key last, and only after its log: a key names a whole entry.
             // Unreadable, the executable cannot be checked next time: no
-            // entry, so it is built again.
+            // entry, so it is built again. Neither waits for the disk, as the
+            // program waits to start: the key's stamps tell a damaged entry.
             WriteFailure failure;
-            if (!writeFileWhole(job.logFile, output, &failure) ||
-                (!stamp.isEmpty() && !writeFileWhole(job.keyFile, keyEntry(job.key, stamp), &failure))) {
+            if (!writeFileWhole(job.logFile, output, &failure, Sync::Unsynced) ||
+                (!stamp.isEmpty() &&
+                 !writeFileWhole(job.keyFile, keyEntry(job.key, stamp, bytesStamp(output)), &failure, Sync::Unsynced))) {
                 Diagnostic d = studioError(QStringLiteral("程序构建好了，可是构建的缓存没有存下：%1。下次运行会重新构建。").arg(failure.message()));
                 d.kind = Diagnostic::Kind::Warning;
                 r.diagnostics.append(d);

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextDocument>
 #include <QTextBlock>
 #include <QToolTip>
 
@@ -29,54 +30,6 @@ int severity(CodeEditor::Diagnostic::Kind k) {
     case CodeEditor::Diagnostic::Note: return 1;
     }
     return 0;
-}
-
-// Which characters of a source are code rather than a string, a character
-// or a comment, so that a bracket inside "(" is not taken for one.
-QList<bool> codeMask(const QString& s) {
-    QList<bool> code(s.size(), true);
-    enum { Code, Line, Block, String, Char } state = Code;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const QChar c = s[i];
-        const QChar next = i + 1 < s.size() ? s[i + 1] : QChar();
-        switch (state) {
-        case Code:
-            if (c == u'/' && next == u'/') state = Line;
-            else if (c == u'/' && next == u'*') state = Block;
-            else if (c == u'"') state = String;
-            else if (c == u'\'') state = Char;
-            else continue;
-            code[i] = false;
-            if (state == Line || state == Block)
-                code[++i] = false;
-            break;
-        case Line:
-            if (c == u'\n') {
-                state = Code;
-                continue;
-            }
-            code[i] = false;
-            break;
-        case Block:
-            code[i] = false;
-            if (c == u'*' && next == u'/') {
-                code[++i] = false;
-                state = Code;
-            }
-            break;
-        case String:
-        case Char:
-            code[i] = false;
-            if (c == u'\\' && i + 1 < s.size()) {
-                code[++i] = false;
-            } else if (c == u'\n' || c == (state == String ? u'"' : u'\'')) {
-                // A literal left open ends with its line, as the compiler would say.
-                state = Code;
-            }
-            break;
-        }
-    }
-    return code;
 }
 
 } // namespace
@@ -109,6 +62,8 @@ private:
 
 CodeEditor::CodeEditor(QWidget* parent) : QPlainTextEdit(parent), gutter_(new Gutter(this)) {
     setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Before any reader's connection: the lex is stale from the change on.
+    connect(document(), &QTextDocument::contentsChange, this, [this] { ++changes_; });
     connect(this, &QPlainTextEdit::blockCountChanged, this, [this] { updateGutterWidth(); });
     connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect& r, int dy) {
         if (dy)
@@ -377,38 +332,25 @@ void CodeEditor::showMarks() {
     setExtraSelections(all);
 }
 
-bool CodeEditor::isCode(int pos) const {
-    if (codeRevision_ != document()->revision()) {
-        code_ = codeMask(toPlainText());
-        codeRevision_ = document()->revision();
+std::shared_ptr<const ProgramSource> CodeEditor::source() const {
+    // Keyed by the change count as well: within one edit (setPlainText's
+    // clear and insert) the document's revision stays the same.
+    if (!source_ || sourceRevision_ != document()->revision() || sourceChanges_ != changes_ ||
+        sourceDocument_ != document()) {
+        source_ = std::make_shared<const ProgramSource>(toPlainText());
+        sourceRevision_ = document()->revision();
+        sourceChanges_ = changes_;
+        sourceDocument_ = document();
     }
-    return pos >= 0 && pos < code_.size() && code_[pos];
+    return source_;
+}
+
+bool CodeEditor::isCode(int pos) const {
+    return pos >= 0 && pos < document()->characterCount() - 1 && source()->isCode(pos);
 }
 
 int CodeEditor::matchingBracket(int pos) const {
-    const QChar c = document()->characterAt(pos);
-    for (int k = 0; k < 3; ++k) {
-        const bool opens = c == kOpen[k];
-        if (!opens && c != kClose[k])
-            continue;
-        if (!isCode(pos))
-            return -1;
-        const int step = opens ? 1 : -1;
-        const int count = document()->characterCount();
-        int depth = 0;
-        for (int i = pos; i >= 0 && i < count; i += step) {
-            const QChar d = document()->characterAt(i);
-            if (d != kOpen[k] && d != kClose[k])
-                continue;
-            if (!isCode(i))
-                continue;
-            depth += (d == kOpen[k]) == opens ? 1 : -1;
-            if (depth == 0)
-                return i;
-        }
-        return -1;
-    }
-    return -1;
+    return isCode(pos) ? source()->partner(pos) : -1;
 }
 
 void CodeEditor::matchBrackets() {
@@ -469,7 +411,9 @@ void CodeEditor::keyPressEvent(QKeyEvent* e) {
     if (!(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
         switch (e->key()) {
         case Qt::Key_Return:
-        case Qt::Key_Enter: done = !(mods & Qt::ShiftModifier) && newLine(); break;
+        // With Shift too: the widget's own Shift+Enter puts a line separator
+        // inside the line, which shows as a new line and is no line end to the compiler.
+        case Qt::Key_Enter: done = newLine(); break;
         case Qt::Key_Tab: done = indent(mods & Qt::ShiftModifier); break;
         case Qt::Key_Backtab: done = indent(true); break;
         case Qt::Key_Backspace: done = backspace(); break;
@@ -499,8 +443,8 @@ bool CodeEditor::newLine() {
     int after = col; // the text after it, without leading ones
     while (after < t.size() && isBlank(t[after]))
         ++after;
-    const bool opens = before > 0 && t[before - 1] == u'{';
-    const bool closes = after < t.size() && t[after] == u'}';
+    const bool opens = before > 0 && t[before - 1] == u'{' && isCode(b.position() + before - 1);
+    const bool closes = after < t.size() && t[after] == u'}' && isCode(b.position() + after);
 
     c.setPosition(b.position() + before);
     c.setPosition(b.position() + after, QTextCursor::KeepAnchor);
@@ -532,6 +476,9 @@ bool CodeEditor::closeBrace() {
     for (int i = 0; i < col; ++i)
         if (!isBlank(t[i]))
             return false;
+    // Within a comment or a raw string the indentation is text.
+    if (!isCode(c.position() - 1))
+        return false;
     // One level back: a tab, or the spaces down to the level before.
     const int back = t[col - 1] == u'\t' ? 1 : (col % kIndent ? col % kIndent : kIndent);
     c.beginEditBlock();

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "editor/program_source.h"
+
 #include <QList>
 #include <QPlainTextEdit>
 #include <QString>
 #include <QTextCursor>
 
 #include <array>
+#include <memory>
 
 namespace studio {
 
@@ -46,6 +49,9 @@ public:
 
     void setMarks(Layer layer, const QList<QTextEdit::ExtraSelection>& marks);
     const QList<QTextEdit::ExtraSelection>& marks(Layer layer) const { return layers_[layer]; }
+
+    // The text's lex, made once a change and shared by every reader.
+    std::shared_ptr<const ProgramSource> source() const;
 
     QWidget* gutter() const;
     // Where the line (from 1) shows in the gutter, in the gutter's coordinates;
@@ -91,10 +97,11 @@ private:
     Gutter* gutter_;
     std::array<QList<QTextEdit::ExtraSelection>, LayerCount> layers_;
     QList<Placed> placed_;
-    // Which characters are code, not strings, characters or comments, as of
-    // the document revision it was found for.
-    mutable QList<bool> code_;
-    mutable int codeRevision_ = -1;
+    quint64 changes_ = 0; // the document's changes so far
+    mutable std::shared_ptr<const ProgramSource> source_;
+    mutable int sourceRevision_ = -1;
+    mutable quint64 sourceChanges_ = 0;
+    mutable const QTextDocument* sourceDocument_ = nullptr;
 };
 
 } // namespace studio

@@ -1,102 +1,135 @@
 #include "editor/highlighter.h"
 
-#include <QRegularExpression>
+#include <algorithm>
+#include <iterator>
+#include <string_view>
 
 namespace studio {
 
-const QRegularExpression& handlerDefinition() {
-    static const QRegularExpression re(
-        QStringLiteral(R"(^\s*void\s+([A-Za-z][A-Za-z0-9]*_[A-Z][A-Za-z]*)\s*\()"));
-    return re;
+namespace {
+
+// Sorted, for a binary search.
+constexpr const char16_t* kKeywords[] = {
+    u"auto", u"bool", u"break", u"case", u"catch", u"char", u"class", u"const", u"constexpr", u"continue",
+    u"default", u"delete", u"do", u"double", u"else", u"enum", u"explicit", u"false", u"float", u"for", u"if",
+    u"inline", u"int", u"long", u"namespace", u"new", u"nullptr", u"operator", u"override", u"private",
+    u"protected", u"public", u"return", u"short", u"static", u"static_cast", u"struct", u"switch", u"template",
+    u"this", u"throw", u"true", u"try", u"typename", u"unsigned", u"using", u"virtual", u"void", u"while"};
+
+constexpr bool sorted() {
+    for (std::size_t k = 1; k < std::size(kKeywords); ++k)
+        if (!(std::u16string_view(kKeywords[k - 1]) < std::u16string_view(kKeywords[k])))
+            return false;
+    return true;
+}
+static_assert(sorted());
+
+bool isKeyword(QStringView word) {
+    return std::binary_search(std::begin(kKeywords), std::end(kKeywords), word,
+                              [](QStringView a, QStringView b) { return a.compare(b) < 0; });
 }
 
+// `row::` in code: the line holds a form table's row.
+bool holdsRow(const std::vector<Token>& tokens, QStringView text) {
+    for (qsizetype k = 0; k + 2 < qsizetype(tokens.size()); ++k) {
+        const Token& t = tokens[k];
+        if (t.kind == Token::Identifier && !t.directive && text.sliced(t.start, t.length) == u"row" &&
+            tokens[k + 1].start == t.end() && text[t.end()] == u':' && tokens[k + 2].start == t.end() + 1 &&
+            text[t.end() + 1] == u':')
+            return true;
+    }
+    return false;
+}
+
+// A block state: the mode in 3 bits, the directive's bit, then which delimiter.
+constexpr int kModeBits = 3;
+constexpr int kDirectiveBit = 1 << kModeBits;
+constexpr int kDelimiterShift = kModeBits + 1;
+
+} // namespace
+
 SourceHighlighter::SourceHighlighter(QTextDocument* doc) : QSyntaxHighlighter(doc) {
-    keyword_.setForeground(QColor(0x1a, 0x3d, 0xa8));
-    keyword_.setFontWeight(QFont::Bold);
-    string_.setForeground(QColor(0xa3, 0x15, 0x15));
-    comment_.setForeground(QColor(0x3f, 0x7f, 0x3f));
-    comment_.setFontItalic(true);
-    number_.setForeground(QColor(0x09, 0x86, 0x58));
-    preprocessor_.setForeground(QColor(0x80, 0x50, 0x00));
-    tableRow_.setBackground(QColor(0xff, 0xf6, 0xd5));
-    handlerLine_.setBackground(QColor(0xdd, 0xea, 0xff));
-    handlerName_.setFontWeight(QFont::Bold);
-    handlerName_.setForeground(QColor(0x6a, 0x1b, 0x9a));
+    std::array<QTextCharFormat, StyleCount> style;
+    style[Keyword].setForeground(QColor(0x1a, 0x3d, 0xa8));
+    style[Keyword].setFontWeight(QFont::Bold);
+    style[String].setForeground(QColor(0xa3, 0x15, 0x15));
+    style[Comment].setForeground(QColor(0x3f, 0x7f, 0x3f));
+    style[Comment].setFontItalic(true);
+    style[Number].setForeground(QColor(0x09, 0x86, 0x58));
+    style[Preprocessor].setForeground(QColor(0x80, 0x50, 0x00));
+    style[HandlerName].setFontWeight(QFont::Bold);
+    style[HandlerName].setForeground(QColor(0x6a, 0x1b, 0x9a));
+    QTextCharFormat row, handler;
+    row.setBackground(QColor(0xff, 0xf6, 0xd5));
+    handler.setBackground(QColor(0xdd, 0xea, 0xff));
+    bands_[RowBand] = row;
+    bands_[HandlerBand] = handler;
+    bands_[BothBands] = row;
+    bands_[BothBands].merge(handler);
+    for (int b = 0; b < BandCount; ++b) {
+        for (int s = 0; s < StyleCount; ++s) {
+            formats_[b][s] = bands_[b];
+            formats_[b][s].merge(style[s]);
+        }
+    }
+}
+
+LexState SourceHighlighter::stateOf(int blockState) const {
+    if (blockState < 0)
+        return {}; // a block not lexed yet: the first
+    LexState s;
+    s.mode = LexState::Mode(blockState & ((1 << kModeBits) - 1));
+    s.directive = blockState & kDirectiveBit;
+    if (s.mode == LexState::RawString)
+        s.delimiter = delimiters_.value(blockState >> kDelimiterShift);
+    return s;
+}
+
+int SourceHighlighter::blockStateOf(const LexState& state) {
+    int delimiter = 0;
+    if (state.mode == LexState::RawString) {
+        delimiter = int(delimiters_.indexOf(state.delimiter));
+        if (delimiter < 0) {
+            delimiter = int(delimiters_.size());
+            delimiters_.append(state.delimiter);
+        }
+    }
+    return int(state.mode) | (state.directive ? kDirectiveBit : 0) | (delimiter << kDelimiterShift);
 }
 
 void SourceHighlighter::highlightBlock(const QString& text) {
-    static const QRegularExpression keywords(QStringLiteral(
-        R"(\b(auto|bool|break|case|catch|char|class|const|constexpr|continue|default|delete|do|double|else|)"
-        R"(enum|explicit|false|float|for|if|inline|int|long|namespace|new|nullptr|operator|override|)"
-        R"(private|protected|public|return|short|static|static_cast|struct|switch|template|this|)"
-        R"(throw|true|try|typename|unsigned|using|virtual|void|while)\b)"));
-    static const QRegularExpression numbers(
-        QStringLiteral(R"(\b(0[xX][0-9A-Fa-f']+|\d[\d']*(\.\d*)?([eE][-+]?\d+)?)[uUlLfF]*\b)"));
-    static const QRegularExpression preprocessor(QStringLiteral(R"(^\s*#.*$)"));
-    static const QRegularExpression row(QStringLiteral(R"(\brow::)"));
-    // Strings, characters and comments are found in one pass so that a
-    // quote inside a comment, or // inside a string, is taken as text.
-    static const QRegularExpression literal(QStringLiteral(
-        R"("(?:[^"\\]|\\.)*"?|'(?:[^'\\]|\\.)*'?|//.*$|/\*)"));
+    tokens_.clear();
+    setCurrentBlockState(blockStateOf(lexLine(text, stateOf(previousBlockState()), 0, tokens_)));
 
-    if (row.match(text).hasMatch())
-        overlay(0, text.size(), tableRow_);
-    const QRegularExpressionMatch handler = handlerDefinition().match(text);
-    if (handler.hasMatch()) {
-        overlay(0, text.size(), handlerLine_);
-        overlay(handler.capturedStart(1), handler.capturedLength(1), handlerName_);
-    }
-    apply(keywords, text, keyword_);
-    apply(numbers, text, number_);
-    apply(preprocessor, text, preprocessor_);
-
-    int from = 0;
-    if (previousBlockState() == 1) {
-        const int end = text.indexOf(QStringLiteral("*/"));
-        if (end < 0) {
-            overlay(0, text.size(), comment_);
-            setCurrentBlockState(1);
-            return;
+    const int name = handlerNameOn(tokens_, text, 0);
+    const Band band = Band((holdsRow(tokens_, text) ? RowBand : NoBand) | (name >= 0 ? HandlerBand : NoBand));
+    if (band != NoBand)
+        setFormat(0, int(text.size()), bands_[band]);
+    for (qsizetype k = 0; k < qsizetype(tokens_.size()); ++k) {
+        const Token& t = tokens_[k];
+        Style style = StyleCount;
+        switch (t.kind) {
+        case Token::LineComment:
+        case Token::BlockComment: style = Comment; break;
+        case Token::String:
+        case Token::Char:
+        case Token::RawString: style = String; break;
+        case Token::Number: style = t.directive ? Preprocessor : Number; break;
+        case Token::Punctuation:
+            if (t.directive)
+                style = Preprocessor;
+            break;
+        case Token::Identifier:
+            if (t.directive)
+                style = Preprocessor;
+            else if (k == name)
+                style = HandlerName;
+            else if (isKeyword(QStringView(text).sliced(t.start, t.length)))
+                style = Keyword;
+            break;
         }
-        overlay(0, end + 2, comment_);
-        from = end + 2;
-    }
-    setCurrentBlockState(0);
-    for (auto it = literal.globalMatch(text, from); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        if (m.capturedStart() < from)
-            continue;
-        const QString found = m.captured();
-        if (found == QStringLiteral("/*")) {
-            const int end = text.indexOf(QStringLiteral("*/"), m.capturedEnd());
-            const int stop = end < 0 ? text.size() : end + 2;
-            overlay(m.capturedStart(), stop - m.capturedStart(), comment_);
-            if (end < 0) {
-                setCurrentBlockState(1);
-                return;
-            }
-            from = stop;
-            // Matches that started inside the comment are skipped above.
-            continue;
-        }
-        overlay(m.capturedStart(), m.capturedLength(), found.startsWith(u'/') ? comment_ : string_);
-        from = m.capturedEnd();
-    }
-}
-
-// Adds to what is there, so a table row keeps its background under keywords.
-void SourceHighlighter::overlay(int start, int length, const QTextCharFormat& add) {
-    for (int i = start; i < start + length; ++i) {
-        QTextCharFormat f = format(i);
-        f.merge(add);
-        setFormat(i, 1, f);
-    }
-}
-
-void SourceHighlighter::apply(const QRegularExpression& re, const QString& text, const QTextCharFormat& f) {
-    for (auto it = re.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        overlay(m.capturedStart(), m.capturedLength(), f);
+        if (style != StyleCount && t.length > 0)
+            setFormat(t.start, t.length, formats_[band][style]);
     }
 }
 

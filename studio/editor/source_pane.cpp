@@ -12,7 +12,6 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QListWidget>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyle>
 #include <QShortcut>
@@ -54,37 +53,8 @@ QFont sourceFont() {
 
 } // namespace
 
-QList<HandlerSpan> findHandlers(const QString& source) {
-    QList<HandlerSpan> spans;
-    const QStringList lines = source.split(u'\n');
-    for (int i = 0; i < lines.size(); ++i) {
-        const QRegularExpressionMatch m = handlerDefinition().match(lines[i]);
-        if (!m.hasMatch())
-            continue;
-        // The body ends where its braces balance.
-        int depth = 0;
-        bool opened = false;
-        int last = i;
-        for (int j = i; j < lines.size(); ++j) {
-            for (QChar c : lines[j]) {
-                if (c == u'{') {
-                    ++depth;
-                    opened = true;
-                } else if (c == u'}') {
-                    --depth;
-                }
-            }
-            last = j;
-            if (opened && depth <= 0)
-                break;
-        }
-        spans.append({m.captured(1), i, last});
-    }
-    return spans;
-}
-
-SourcePane::SourcePane(QWidget* parent)
-    : QWidget(parent), handlers_(new QListWidget(this)), notice_(new QLabel(this)), text_(new CodeEditor(this)),
+SourcePane::SourcePane(LearnerStore& store, QWidget* parent)
+    : QWidget(parent), store_(store), handlers_(new QListWidget(this)), notice_(new QLabel(this)), text_(new CodeEditor(this)),
       where_(new QLabel(this)), watch_(new QFileSystemWatcher(this)) {
     handlers_->setObjectName(QStringLiteral("handlers"));
     handlers_->setFlow(QListView::LeftToRight);
@@ -567,7 +537,7 @@ void SourcePane::updateNotice() {
 }
 
 void SourcePane::findSpans() {
-    const QList<HandlerSpan> spans = findHandlers(text_->toPlainText());
+    const QList<HandlerSpan> spans = text_->source()->handlers();
     const bool same = std::equal(spans.begin(), spans.end(), spans_.begin(), spans_.end(),
                                  [](const HandlerSpan& a, const HandlerSpan& b) {
                                      return a.name == b.name && a.firstLine == b.firstLine &&

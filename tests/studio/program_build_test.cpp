@@ -15,8 +15,13 @@
 
 #include <functional>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "build/diagnostics.h"
 #include "build/program_build.h"
+#include "programs/catalogue.h"
 
 namespace {
 
@@ -94,6 +99,36 @@ TEST(CompilerOutput, JsonDiagnosticsSitAtTheirLineAndCharacterColumn) {
     }
 }
 
+// The ';' a line lacks goes after its code: ahead of a comment that ends
+// the line, and past lines that hold only comments.
+TEST(CompilerOutput, AMissingSemicolonGoesAfterTheCodeOfTheLineBefore) {
+    const struct {
+        const char* what;
+        const char* source;
+        int line, column;
+    } cases[] = {
+        {"a comment ends the line", "void f() {\n    x = 1 // the last\n    lblX.Caption = \"\";\n}\n", 2, 10},
+        {"lines of comments between",
+         "void f() {\n    x = 1\n    // one\n    /* two\n       three */\n\n    lblX.Caption = \"\";\n}\n", 2, 10},
+        {"a block comment after the code", "    x = f(1) /* why */\n    lblX.Left = 0;\n", 1, 13},
+    };
+    for (const auto& c : cases) {
+        const QString source = QString::fromUtf8(c.source);
+        // GCC points at lblX, the next line's first token.
+        const QStringList lines = source.split(u'\n');
+        int at = 0;
+        while (at < lines.size() && !lines[at].startsWith(QStringLiteral("    lblX"))) ++at;
+        ASSERT_LT(at, lines.size()) << c.what;
+        const QByteArray json = "[{\"kind\": \"error\", \"message\": \"expected ';' before 'lblX'\", \"locations\": "
+                                "[{\"caret\": {\"file\": \"p.cpp\", \"line\": " + QByteArray::number(at + 1) +
+                                ", \"byte-column\": 5, \"column\": 5}}]}]\n";
+        const QList<Diagnostic> found = studio::parseCompilerOutput(json, QStringLiteral("p.cpp"), source);
+        ASSERT_EQ(found.size(), 1) << c.what;
+        EXPECT_EQ(found[0].line, c.line) << c.what;
+        EXPECT_EQ(found[0].column, c.column) << c.what;
+    }
+}
+
 TEST(CompilerOutput, LinkerLinesAreDiagnosticsWithoutALine) {
     const QList<Diagnostic> all =
         studio::parseCompilerOutput(readFile(kSourceDir + QStringLiteral("/tests/studio/link.txt")), QString(), QString());
@@ -109,11 +144,17 @@ TEST(CompilerOutput, LinkerLinesAreDiagnosticsWithoutALine) {
 // ---- which message gets which explanation ----
 
 TEST(Explanations, EachMistakeIsExplainedByItsOwnMessageAndNothingElseIs) {
-    enum Which { None, Semicolon, Brace, Undeclared, NoMember, NotMember, NoType, TextForNumber, NoMainForm, Undefined };
+    // The words that tell one hint from another.
+    enum Which {
+        None, Semicolon, Brace, ExtraBrace, Paren, ExtraParen, Undeclared, NoMember, NotMember, NoType, TextForNumber,
+        NumberForText, Join, Compare, Condition, Chinese, NoMainForm, Undefined, Unused, Arguments, Value
+    };
     const QMap<Which, QString> marks = {
-        {Semicolon, "分号"}, {Brace, "右花括号"}, {Undeclared, "这个名字没有定义"}, {NoMember, "没有这个名字的属性"},
-        {NotMember, "这里面没有"}, {NoType, "类型名"}, {TextForNumber, "要的是数字"},
-        {NoMainForm, "FORMS_MAIN_FORM"}, {Undefined, "链接时找不到"}};
+        {Semicolon, "少了分号"}, {Brace, "少了右花括号"}, {ExtraBrace, "多了一个右花括号"}, {Paren, "少了右圆括号"},
+        {ExtraParen, "多了一个右圆括号"}, {Undeclared, "这个名字没有定义"}, {NoMember, "属性或方法"},
+        {NotMember, "这里面没有"}, {NoType, "类型名"}, {TextForNumber, "要的是数字"}, {NumberForText, "要的是文字"},
+        {Join, "+ 连起来"}, {Compare, "不能直接比较"}, {Condition, "比较要用 =="}, {Chinese, "中文标点"},
+        {NoMainForm, "FORMS_MAIN_FORM"}, {Undefined, "链接时找不到"}, {Unused, "没有用到"}, {Arguments, "参数太"}, {Value, "少了一个值"}};
     const std::pair<const char*, Which> cases[] = {
         {"expected ';' before 'lblX'", Semicolon},
         {"expected ';' before '}' token", Semicolon},
@@ -121,10 +162,12 @@ TEST(Explanations, EachMistakeIsExplainedByItsOwnMessageAndNothingElseIs) {
         {"expected ';' after class definition", Semicolon},
         {"expected ',' or ';' before 'int'", Semicolon},
         {"expected ‘;’ before ‘lblX’", Semicolon},  // a UTF-8 locale's quotes
-        {"expected ')' before ';' token", None},
-        {"expected primary-expression before ';' token", None},
+        {"expected ';' before '\\U0000ff1b'", Chinese},  // a Chinese semicolon, as GCC writes it
+        {"expected ')' before ';' token", Paren},
+        {"expected primary-expression before ';' token", Value},
         {"expected '}' at end of input", Brace},
-        {"expected '}' before 'else'", None},
+        {"expected '}' before 'else'", Brace},
+        {"expected declaration before '}' token", ExtraBrace},
         {"'lbX' was not declared in this scope; did you mean 'lblX'?", Undeclared},
         {"'Foo' was not declared in this scope", Undeclared},
         {"'class forms::Label' has no member named 'Captoin'; did you mean 'Caption'?", NoMember},
@@ -132,11 +175,12 @@ TEST(Explanations, EachMistakeIsExplainedByItsOwnMessageAndNothingElseIs) {
         {"'Lable' does not name a type; did you mean 'Label'?", NoType},
         {"invalid conversion from 'const char*' to 'int'", TextForNumber},
         {"invalid conversion from 'const char*' to 'int16_t' {aka 'short int'}", TextForNumber},
-        {"invalid conversion from 'int' to 'const char*'", None},
+        {"invalid conversion from 'int' to 'const char*'", NumberForText},
         {"cannot convert 'std::string' {aka 'std::__cxx11::basic_string<char>'} to 'float' in initialization", TextForNumber},
         {"cannot convert 'const char*' to 'double' in assignment", TextForNumber},
         {"cannot convert 'forms::Picture' to 'float' in initialization", None},
-        {"cannot convert 'double' to 'std::string'", None},
+        {"cannot convert 'double' to 'std::string'", NumberForText},
+        {"conversion from 'int' to non-scalar type 'std::string' {aka 'std::__cxx11::basic_string<char>'} requested", NumberForText},
         {"no match for 'operator=' (operand types are 'forms::Property<float, forms::detail::Prop::Left>' and 'const char [4]')",
          TextForNumber},
         {"no match for 'operator=' (operand types are 'forms::Property<float, forms::detail::Prop::Width>' and "
@@ -145,18 +189,32 @@ TEST(Explanations, EachMistakeIsExplainedByItsOwnMessageAndNothingElseIs) {
         {"no match for 'operator=' (operand types are 'forms::Property<short int, forms::detail::Prop::Interval>' and "
          "'const char [5]')",
          TextForNumber},
-        {"no match for 'operator=' (operand types are 'forms::Property<bool, forms::detail::Prop::Visible>' and "
-         "'const char*')",
+        {"no match for 'operator=' (operand types are 'forms::Property<float, forms::detail::Name<5>{\"Left\"}>' and "
+         "'forms::Property<std::__cxx11::basic_string<char>, forms::detail::Name<8>{\"Caption\"}>')",
          TextForNumber},
+        {"no match for 'operator=' (operand types are 'forms::Property<std::__cxx11::basic_string<char>, "
+         "forms::detail::Name<8>{\"Caption\"}>' and 'float')",
+         NumberForText},
         {"no match for 'operator=' (operand types are 'forms::Property<std::__cxx11::basic_string<char>, "
          "forms::detail::Prop::Caption>' and 'forms::Picture')",
          None},
         {"no match for 'operator=' (operand types are 'forms::Property<float, forms::detail::Prop::Left>' and 'forms::Picture')",
          None},
-        {"unused variable 'n'", None},
-        {"control reaches end of non-void function", None},
+        {"no match for 'operator+' (operand types are 'const char [2]' and 'forms::Property<float, forms::detail::Name<5>{\"Left\"}>')",
+         Join},
+        {"invalid operands of types 'const char [5]' and 'const double' to binary 'operator+'", Join},
+        {"no match for 'operator==' (operand types are 'forms::Property<std::__cxx11::basic_string<char>, "
+         "forms::detail::Name<8>{\"Caption\"}>' and 'int')",
+         Compare},
+        {"suggest parentheses around assignment used as truth value", Condition},
+        {"too few arguments to function 'int forms::ShowMessage(const std::string&, int, const std::string&)'", Arguments},
+        {"unused variable 'n'", Unused},
+        {"comparison of integer expressions of different signedness: 'int' and 'unsigned int'", None},
         {"/usr/bin/ld: main.cpp:4: error: undefined reference to 'forms::CreateMainForm()'", NoMainForm},
         {"main.cpp:(.text+0x5): undefined reference to `Draw()'", Undefined},
+        // mold, the learner's linker where it is installed, says it its own way.
+        {"mold: error: undefined symbol: forms::CreateMainForm()", NoMainForm},
+        {"mold: error: undefined symbol: Draw()", Undefined},
         {"collect2: error: ld returned 1 exit status", None},
     };
     for (const auto& [message, which] : cases) {
@@ -227,7 +285,7 @@ TEST(UnconnectedHandlers, EveryProgramConnectsEveryHandler) {
             ++checked;
         }
     }
-    EXPECT_EQ(checked, 11);
+    EXPECT_EQ(checked, static_cast<int>(studio::catalogue.size()));
 }
 
 // ---- real builds ----
@@ -323,15 +381,25 @@ TEST_F(RealBuild, HelloBuildsRunsAndComesFromTheCacheWhenUnchanged) {
     EXPECT_EQ(buildAndWait(builder, source, out).outcome, Outcome::Built);
 }
 
-TEST_F(RealBuild, ACachedExecutableThatIsNoLongerTheOneBuiltIsBuiltAgain) {
+TEST_F(RealBuild, ACacheEntryThatIsNoLongerWhatWasBuiltIsBuiltAgain) {
     const QString folder = copyProgram(QStringLiteral("welcome"), temp);
     const QString source = folder + QStringLiteral("/welcome.cpp");
+    // A warning, so that the build has a log to keep.
+    QByteArray text = readFile(source);
+    text.replace("EndProgram(); }", "int unused = 0; EndProgram(); }");
+    writeFile(source, text);
     const QString out = temp.filePath(QStringLiteral("out"));
     ProgramBuilder builder(toolchain);
     const BuildResult first = buildAndWait(builder, source, out);
     ASSERT_EQ(first.outcome, Outcome::Built) << first.compilerOutput.toStdString();
+    ASSERT_TRUE(first.compilerOutput.contains(QStringLiteral("unused"))) << first.compilerOutput.toStdString();
     const QByteArray built = readFile(first.executable);
     ASSERT_GT(built.size(), 1000);
+    const auto log = [](const QString& exe) { return exe + QStringLiteral(".log"); };
+    const auto keyLines = [](const QString& exe, int lines) {
+        const QByteArray entry = readFile(exe + QStringLiteral(".key"));
+        writeFile(exe + QStringLiteral(".key"), entry.split('\n').mid(0, lines).join('\n') + '\n');
+    };
     const struct {
         const char* what;
         std::function<void(const QString&)> damage;
@@ -349,6 +417,10 @@ TEST_F(RealBuild, ACachedExecutableThatIsNoLongerTheOneBuiltIsBuiltAgain) {
              const QByteArray entry = readFile(exe + QStringLiteral(".key"));
              writeFile(exe + QStringLiteral(".key"), entry.left(entry.indexOf('\n')));
          }},
+        // The entry is written without waiting for the disk: a crash can cut any of it.
+        {"its key entry without the log's stamp", [&](const QString& exe) { keyLines(exe, 2); }},
+        {"its log cut short", [&](const QString& exe) { QFile(log(exe)).resize(QFileInfo(log(exe)).size() / 2); }},
+        {"its log removed", [&](const QString& exe) { QFile::remove(log(exe)); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -357,6 +429,7 @@ TEST_F(RealBuild, ACachedExecutableThatIsNoLongerTheOneBuiltIsBuiltAgain) {
         const BuildResult again = buildAndWait(builder, source, out);
         ASSERT_EQ(again.outcome, Outcome::Built) << again.compilerOutput.toStdString();
         EXPECT_EQ(readFile(again.executable).size(), built.size());
+        EXPECT_EQ(again.compilerOutput, first.compilerOutput);
         EXPECT_EQ(runWithSnapshot(again, temp.filePath(QStringLiteral("hello.png"))), 0);
     }
     // An executable whose mode lost its x bit is no program to start either.
@@ -400,7 +473,7 @@ TEST_F(RealBuild, TheLiveCompilerGivesEachMistakeItsExplanation) {
     const Case cases[] = {
         {"a text for a number", "EndProgram();", "Command1.Left = \"abc\";", "要的是数字"},
         {"a misspelt control", "EndProgram();", "Labell.Caption = \"x\";", "这个名字没有定义"},
-        {"a misspelt property", "EndProgram();", "Command1.Captoin = \"x\";", "没有这个名字的属性"},
+        {"a misspelt property", "EndProgram();", "Command1.Captoin = \"x\";", "属性或方法"},
         {"a missing brace", "FORMS_MAIN_FORM(Form1)", "void Extra() {", "右花括号"},
     };
     const QString out = temp.filePath(QStringLiteral("out"));
@@ -463,19 +536,28 @@ TEST_F(RealBuild, ACancelledBuildLeavesNothingAStartWouldTake) {
     const QString source = folder + QStringLiteral("/welcome.cpp");
     const QString out = temp.filePath(QStringLiteral("out"));
     ProgramBuilder builder(toolchain);
-    // A successful build first, then a changed source whose build is cancelled.
+    // A successful build first, then a changed source whose build is cancelled
+    // while the compiler waits on a header that is a pipe nobody writes to.
     ASSERT_EQ(buildAndWait(builder, source, out).outcome, Outcome::Built);
     QByteArray text = readFile(source);
     text.replace("退出", "再见");
-    writeFile(source, text);
+    const QString stall = folder + QStringLiteral("/stall.h");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(stall).constData(), 0600), 0);
+    writeFile(source, "#include \"stall.h\"\n" + text);
     QList<BuildResult> reports;
     builder.onFinished = [&](const BuildResult& r) { reports.append(r); };
     builder.build(source, out);
     ASSERT_TRUE(builder.running());
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // The compiler has reached the header when the pipe has a reader; the
+    // end held open here keeps it waiting.
+    int writer = -1;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        writer = ::open(QFile::encodeName(stall).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return writer >= 0;
+    }, 60'000));
+    EXPECT_TRUE(builder.running());
     builder.cancel();
+    ::close(writer);
     EXPECT_FALSE(builder.running());
     QCoreApplication::processEvents();
     ASSERT_EQ(reports.size(), 1);
@@ -485,6 +567,7 @@ TEST_F(RealBuild, ACancelledBuildLeavesNothingAStartWouldTake) {
     QTest::qWait(1500);
     EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".part")), QStringList());
     // The changed source is not the old executable's: it is built, not taken from the cache.
+    writeFile(source, text);
     EXPECT_EQ(buildAndWait(builder, source, out).outcome, Outcome::Built);
 }
 

@@ -1,3 +1,4 @@
+#include "programs/catalogue.h"
 #include "studio_window.h"
 #include "editor/source_pane.h"
 
@@ -159,7 +160,7 @@ TEST_F(ProgramListTest, AProgramWhoseBuildFailedIsListedAsNotBuiltWithItsError) 
         EXPECT_EQ(item->foreground(0).color(), grey);
         EXPECT_EQ(item->foreground(1).color(), grey);
         EXPECT_FALSE(w.startButton()->isEnabled());
-        EXPECT_FALSE(w.startItem(item));
+        EXPECT_FALSE(w.programList()->start(item));
     }
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("hello.ran"))));
 
@@ -186,7 +187,7 @@ TEST(ProgramList, EmptyDirectorySaysNothingIsBuilt) {
     EXPECT_EQ(line->text(0), studio::nothingBuiltText());
     EXPECT_FALSE(line->flags() & Qt::ItemIsSelectable);
     EXPECT_FALSE(w.startButton()->isEnabled());
-    EXPECT_FALSE(w.startItem(line));
+    EXPECT_FALSE(w.programList()->start(line));
 }
 
 TEST(ProgramList, EveryCatalogueEntryHasAnIcon) {
@@ -208,7 +209,18 @@ TEST(ProgramList, EveryCatalogueEntryHasAnIcon) {
 // The studio carries each program's source as the build found it, so what
 // it shows is the code that runs.
 TEST(ProgramList, EveryCatalogueEntryCarriesTheSourceItWasBuiltFrom) {
-    ASSERT_EQ(studio::catalogue.size(), 11u);
+    // Every folder of programs/ that holds a program is in the catalogue, once.
+    QStringList folders;
+    const QDir programs(QStringLiteral(FORMS_PROGRAMS_DIR));
+    for (const QString& folder : programs.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+        if (!QDir(programs.filePath(folder)).entryList({QStringLiteral("*.cpp")}, QDir::Files).isEmpty())
+            folders.append(folder);
+    QStringList catalogued;
+    for (const auto& entry : studio::catalogue)
+        catalogued.append(QString::fromUtf8(entry.folder));
+    catalogued.sort();
+    ASSERT_FALSE(folders.isEmpty());
+    EXPECT_EQ(catalogued, folders);
     for (const auto& entry : studio::catalogue) {
         SCOPED_TRACE(entry.executable);
         QFile embedded(QString::fromUtf8(entry.source));
