@@ -37,9 +37,14 @@ set(FORMS_STUDIO_INSTALLED_CONF ${conf_from_launcher}/forms-toolchain.conf CACHE
 # -O0 here, and the programs' counting loops run at a sensible speed.
 set(FORMS_STUDIO_FLAGS -std=c++20 -O1 -pipe -Wall -Wextra)
 set(FORMS_STUDIO_LINK_FLAGS "")
-# gold links a learner's program in a sixth of the time of the default linker.
+# mold links a learner's program in a tenth of the time of the default
+# linker, gold in a sixth; the studio falls back itself should the one named
+# here be gone (studio/build/program_build.cpp).
+find_program(FORMS_MOLD_LINKER ld.mold)
 find_program(FORMS_GOLD_LINKER ld.gold)
-if(FORMS_GOLD_LINKER)
+if(FORMS_MOLD_LINKER)
+  list(APPEND FORMS_STUDIO_LINK_FLAGS -fuse-ld=mold)
+elseif(FORMS_GOLD_LINKER)
   list(APPEND FORMS_STUDIO_LINK_FLAGS -fuse-ld=gold)
 endif()
 if(FORMS_SANITIZE)

@@ -34,3 +34,19 @@ add_test(NAME desktop.broken_program
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/desktop/broken_program_test.sh ${CMAKE_SOURCE_DIR})
 set_tests_properties(desktop.broken_program PROPERTIES
   LABELS "desktop;rebuild" TIMEOUT 600 ENVIRONMENT "${FORMS_TEST_ENV};CMAKE_BUILD_PARALLEL_LEVEL=6")
+
+# What ./launch builds, read from the build's plan: Ninja's only.
+if(CMAKE_GENERATOR STREQUAL "Ninja")
+  get_property(forms_examples GLOBAL PROPERTY FORMS_EXAMPLES)
+  set(launch_files $<TARGET_FILE:forms-studio>)
+  foreach(program IN LISTS forms_programs forms_examples)
+    list(APPEND launch_files $<TARGET_FILE:${program}>)
+  endforeach()
+  if(TARGET forms_toolchain)
+    list(APPEND launch_files $<TARGET_FILE:forms_shared> $<TARGET_FILE:forms_main>
+         ${CMAKE_BINARY_DIR}/toolchain/pch/forms/forms.h.gch)
+  endif()
+  add_test(NAME desktop.launch_target
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/desktop/launch_target_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR} ${launch_files})
+  set_tests_properties(desktop.launch_target PROPERTIES LABELS desktop TIMEOUT 60)
+endif()

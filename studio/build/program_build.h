@@ -54,6 +54,10 @@ struct BuildResult {
     QList<Diagnostic> diagnostics;  // the studio's errors found before compiling, the compiler's and the linker's, then the studio's warnings
     QStringList command;     // the compiler and its arguments
     qint64 milliseconds = 0;
+    // When the compiler was seen to start and to end, on the steady clock in
+    // nanoseconds (0 when no compiler ran): what a build spends around it.
+    qint64 compilerStarted = 0;
+    qint64 compilerEnded = 0;
 
     bool ready() const { return outcome == Outcome::Built || outcome == Outcome::Cached; }
     bool hasErrors() const;

@@ -43,7 +43,7 @@ link="$(dpkg-deb --contents "$deb" | grep ' \./usr/bin/forms-studio' || true)"
     fail "forms-studio is not a relative link to the studio: $link"
 
 dpkg-deb --field "$deb" Package Version Maintainer Depends >"$scratch/fields"
-for dependency in libqt6widgets6 libqt6gui6 libqt6core6 fonts-arphic-uming g++ gdb; do
+for dependency in libqt6widgets6 libqt6gui6 libqt6core6 fonts-arphic-uming g++ mold gdb; do
     grep -q "^Depends:.*$dependency" "$scratch/fields" || fail "the package does not depend on $dependency"
 done
 grep -q '^Maintainer: .' "$scratch/fields" || fail "the package names no maintainer"
