@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <ostream>
+
 #include "designer/form_design.h"
 
 namespace designer_test {
@@ -40,6 +42,9 @@ inline QList<ProgramFile> programFiles() {
         files.append({p, QFileInfo(p).dir().dirName(), readText(p)});
     return files;
 }
+
+// A test's parameter by its folder's name.
+inline void PrintTo(const ProgramFile& p, std::ostream* os) { *os << p.name.toStdString(); }
 
 // Lumidrome's table is made partly by functions: it stays read-only.
 inline bool builtByFunctions(const ProgramFile& p) { return p.name == QStringLiteral("screen_demo"); }
