@@ -4,6 +4,7 @@
 #include "designer/literals.h"
 #include "designer/row_writer.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -961,6 +962,19 @@ DesignChange FormDesign::rename(int r, const QString& name) const {
     const QString problem = nameProblem(name, r);
     if (!problem.isEmpty())
         return refused(problem);
+    // Its handlers get the new name too: none may meet a name the program has (a kept handler).
+    if (r > 0) {
+        const CodeTokens t(table_.source());
+        for (const HandlerDefinition& h : table_.formClass.handlers) {
+            if (!h.name.startsWith(old + u'_'))
+                continue;
+            const QString renamed = name + h.name.mid(old.size());
+            for (int k = 0; k < t.size(); ++k)
+                if (t.isName(k) && t.text(k) == renamed)
+                    return refused(QStringLiteral("程序里第 %1 行已经有 %2：%3 改名后会和它重名")
+                                       .arg(t.lineOf(k) + 1).arg(renamed, h.name));
+        }
+    }
     Draft d(text(), *shapes_);
     DesignChange c;
     if (r == 0) {
@@ -1256,26 +1270,48 @@ DesignChange FormDesign::setMenu(const QList<MenuEntry>& entries) const {
     if (!shape)
         return refused(QStringLiteral("运行库没有菜单的行"));
     const QList<MenuEntry> old = menu();
-    // Check the names: C++ names, each (name, index) once, none another control's.
+    // The runtime's menus: a title on the bar first, each item under the title above it.
+    if (!entries.isEmpty() && entries.front().level != 0)
+        return refused(QStringLiteral("菜单的第一项要是菜单栏上的标题（级别 0）"));
     QList<ControlId> ids;
+    QHash<QString, QString> renamed; // old name → new name
     for (const MenuEntry& e : entries) {
+        if (e.level != 0 && e.level != 1)
+            return refused(QStringLiteral("%1 的级别只能是 0（菜单栏上的标题）或 1（标题下的一项）").arg(e.name));
+        if (e.level == 0 && e.separator())
+            return refused(QStringLiteral("分隔线只能放在标题下面"));
+        if (e.row >= 0 && (e.row >= table_.rows.size() || !table_.rows[e.row].isMenu()))
+            return refused(QStringLiteral("%1 不是菜单里的一项").arg(e.name));
         const ControlId id{e.name, e.index};
         if (ids.contains(id))
             return refused(QStringLiteral("菜单里有两项都叫 %1").arg(joinNames({id})));
         ids.append(id);
-        const int own = e.row >= 0 ? e.row : table_.rowOf(e.name, e.index);
-        const int mine = own >= 0 && own < table_.rows.size() && table_.rows[own].isMenu() ? own : -1;
-        bool renamedAway = false; // its name belongs to a menu row being renamed in this edit
-        for (const MenuEntry& o : entries)
-            if (o.row >= 0 && o.row < table_.rows.size() && table_.rows[o.row].name() == e.name && o.name != e.name)
-                renamedAway = true;
-        QString problem = nameProblem(e.name, mine);
-        if (!problem.isEmpty() && mine < 0) {
-            const int same = table_.rowsNamed(e.name).isEmpty() ? -1 : table_.rowsNamed(e.name).front();
-            if (same >= 0 && table_.rows[same].isMenu())
-                problem.clear(); // an element of a menu array
+        if (e.row >= 0 && table_.rows[e.row].name() != e.name) {
+            const QString old = table_.rows[e.row].name();
+            if (renamed.contains(old) && renamed.value(old) != e.name)
+                return refused(QStringLiteral("控件数组 %1 的各项要改成同一个名字").arg(old));
+            renamed.insert(old, e.name);
         }
-        if (!problem.isEmpty() && !renamedAway)
+    }
+    QList<int> keptRows;
+    for (const MenuEntry& e : entries)
+        if (e.row >= 0)
+            keptRows.append(e.row);
+    for (const MenuEntry& e : entries) {
+        if (e.row >= 0 && table_.rows[e.row].name() == e.name)
+            continue;
+        QString problem = nameProblem(e.name, e.row);
+        // Taken only by menu rows this change deletes, or by the other elements of a menu array: free.
+        const QList<int> holders = table_.rowsNamed(e.name);
+        const bool freed = !holders.isEmpty() && std::all_of(holders.begin(), holders.end(), [&](int h) {
+            return table_.rows[h].isMenu() && (!keptRows.contains(h) || (e.index != kNoIndex && table_.rows[h].index() != kNoIndex &&
+                                                                         !renamed.contains(e.name)));
+        });
+        if (!problem.isEmpty() && freed && problem.startsWith(QStringLiteral("已经有一个控件")))
+            problem.clear();
+        if (!problem.isEmpty() && renamed.contains(e.name))
+            problem = QStringLiteral("%1 这个名字要先空出来：请分两次改名").arg(e.name);
+        if (!problem.isEmpty())
             return refused(problem);
     }
     Draft d(text(), *shapes_);
@@ -1283,10 +1319,7 @@ DesignChange FormDesign::setMenu(const QList<MenuEntry>& entries) const {
     for (const MenuEntry& e : entries)
         if (e.row >= 0 && e.row < table_.rows.size() && table_.rows[e.row].isMenu() && table_.rows[e.row].name() != e.name)
             renameStep(d, table_.rows[e.row].name(), e.name);
-    QList<int> kept;
-    for (const MenuEntry& e : entries)
-        if (e.row >= 0)
-            kept.append(e.row);
+    const QList<int>& kept = keptRows;
     QStringList goneNames;
     {
         QList<int> going;

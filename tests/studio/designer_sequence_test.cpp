@@ -1,6 +1,6 @@
 // A seeded random sequence of the designer's changes on each program:
 // place, move, size, set a field, rename, delete, copy and paste, front to
-// back, tab order, a handler, undo and redo. After every step the table
+// back, tab order, a handler, the menu as a list, undo and redo. After every step the table
 // still reads, the change did what it says, undo gives back the text before
 // byte for byte, and no edit reaches outside the table, the form class's
 // members and constructor and the names the change renames. At the end the
@@ -41,17 +41,17 @@ int envNumber(const char* name, int fallback) {
 // One step: what it is, and random numbers it picks its control and values by
 // when it runs, so that a sequence with steps left out still makes sense.
 struct Step {
-    enum Kind { Place, Move, Size, Field, Rename, Delete, Paste, Order, Tabs, Handler, Undo, Redo, Kinds };
+    enum Kind { Place, Move, Size, Field, Rename, Delete, Paste, Order, Tabs, Handler, Menu, Undo, Redo, Kinds };
     Kind kind;
     quint32 a, b, c, d;
 };
 
 const char* kKindNames[] = {"place", "move", "size", "field", "rename", "delete", "paste",
-                            "order", "tabs",  "handler", "undo", "redo"};
+                            "order", "tabs",  "handler", "menu", "undo", "redo"};
 
 QList<Step> randomSteps(std::mt19937& random, int count) {
     // Changes far more often than undo and redo.
-    const int weights[] = {4, 4, 3, 4, 2, 2, 3, 1, 1, 2, 2, 1};
+    const int weights[] = {4, 4, 3, 4, 2, 2, 3, 1, 1, 2, 2, 2, 1};
     std::discrete_distribution<int> pick(std::begin(weights), std::end(weights));
     QList<Step> steps;
     for (int i = 0; i < count; ++i)
@@ -244,6 +244,11 @@ QStringList differences(const FormDesign& model, const QList<BuiltControl>& buil
                                !row.value(u"Stretch").boolean;
             if ((p.key() == u"Width" || p.key() == u"Height") && (row.value(u"AutoSize").boolean || image))
                 continue;
+            // Two readings of a menu row the runtime takes from the toolkit's action,
+            // left out here: a hidden item reads Enabled False, a separator's Caption "".
+            if (row.isMenu() && ((p.key() == u"Enabled" && !row.value(u"Visible").boolean) ||
+                                 (p.key() == u"Caption" && row.value(u"Caption").text == u"-")))
+                continue;
             const QJsonObject shown = p.value().toObject();
             const double number = shown.value(QStringLiteral("number")).toDouble();
             const QString text = shown.value(QStringLiteral("text")).toString();
@@ -416,8 +421,10 @@ private:
             renames = {old, name};
             change = design_.rename(r, name);
             expect = [=, this](const FormDesign& next) {
-                if (next.table().rowsNamed(name).size() != count || !next.table().rowsNamed(old).isEmpty())
+                if (next.table().rowsNamed(name).size() != count || (old != name && !next.table().rowsNamed(old).isEmpty()))
                     fail(QStringLiteral("%1 is not renamed to %2").arg(old, name));
+                if (old == name && !change.edits.isEmpty())
+                    fail(QStringLiteral("a rename to its own name changed the text"));
             };
             break;
         }
@@ -509,6 +516,64 @@ private:
                     fail(QStringLiteral("%1 is not written and bound").arg(name));
                 if (change.cursor < 0 || change.cursor != cls.handler(name)->bodyOpen + 1)
                     fail(QStringLiteral("the cursor is not in %1").arg(name));
+            };
+            break;
+        }
+        case Step::Menu: {
+            QList<MenuEntry> menu = design_.menu();
+            const int n = int(menu.size());
+            const int at = n == 0 ? 0 : int(s.c % quint32(n));
+            switch (s.b % 5) {
+            case 0: {
+                MenuEntry e;
+                e.name = QStringLiteral("Mnu%1").arg(s.c % 1000);
+                e.level = n == 0 || s.d % 5 == 0 ? 0 : 1;
+                e.caption = e.level == 1 && s.d % 4 == 1 ? QStringLiteral("-") : QStringLiteral("菜单(&%1)").arg(QChar(u'A' + s.d % 26));
+                e.checked = e.level == 1 && s.d % 3 == 0;
+                menu.insert(n == 0 ? 0 : at + 1, e);
+                what += QStringLiteral(" with %1 added").arg(e.name);
+                break;
+            }
+            case 1: {
+                if (n == 0)
+                    return out_.log.append(what + QStringLiteral(": no menu"));
+                const ControlMember* m = t.formClass.memberOf(menu[at].name);
+                if (usedElsewhere(t, m ? m->member : QString()))
+                    return out_.log.append(what + QStringLiteral(": the code names %1").arg(menu[at].name));
+                what += QStringLiteral(" without %1").arg(menu[at].name);
+                menu.removeAt(at);
+                break;
+            }
+            case 2:
+                if (n == 0)
+                    return out_.log.append(what + QStringLiteral(": no menu"));
+                renames = {menu[at].name, QStringLiteral("Mnu%1").arg(s.d % 1000)};
+                what += QStringLiteral(" with %1 renamed %2").arg(renames[0], renames[1]);
+                for (MenuEntry& e : menu)
+                    if (e.name == renames[0])
+                        e.name = renames[1];
+                break;
+            case 3:
+                if (n < 3)
+                    return out_.log.append(what + QStringLiteral(": too short to turn round"));
+                what += QStringLiteral(" with %1 moved").arg(menu[1 + at % (n - 1)].name);
+                menu.move(1 + at % (n - 1), 1 + int(s.d % quint32(n - 1)));
+                break;
+            default:
+                if (n == 0)
+                    return out_.log.append(what + QStringLiteral(": no menu"));
+                what += QStringLiteral(" with %1 switched").arg(menu[at].name);
+                (s.d % 3 == 0 ? menu[at].checked : s.d % 3 == 1 ? menu[at].enabled : menu[at].visible) ^= true;
+            }
+            change = design_.setMenu(menu);
+            for (MenuEntry& e : menu)
+                e.row = -1;
+            expect = [=, this](const FormDesign& next) {
+                QList<MenuEntry> now = next.menu();
+                for (MenuEntry& e : now)
+                    e.row = -1;
+                if (now != menu)
+                    fail(QStringLiteral("the menu is not the list it was given"));
             };
             break;
         }

@@ -376,6 +376,13 @@ TEST(DesignerOperations, RenameCarriesTheNameThroughTheRowsMemberHandleLinesHand
     }
     for (const char* part : {"表里的 10 行", "成员 Digit", "1 行 Handle", "Number_Click → Digit_Click"})
         EXPECT_TRUE(c.summary.contains(QString::fromUtf8(part))) << str(c.summary);
+    // A handler kept from a deleted control keeps its name from another's handler.
+    FormDesign kept = program("welcome");
+    kept.apply(kept.place(QStringLiteral("CommandButton"), {0, 0}));
+    kept.apply(kept.addHandler(kept.rowOf({QStringLiteral("Command2"), -1})));
+    kept.apply(kept.remove({kept.rowOf({QStringLiteral("Command2"), -1})}));
+    const DesignChange clash = kept.rename(kept.rowOf({QStringLiteral("Command1"), -1}), QStringLiteral("Command2"));
+    EXPECT_TRUE(clash.error.contains(QStringLiteral("Command2_Click"))) << str(clash.error);
     // And back: the same bytes.
     FormDesign renamed(text);
     const DesignChange back = renamed.rename(renamed.rowOf({QStringLiteral("Digit"), 3}), QStringLiteral("Number"));
@@ -595,8 +602,25 @@ TEST(DesignerOperations, TheMenuIsEditedAsAList) {
     EXPECT_TRUE(d.menu()[1].checked);
     EXPECT_TRUE(d.text().contains(QStringLiteral("Menu& mnuLoad = Get<Menu>(\"mnuLoad\");")));
     EXPECT_FALSE(d.text().contains(QStringLiteral("mnuSep")));
-    // Two items of one name refuse.
-    EXPECT_FALSE(d.setMenu({next[0], next[0]}).ok());
+    // What the runtime would not build, refused with its reason.
+    const QList<MenuEntry> now = d.menu();
+    const struct {
+        QList<MenuEntry> entries;
+        const char* says;
+    } refusals[] = {
+        {{now[0], now[0]}, "两项都叫"},
+        {{now[1], now[0]}, "第一项要是菜单栏上的标题"},
+        {{now[0], {-1, QStringLiteral("mnuDeep"), -1, QStringLiteral("深"), 2}}, "级别只能是"},
+        {{{-1, QStringLiteral("mnuLine"), -1, QStringLiteral("-"), 0}}, "分隔线"},
+        {{now[0], {now[1].row, QStringLiteral("Label1"), -1, now[1].caption, 1}}, "已经有一个控件叫 Label1"},
+        {{now[0], {now[1].row, now[2].name, -1, now[1].caption, 1}, {now[2].row, now[1].name, -1, now[2].caption, 1}},
+         "分两次"},
+    };
+    for (const auto& r : refusals) {
+        const DesignChange refused = d.setMenu(r.entries);
+        EXPECT_TRUE(refused.error.contains(QString::fromUtf8(r.says))) << r.says << ": " << str(refused.error);
+        EXPECT_TRUE(refused.edits.isEmpty());
+    }
 }
 
 } // namespace
