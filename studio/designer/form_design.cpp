@@ -1127,7 +1127,8 @@ DesignChange FormDesign::paste(const DesignClip& clip, bool asElements) const {
                 spelled = spellValue(t2, f, it->value);
             fields.append({f.name, spelled});
         }
-        int after = lastControlRow(t2, shape->field(u"Level") >= 0);
+        // An element after the last of its array, a new control after the last control.
+        int after = element ? 0 : lastControlRow(t2, shape->field(u"Level") >= 0);
         if (element)
             for (int r : t2.rowsNamed(name))
                 after = std::max(after, r);

@@ -28,6 +28,10 @@
 //   with snap() before setPlaces().
 // - Timers and other rows without a place (no Left/Top) have no position
 //   in the table: a view shows them where it likes (place() is invalid).
+//   An image with a picture is drawn at its picture's size whatever its row
+//   says; the runtime that draws the form shows the truth.
+// - A new control goes onto the form; where rows have a Container field,
+//   setField(Container) puts it into a box, its place then measured from it.
 
 #include "designer/form_table.h"
 #include "designer/text_edits.h"

@@ -439,6 +439,10 @@ TEST(DesignerOperations, PasteMakesANewControlOrAnElementOfItsArray) {
     FormDesign d2(two);
     const DesignChange third = d2.paste(d2.copy({d2.rowOf({QStringLiteral("cmdOk"), 1})}), true);
     EXPECT_EQ(third.made, (QList<ControlId>{{QStringLiteral("cmdOk"), 2}}));
+    // Elements stand together, after the last of their array.
+    const FormDesign d3(after(d2, third));
+    EXPECT_EQ(d3.rowOf({QStringLiteral("cmdOk"), 1}), d3.rowOf({QStringLiteral("cmdOk"), 0}) + 1);
+    EXPECT_EQ(d3.rowOf({QStringLiteral("cmdOk"), 2}), d3.rowOf({QStringLiteral("cmdOk"), 1}) + 1);
 }
 
 TEST(DesignerOperations, FrontToBackAndTabOrderMoveRowsAndNumberThem) {
