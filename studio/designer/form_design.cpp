@@ -1248,7 +1248,11 @@ DesignChange FormDesign::addHandler(int r, const QString& wanted) const {
     if (r > 0) {
         const bool array = row.index() != kNoIndex;
         addMemberStep(d, row.name(), *row.shape, array);
-        member = d.table().formClass.memberOf(row.name())->member;
+        const ControlMember* m = d.table().formClass.memberOf(row.name());
+        if (!m)
+            return d.table().readable() ? refused(QStringLiteral("窗体类里没有 %1 的成员，处理程序连不上").arg(row.name()))
+                                        : finish(text(), d, {});
+        member = m->member;
     }
     addHandleStep(d, member, event, name);
     addDefinitionStep(d, name, parametersOf(row, *declared));

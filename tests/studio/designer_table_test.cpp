@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "designer/literals.h"
 #include "designer/row_writer.h"
 #include "designer_support.h"
@@ -625,6 +627,56 @@ TEST(DesignerOperations, TheMenuIsEditedAsAList) {
         EXPECT_TRUE(refused.error.contains(QString::fromUtf8(r.says))) << r.says << ": " << str(refused.error);
         EXPECT_TRUE(refused.edits.isEmpty());
     }
+}
+
+} // namespace
+
+namespace {
+
+// Texts a learner may leave half typed: every program cut, doubled and
+// spliced at random places. Each reads or is refused with a line; where it
+// reads, a change either is refused or leaves a table that still reads.
+TEST(DesignerReading, HalfTypedTablesReadOrAreRefusedAndChangesNeverSpoilThem) {
+    std::mt19937 random(20261226);
+    const char* pieces[] = {"{", "}", ",", ".", "=", "\"", "row::", "Label{", ".Left = ", "/*", "*/", "//", "\n", "#", "(", "u8\"", "0x",
+                            "'", "R\"(", "::"};
+    int read = 0, refused = 0;
+    for (const ProgramFile& p : designer_test::programFiles()) {
+        const FormDesign original(p.text);
+        const int from = std::max(0, original.table().open - 200);
+        const int span = std::max(1, std::min<int>(int(p.text.size()) - from, original.table().end - from + 400));
+        for (int round = 0; round < 150; ++round) {
+            QString text = p.text;
+            const int at = from + int(random() % quint32(span));
+            switch (random() % 3) {
+            case 0: text.remove(at, 1 + int(random() % 40)); break;
+            case 1: text.insert(at, text.mid(from + int(random() % quint32(span)), 1 + int(random() % 60))); break;
+            default: text.insert(at, QString::fromUtf8(pieces[random() % std::size(pieces)]));
+            }
+            const FormDesign d(text);
+            if (d.readOnly()) {
+                ++refused;
+                EXPECT_FALSE(d.readOnlyReason().isEmpty());
+                EXPECT_LT(d.table().problem().line, int(text.count(u'\n')) + 1);
+                continue;
+            }
+            ++read;
+            const int last = int(d.table().rows.size()) - 1;
+            for (const DesignChange& c : {d.place(QStringLiteral("Label"), {120, 120}), d.moveBy({last}, 1, 1),
+                                          d.rename(last, QStringLiteral("Renamed")), d.remove({last}),
+                                          d.paste(d.copy({last}), true), d.addHandler(last), d.bringToFront({1})}) {
+                if (!c.ok()) {
+                    EXPECT_FALSE(c.error.contains(QStringLiteral("没能改好"))) << str(c.error) << "\n" << str(text);
+                    continue;
+                }
+                const FormDesign next(applyEdits(text, c.edits));
+                EXPECT_FALSE(next.readOnly()) << str(c.summary) << ": " << str(next.readOnlyReason()) << "\n" << str(text);
+            }
+        }
+    }
+    // Both kinds of text came up.
+    EXPECT_GT(read, 100);
+    EXPECT_GT(refused, 100);
 }
 
 } // namespace
