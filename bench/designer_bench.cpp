@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     }
     const int seven = design.rowOf({QStringLiteral("Number"), 7});
     const int readout = design.rowOf({QStringLiteral("Readout"), -1});
-    const studio::TableRow& r = design.table().rows[seven];
+    const studio::FormRow& r = design.table().rows[seven];
     const QString rowText = text.mid(r.start, r.end - r.start);
     QString movedRow = rowText;
     movedRow.replace(QStringLiteral(".Left = 120"), QStringLiteral(".Left = 240"));

@@ -23,6 +23,8 @@
 #include "monitor/event_model.h"
 #include "monitor/event_monitor.h"
 #include "inspector/inspector.h"
+#include "programs/learner_store.h"
+#include "session/session.h"
 
 namespace {
 
@@ -81,15 +83,17 @@ double bare(const QString& folder, const QByteArray& bytes, qint64 lines) {
 }
 
 struct Studio {
-    studio::EventMonitor monitor;
+    const studio::LearnerStore store;
+    studio::Session session;
+    studio::EventMonitor monitor{&session};
     std::unique_ptr<studio::Inspector> inspector;
     QLocalSocket program;
 
-    Studio(const QString& folder, bool inspect) : monitor(nullptr, folder) {
+    Studio(const QString& folder, bool inspect) : session(store, folder) {
         if (inspect)
-            inspector = std::make_unique<studio::Inspector>(&monitor);
-        monitor.expectProcess(QCoreApplication::applicationPid(), QStringLiteral("Bench"));
-        program.connectToServer(monitor.serverName());
+            inspector = std::make_unique<studio::Inspector>(&session, store);
+        session.expectProcess(QCoreApplication::applicationPid(), QStringLiteral("Bench"));
+        program.connectToServer(session.serverName());
         program.waitForConnected(5000);
         program.write(greeting() + "F\tForm1\t\tForm\nF\tLabel1\t\tLabel\nF\tNumber\t0\tCommandButton\n");
         if (inspector) {

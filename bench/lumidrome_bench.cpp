@@ -29,6 +29,8 @@
 #include <unistd.h>
 
 #include "monitor/event_monitor.h"
+#include "programs/learner_store.h"
+#include "session/session.h"
 
 using namespace forms;
 
@@ -116,12 +118,14 @@ QRect BareCircle(QImage& image) {
 // The studio's monitor, alone in this process: prints the name it listens
 // under, then, when told "quit" on standard input, how many events it showed.
 int Listen() {
-    studio::EventMonitor monitor;
+    const studio::LearnerStore store;
+    studio::Session session(store);
+    studio::EventMonitor monitor(&session);
     monitor.resize(440, 600);
     monitor.show();
     // The bench that started this listener is the program it watches.
-    monitor.expectProcess(::getppid(), QStringLiteral("test"));
-    std::printf("%s\n", qPrintable(monitor.serverName()));
+    session.expectProcess(::getppid(), QStringLiteral("test"));
+    std::printf("%s\n", qPrintable(session.serverName()));
     std::fflush(stdout);
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, [&] {

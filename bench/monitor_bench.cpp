@@ -6,6 +6,8 @@
 
 #include "monitor/event_model.h"
 #include "monitor/event_monitor.h"
+#include "programs/learner_store.h"
+#include "session/session.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -65,13 +67,15 @@ int Send(qint64 count, bool fold) {
 
 // Per-report time of each chunk of new rows, through the real monitor.
 std::vector<double> MonitorChunks(const QString& folder) {
-    studio::EventMonitor monitor(nullptr, folder);
+    const studio::LearnerStore store;
+    studio::Session session(store, folder);
+    studio::EventMonitor monitor(&session);
     monitor.resize(700, 500);
     monitor.show();
     monitor.rowLimit()->setValue(kChunk * kChunks);
-    monitor.expectProcess(QCoreApplication::applicationPid(), QStringLiteral("Hello"));
+    session.expectProcess(QCoreApplication::applicationPid(), QStringLiteral("Hello"));
     QLocalSocket program;
-    program.connectToServer(monitor.serverName());
+    program.connectToServer(session.serverName());
     program.waitForConnected(5000);
     program.write(greeting("Hello"));
     std::vector<double> out;
@@ -142,11 +146,19 @@ double Best(const std::vector<std::vector<double>>& runs, int chunk) {
 // second, the window's worst lateness meanwhile (a timer due every 20 ms),
 // and how long the window takes to close while they still send.
 void Flood(const QString& folder, int programs, qint64 each) {
-    auto monitor = std::make_unique<studio::EventMonitor>(nullptr, folder);
+    // The session and its view, as the window has them.
+    struct Watching {
+        const studio::LearnerStore store;
+        studio::Session session;
+        studio::EventMonitor view{&session};
+        explicit Watching(const QString& folder) : session(store, folder) {}
+    };
+    auto watching = std::make_unique<Watching>(folder);
+    studio::EventMonitor* monitor = &watching->view;
     monitor->resize(700, 500);
     monitor->show();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(forms::channel::kSocketVariable), monitor->serverName());
+    env.insert(QString::fromLatin1(forms::channel::kSocketVariable), watching->session.serverName());
     std::vector<std::unique_ptr<QProcess>> senders;
     auto startSenders = [&](qint64 count, const char* how) {
         senders.clear();
@@ -157,7 +169,7 @@ void Flood(const QString& folder, int programs, qint64 each) {
             p->start(QCoreApplication::applicationFilePath(),
                      {QStringLiteral("--send"), QString::number(count), QString::fromLatin1(how)});
             p->waitForStarted(5000);
-            monitor->expectProcess(p->processId(), QStringLiteral("Lumidrome"));
+            watching->session.expectProcess(p->processId(), QStringLiteral("Lumidrome"));
             senders.push_back(std::move(p));
         }
     };
@@ -190,7 +202,7 @@ void Flood(const QString& folder, int programs, qint64 each) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     QElapsedTimer closing;
     closing.start();
-    monitor.reset();
+    watching.reset();
     std::printf("closing the monitor while %d programs send: %.1f ms\n", programs, closing.nsecsElapsed() / 1e6);
     for (auto& p : senders)
         p->waitForFinished(10000);

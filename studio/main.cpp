@@ -1,5 +1,7 @@
 #include "studio_window.h"
 #include "base/product.h"
+#include "programs/catalogue.h"
+#include "programs/program_list.h"
 #include "studio_signals.h"
 
 #include <QApplication>

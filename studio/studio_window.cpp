@@ -1,15 +1,17 @@
 #include "studio_window.h"
-#include "base/product.h"
 
-#include "build/build_pane.h"
-#include "monitor/event_monitor.h"
+#include "base/button.h"
 #include "base/file_write.h"
-#include "inspector/inspector.h"
-#include "session/process_status.h"
+#include "base/product.h"
+#include "build/build_pane.h"
 #include "build/program_build.h"
-#include "programs/program_list.h"
-#include "session/report.h"
 #include "editor/source_pane.h"
+#include "inspector/inspector.h"
+#include "monitor/event_monitor.h"
+#include "programs/catalogue.h"
+#include "programs/learner_buttons.h"
+#include "programs/program_list.h"
+#include "session/session.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -21,137 +23,30 @@
 #include <QFileSystemWatcher>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
-#include <QPainter>
-#include <QPalette>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
-#include <QSpinBox>
-#include <QShortcut>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTreeView>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
-#include <unistd.h>
 
 namespace studio {
 
-namespace {
-
-constexpr int PathRole = Qt::UserRole;
-
-// Programs still running when the studio closes keep running: their
-// process objects are kept here, never destroyed (that would end them).
-QList<QProcess*>& leftRunning() {
-    static auto* kept = new QList<QProcess*>; // outlives the exit handlers too
-    return *kept;
-}
-
-#ifdef Q_OS_WIN
-constexpr const char* exeSuffix = ".exe";
-#else
-constexpr const char* exeSuffix = "";
-#endif
-
-// What an ended program left running has this long to end when asked.
-constexpr int kLeftOverGraceMs = 2000;
-
-QString firstCharacter(const QString& s) {
-    if (s.isEmpty())
-        return s;
-    return s.left(s.at(0).isHighSurrogate() ? 2 : 1);
-}
-
-} // namespace
-
-QList<BuiltProgram> builtPrograms(const QString& dir) {
-    QList<BuiltProgram> found;
-    const QDir d(dir);
-    for (const CatalogueEntry& e : catalogue) {
-        const QString name = QString::fromUtf8(e.executable);
-        // scripts/build_step.sh records a program whose compile or link failed,
-        // and removes the record once it builds; the record wins over an
-        // executable an earlier build left.
-        QFile record(d.filePath(QStringLiteral(".forms-build/%1.failed").arg(name)));
-        if (record.open(QIODevice::ReadOnly)) {
-            const QString error = QString::fromUtf8(record.read(4096)).trimmed();
-            found.append({&e, QString(), error.isEmpty() ? QStringLiteral("（编译器没有说明）") : error});
-            continue;
-        }
-        const QFileInfo fi(d.absoluteFilePath(name + exeSuffix));
-        if (fi.isFile() && fi.isExecutable())
-            found.append({&e, fi.absoluteFilePath(), QString()});
-    }
-    return found;
-}
-
-QPixmap drawnIcon(const CatalogueEntry& entry, int size) {
-    QPixmap pm(size, size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(QRgb(entry.colour)));
-    // Drawn at 32 pixels and scaled, so every size has the same shape.
-    const qreal unit = size / 32.0;
-    p.drawRoundedRect(QRectF(unit, unit, 30 * unit, 30 * unit), 6 * unit, 6 * unit);
-    QFont f = p.font();
-    f.setBold(true);
-    f.setPixelSize(std::max(1, qRound(18 * unit)));
-    p.setFont(f);
-    p.setPen(Qt::white);
-    p.drawText(pm.rect(), Qt::AlignCenter, firstCharacter(QString::fromUtf8(entry.executable)));
-    return pm;
-}
-
-QIcon programIcon(const CatalogueEntry& entry) {
-    QIcon icon;
-    if (entry.icon && QFile::exists(QString::fromUtf8(entry.icon))) {
-        // An .ico holds several sizes; keep them all so QIcon can pick.
-        QImageReader reader(QString::fromUtf8(entry.icon));
-        do {
-            const QImage img = reader.read();
-            if (!img.isNull())
-                icon.addPixmap(QPixmap::fromImage(img));
-        } while (reader.jumpToNextImage());
-    }
-    if (icon.isNull())
-        icon.addPixmap(drawnIcon(entry));
-    return icon;
-}
-
-QString nothingBuiltText() {
-    return QStringLiteral("还没有构建好的程序。");
-}
-
 StudioWindow::StudioWindow(QString dir, QWidget* parent)
-    : QWidget(parent), dir_(std::move(dir)), list_(new QTreeWidget(this)),
+    : QWidget(parent), dir_(std::move(dir)), list_(new ProgramList(dir_, store_, this)),
       start_(new QPushButton(QStringLiteral("启动"), this)), status_(new QLabel(this)),
-      watcher_(new QFileSystemWatcher(this)), source_(new SourcePane(this)),
-      monitor_(new EventMonitor(this)),
+      watcher_(new QFileSystemWatcher(this)), source_(new SourcePane(store_, this)),
+      session_(new Session(store_, QString(), this)), monitor_(new EventMonitor(session_, this)),
       follow_(new QCheckBox(QStringLiteral("跟着运行的处理程序走"), this)) {
     setWindowTitle(studioTitle());
-
-    list_->setObjectName(QStringLiteral("programs"));
-    list_->setColumnCount(2);
-    list_->setHeaderLabels({QStringLiteral("程序"), QStringLiteral("说明")});
-    list_->setRootIsDecorated(false);
-    list_->setUniformRowHeights(true);
-    list_->setIconSize(QSize(32, 32));
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    list_->header()->setStretchLastSection(true);
 
     start_->setObjectName(QStringLiteral("start"));
     status_->setObjectName(QStringLiteral("status"));
@@ -170,20 +65,15 @@ StudioWindow::StudioWindow(QString dir, QWidget* parent)
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->addWidget(list_);
-    leftLayout->addWidget(leftOut_ = new QLabel(left));
-    leftOut_->setObjectName(QStringLiteral("leftOut"));
-    leftOut_->setTextFormat(Qt::PlainText);
-    leftOut_->setWordWrap(true);
-    leftOut_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    leftOut_->hide();
-    leftLayout->addWidget(learner_ = new LearnerButtons(source_, left));
+    leftLayout->addWidget(list_->leftOutNotice());
+    leftLayout->addWidget(learner_ = new LearnerButtons(store_, *source_, left));
     leftLayout->addLayout(buttons);
 
     auto* right = new QWidget(this);
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     // The events above, the running program's form and its values below.
-    inspector_ = new Inspector(monitor_, right);
+    inspector_ = new Inspector(session_, store_, right);
     inspector_->setObjectName(QStringLiteral("inspector"));
     eventSplit_ = new QSplitter(Qt::Vertical, right);
     eventSplit_->setChildrenCollapsible(false);
@@ -202,13 +92,10 @@ StudioWindow::StudioWindow(QString dir, QWidget* parent)
     layout->addWidget(panes_);
     describeForReaders(left, right);
 
-    // Covers double-click and Enter, as the platform style defines them.
-    connect(list_, &QTreeWidget::itemActivated, this,
-            [this](QTreeWidgetItem* item) { startItem(item); });
-    connect(start_, &QPushButton::clicked, this,
-            [this] { startItem(list_->currentItem()); });
+    connect(start_, &QPushButton::clicked, this, [this] { list_->start(list_->currentItem()); });
     connect(list_, &QTreeWidget::currentItemChanged, this, &StudioWindow::chooseItem);
     connectLearnerButtons();
+    connectSession();
 
     // The source shown is the program's: its events glow there, and a row
     // of the monitor leads there.
@@ -220,10 +107,7 @@ StudioWindow::StudioWindow(QString dir, QWidget* parent)
     monitor_->onRowChosen = [this, shown](const QString& handler, const ProgramKey& program) {
         // A row of another program brings that program's source first.
         if (!shown(program)) {
-            QTreeWidgetItem* row = nullptr;
-            for (int i = 0; i < list_->topLevelItemCount() && !row; ++i)
-                if (!program.isNull() && keyOf(list_->topLevelItem(i)) == program)
-                    row = list_->topLevelItem(i);
+            QTreeWidgetItem* row = list_->rowOf(program);
             if (!row)
                 return;
             list_->setCurrentItem(row);
@@ -237,11 +121,6 @@ StudioWindow::StudioWindow(QString dir, QWidget* parent)
             source_->holdGlow(handler);
     };
     inspector_->onRelease = [this] { source_->releaseGlow(); };
-
-    // A crash names the handler's line in the program's source.
-    monitor_->handlerLine = [this](const Run& run, const QString& handler) { return handlerLine(run, handler); };
-    watchStops_.setInterval(500);
-    connect(&watchStops_, &QTimer::timeout, this, &StudioWindow::checkStops);
 
     // Programs appear while others build; wait for the burst of writes to
     // settle before re-reading.
@@ -389,8 +268,8 @@ void StudioWindow::describeForReaders(QWidget* left, QWidget* right) {
             panes_->handle(i)->raise();
         panes_->widget(i)->raise();
     }
-    leftOut_->setAccessibleName(QStringLiteral("没有列出的文件夹"));
-    for (QWidget* w : std::initializer_list<QWidget*>{list_, leftOut_, learner_, status_, start_})
+    list_->leftOutNotice()->setAccessibleName(QStringLiteral("没有列出的文件夹"));
+    for (QWidget* w : std::initializer_list<QWidget*>{static_cast<QWidget*>(list_), list_->leftOutNotice(), learner_, status_, start_})
         w->raise();
     for (QWidget* w : std::initializer_list<QWidget*>{eventSplit_, follow_})
         w->raise();
@@ -407,15 +286,10 @@ void StudioWindow::describeForReaders(QWidget* left, QWidget* right) {
     editorSplit_->setAccessibleDescription(QStringLiteral("上面是源代码，下面是构建的错误和编译输出"));
     editorSplit_->handle(1)->setAccessibleName(QStringLiteral("源代码与构建结果之间的分隔条"));
     editorSplit_->handle(1)->setAccessibleDescription(QStringLiteral("拖动它改变上下两部分的高度"));
-    run_->setAccessibleDescription(QStringLiteral("保存、构建并运行这个程序 (F5)"));
-    stop_->setAccessibleDescription(QStringLiteral("结束最后从这里运行的这个程序 (Shift+F5)"));
     build_->diagnosticList()->setAccessibleName(QStringLiteral("构建的错误"));
     build_->diagnosticList()->setAccessibleDescription(QStringLiteral("上次构建的错误和警告；回车或点一行，跳到它的位置"));
     build_->output()->setAccessibleName(QStringLiteral("编译输出"));
     build_->output()->setAccessibleDescription(QStringLiteral("编译器上次构建时的全部输出"));
-    learner_->newButton()->setAccessibleDescription(QStringLiteral("做一个自己的新程序"));
-    learner_->revertButton()->setAccessibleDescription(QStringLiteral("把改过的程序还原成原来的样子"));
-    learner_->deleteButton()->setAccessibleDescription(QStringLiteral("删除一个自己的程序"));
     const QList<QWidget*> tabs = {list_, learner_->newButton(), learner_->revertButton(), learner_->deleteButton(),
                                   start_, run_, stop_, source_->handlerList(), source_->text(),
                                   build_->diagnosticList(),
@@ -428,78 +302,12 @@ void StudioWindow::describeForReaders(QWidget* left, QWidget* right) {
 }
 
 void StudioWindow::refresh() {
-    const QList<BuiltProgram> programs = builtPrograms(dir_);
-    const LearnerStore& store = source_->store();
-    const QStringList own = store.ownPrograms();
-    QStringList leftOut;
-    for (const LearnerStore::LeftOut& f : store.leftOutFolders())
-        leftOut.append(QStringLiteral("没有列出文件夹 %1：%2").arg(visibleText(f.folder), f.why));
-    leftOut_->setText(leftOut.join(u'\n'));
-    leftOut_->setToolTip(leftOut_->text());
-    leftOut_->setAccessibleDescription(leftOut_->text());
-    leftOut_->setVisible(!leftOut.isEmpty());
-    QStringList paths; // a program that failed to build stands as its error
-    for (const BuiltProgram& p : programs)
-        paths.append((p.path.isEmpty() ? QStringLiteral("!") + p.failure : p.path) +
-                     (store.isChanged(*p.entry) ? QStringLiteral(" *") : QString()));
-    for (const QString& name : own)
-        paths.append(QStringLiteral("own ") + name);
-    // Rebuilding an unchanged list would only lose the scroll position.
-    if (shown_ && paths == shownPaths_)
-        return;
-    shown_ = true;
-    shownPaths_ = paths;
+    if (list_->refresh())
+        chooseItem(list_->currentItem());
+}
 
-    // The chosen program stays chosen, whether it built this time or not.
-    QVariant current, currentOwn;
-    if (QTreeWidgetItem* item = list_->currentItem()) {
-        current = item->data(0, EntryRole);
-        currentOwn = item->data(0, OwnNameRole);
-    }
-
-    // The pane keeps showing what it shows while the rows are remade: no
-    // save, no reload, the cursor and the undo history stay.
-    QSignalBlocker quiet(list_);
-    list_->clear();
-    QTreeWidgetItem* select = nullptr;
-    for (const BuiltProgram& p : programs) {
-        const uint index = uint(p.entry - catalogue.data());
-        auto* item = new QTreeWidgetItem(list_);
-        item->setText(0, QString::fromUtf8(p.entry->executable));
-        item->setData(0, PathRole, p.path);
-        item->setData(0, EntryRole, index);
-        if (p.path.isEmpty()) {
-            // Still listed, so that its source shows, but greyed, with the error.
-            item->setIcon(0, QIcon(programIcon(*p.entry).pixmap(list_->iconSize(), QIcon::Disabled)));
-            item->setText(1, QStringLiteral("没有构建成功：%1").arg(p.failure));
-            const QColor grey = list_->palette().color(QPalette::Disabled, QPalette::Text);
-            for (int column : {0, 1}) {
-                item->setForeground(column, grey);
-                item->setToolTip(column, p.failure);
-            }
-        } else {
-            item->setIcon(0, programIcon(*p.entry));
-            item->setText(1, QString::fromUtf8(p.entry->description));
-            item->setToolTip(0, p.path);
-        }
-        // A changed copy runs by the studio's build, whatever the project's did.
-        if (store.isChanged(*p.entry))
-            showChanged(item, *p.entry, true);
-        if (!select || (current.isValid() && current.toUInt() == index))
-            select = item;
-    }
-    if (programs.isEmpty()) {
-        auto* item = new QTreeWidgetItem(list_);
-        item->setText(0, nothingBuiltText());
-        item->setFlags(Qt::ItemIsEnabled);
-        item->setFirstColumnSpanned(true);
-    }
-    for (QTreeWidgetItem* item : addOwnPrograms(list_, store))
-        if (!select || (currentOwn.isValid() && currentOwn == item->data(0, OwnNameRole)))
-            select = item;
-    list_->setCurrentItem(select);
-    quiet.unblock();
-    chooseItem(select);
+QLabel* StudioWindow::leftOutNotice() const {
+    return list_->leftOutNotice();
 }
 
 void StudioWindow::chooseItem(QTreeWidgetItem* item) {
@@ -514,9 +322,9 @@ void StudioWindow::chooseItem(QTreeWidgetItem* item) {
     }
     // A save on the way may have remade the rows.
     item = list_->currentItem();
-    start_->setEnabled(canStart(item));
+    start_->setEnabled(list_->canStart(item));
     if (run_)
-        run_->setEnabled(canStart(item));
+        run_->setEnabled(list_->canStart(item));
     showState();
     if (learner_)
         learner_->update();
@@ -556,190 +364,132 @@ void StudioWindow::closeEvent(QCloseEvent* e) {
     QWidget::closeEvent(e);
 }
 
-bool StudioWindow::needsBuild(const QTreeWidgetItem* item) const {
-    if (!item)
-        return false;
-    if (item->data(0, OwnNameRole).isValid())
-        return true;
-    const QVariant index = item->data(0, EntryRole);
-    return index.isValid() && source_->store().isChanged(catalogue[index.toUInt()]);
-}
-
-bool StudioWindow::canStart(const QTreeWidgetItem* item) const {
-    return item && (needsBuild(item) || !item->data(0, PathRole).toString().isEmpty());
-}
-
 ProgramKey StudioWindow::shownKey() const {
     if (const CatalogueEntry* e = source_->program())
         return ProgramKey::builtIn(int(e - catalogue.data()));
     return source_->ownProgram().isEmpty() ? ProgramKey() : ProgramKey::ownProgram(source_->ownProgram());
 }
 
-int StudioWindow::handlerLine(const Run& run, const QString& handler) const {
-    // The text the running program was built from, if the studio built it;
-    // else its source as the studio has it.
-    std::optional<QString> text;
-    for (const Started& s : running_)
-        if (s.run == run.id && !s.builtFrom.isEmpty())
-            text = s.builtFrom;
-    if (!text && run.key.entry >= 0 && std::size_t(run.key.entry) < catalogue.size())
-        text = readTextFile(QString::fromUtf8(catalogue[std::size_t(run.key.entry)].source));
-    if (!text && !run.key.own.isEmpty())
-        text = readTextFile(source_->store().ownSource(run.key.own));
-    if (!text)
-        return -1;
-    for (const HandlerSpan& s : findHandlers(*text))
-        if (s.name == handler)
-            return s.firstLine;
-    return -1;
-}
-
-bool StudioWindow::startItem(QTreeWidgetItem* item) {
-    if (!item)
-        return false;
-    if (needsBuild(item)) {
-        list_->setCurrentItem(item);
-        return buildAndRun();
-    }
-    const QString path = item->data(0, PathRole).toString();
-    if (path.isEmpty())
-        return false;
-    return startExecutable(keyOf(item), item->text(0), path, QProcessEnvironment::systemEnvironment(),
-                           QFileInfo(path).absolutePath());
-}
-
-bool StudioWindow::startExecutable(const ProgramKey& key, const QString& name, const QString& path,
-                                     const QProcessEnvironment& environment, const QString& workingDir,
-                                     const QString& builtFrom) {
-    auto* process = new QProcess(this);
-    process->setProgram(path);
-    // A group of its own: what it starts can be found, and ended with it.
-    process->setChildProcessModifier([] { ::setpgid(0, 0); });
-    process->setWorkingDirectory(workingDir);
-    process->setProcessChannelMode(QProcess::ForwardedChannels);
-    process->setStandardInputFile(QProcess::nullDevice());
-    QProcessEnvironment env = environment;
-    // Without a monitor the program runs as if started alone.
-    if (monitor_->listening())
-        env.insert(QStringLiteral("FORMS_MONITOR"), monitor_->serverName());
-    else
-        env.remove(QStringLiteral("FORMS_MONITOR"));
-    process->setProcessEnvironment(env);
-    process->start();
-    if (!process->waitForStarted(5000)) {
-        setState(key, QStringLiteral("无法启动 %1").arg(name));
-        delete process;
-        return false;
-    }
-    const qint64 pid = process->processId();
-    // Its greeting names the executable as started.
-    const quint64 run = monitor_->expectProcess(pid, QFileInfo(path).fileName(), key);
-    running_.append({.process = process, .run = run, .key = key, .name = name, .pid = pid, .builtFrom = builtFrom});
-    setRunState(running_.last(), QStringLiteral("%1 正在运行").arg(name));
-    monitor_->addNote(QStringLiteral("—— %1 启动 ——").arg(name));
-    if (!watchStops_.isActive())
-        watchStops_.start();
-    connect(process, &QProcess::finished, this, [this, process](int code, QProcess::ExitStatus how) {
-        const auto it = std::find_if(running_.begin(), running_.end(), [&](const Started& s) { return s.process == process; });
-        if (it == running_.end())
-            return;
-        const Started s = *it;
-        // For a crash the toolkit gives the signal as the code.
-        const bool bySignal = how == QProcess::CrashExit;
-        QString ended = endText(s.name, code, bySignal);
-        if (s.stopping)
-            ended = bySignal && code == SIGKILL ? QStringLiteral("%1 已停止：它不肯结束，被强行终止").arg(s.name)
-                                               : QStringLiteral("%1 已停止").arg(s.name);
-        // What it left running ends with it, and the end says so.
-        const QSet<qint64> left = s.killed + endLeftOvers(s.pid);
-        if (!left.isEmpty())
-            ended = QStringLiteral("%1，另外结束了它留下的 %2 个进程").arg(ended, QString::number(left.size()));
-        // What the program sent before it ended comes first, then its end.
-        // One that was stopped did not crash, whatever signal ended it.
-        monitor_->processEnded(s.run, QStringLiteral("—— %1 ——").arg(ended),
-                               bySignal && !s.stopping ? signalText(code) : QString());
-        running_.removeIf([process](const Started& r) { return r.process == process; });
-        // The line then speaks of the newest start of the program still running, if any.
-        const auto newest = std::find_if(running_.crbegin(), running_.crend(),
-                                         [&](const Started& r) { return r.key == s.key; });
-        setState(s.key, newest == running_.crend() ? ended : newest->state);
-        process->deleteLater();
-    });
-    return true;
-}
-
-QSet<qint64> StudioWindow::endLeftOvers(qint64 group) {
-    const QList<qint64> members = groupMembers(group);
-    if (members.isEmpty())
-        return {};
-    ::kill(pid_t(-group), SIGTERM);
-    ending_.insert(group);
-    QTimer::singleShot(kLeftOverGraceMs, this, [this, group] {
-        ending_.remove(group);
-        // Only while some are left: an empty group's number may be another's by now.
-        if (!groupMembers(group).isEmpty())
-            ::kill(pid_t(-group), SIGKILL);
-    });
-    return QSet<qint64>(members.cbegin(), members.cend());
-}
-
-QList<qint64> StudioWindow::runningPids() const {
-    QList<qint64> pids;
-    for (const Started& s : running_)
-        pids.append(s.pid);
-    return pids;
-}
-
-void StudioWindow::setState(const ProgramKey& program, const QString& text) {
-    states_.insert(program, text);
-    showState();
-}
-
-void StudioWindow::setRunState(Started& s, const QString& text) {
-    s.state = text;
-    for (const Started& other : std::as_const(running_))
-        if (other.key == s.key && other.run > s.run)
-            return; // the line speaks of the newest start
-    setState(s.key, text);
-}
-
 void StudioWindow::showState() {
     // The line speaks of the program chosen in the list.
     const QTreeWidgetItem* item = list_->currentItem();
     const ProgramKey key = keyOf(item);
-    const QString text = key.isNull() ? QString() : states_.value(key);
+    const QString text = key.isNull() ? QString() : session_->state(key);
     status_->setText(text);
     status_->setToolTip(text);
     status_->setAccessibleDescription(text.isEmpty() ? QStringLiteral("所选的程序还没有启动过") : text);
 }
 
-void StudioWindow::checkStops() {
-    if (running_.isEmpty()) {
-        watchStops_.stop();
-        return;
-    }
-    for (Started& s : running_) {
-        const bool stopped = isStopped(s.pid);
-        if (stopped == s.stopped)
-            continue;
-        s.stopped = stopped;
-        const QString text = stopped ? QStringLiteral("%1 暂停中").arg(s.name) : QStringLiteral("%1 正在运行").arg(s.name);
-        setRunState(s, text);
-        monitor_->addNote(QStringLiteral("—— %1 ——").arg(stopped ? text : QStringLiteral("%1 继续运行").arg(s.name)));
-    }
-}
-
 StudioWindow::~StudioWindow() {
     saveAll();
-    // What ended programs left behind is ended now rather than after the grace time.
-    for (const qint64 group : std::as_const(ending_))
-        if (!groupMembers(group).isEmpty())
-            ::kill(pid_t(-group), SIGKILL);
-    for (const Started& s : running_) {
-        s.process->disconnect(this);
-        s.process->setParent(nullptr);
-        leftRunning().append(s.process);
+    // The panes go while the session and the store they were given are
+    // still there; then the session, which leaves its programs running.
+    delete panes_;
+    panes_ = nullptr;
+    delete session_;
+    session_ = nullptr;
+}
+
+QWidget* StudioWindow::editorColumn() {
+    auto* column = new QWidget(this);
+    run_ = makeButton(column, QStringLiteral("run"), QStringLiteral("运行"), QStringLiteral("保存、构建并运行这个程序"),
+                      QKeySequence(Qt::Key_F5));
+    stop_ = makeButton(column, QStringLiteral("stop"), QStringLiteral("停止"),
+                       QStringLiteral("结束最后从这里运行的这个程序"), QKeySequence(Qt::SHIFT | Qt::Key_F5));
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(run_);
+    bar->addWidget(stop_);
+    bar->addStretch(1);
+
+    build_ = new BuildPane(column);
+    editorSplit_ = new QSplitter(Qt::Vertical, column);
+    editorSplit_->addWidget(source_);
+    editorSplit_->addWidget(build_);
+    editorSplit_->setStretchFactor(0, 4);
+    editorSplit_->setStretchFactor(1, 1);
+    editorSplit_->setCollapsible(0, false);
+    editorSplit_->setSizes({560, 140});
+
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(bar);
+    layout->addWidget(editorSplit_, 1);
+
+    connect(run_, &QPushButton::clicked, this, [this] { buildAndRun(); });
+    connect(stop_, &QPushButton::clicked, this, [this] { stopProgram(); });
+    build_->onJump = [this](int line, int column) {
+        source_->text()->jumpTo(line, column);
+        source_->text()->setFocus();
+    };
+    return column;
+}
+
+void StudioWindow::connectLearnerButtons() {
+    source_->onChangedState = [this] { refresh(); };
+    learner_->onCreated = [this](const QString& name) {
+        refresh();
+        if (QTreeWidgetItem* row = list_->rowOf(ProgramKey::ownProgram(name)))
+            list_->setCurrentItem(row);
+        source_->text()->setFocus();
+    };
+    // A program of one's own that goes stops first: nothing is left running that no row can stop.
+    learner_->onDeleting = [this](const QString& name) { session_->stopAll(ProgramKey::ownProgram(name)); };
+    learner_->onDeleted = [this](const QString&) { refresh(); };
+    learner_->onReverted = [this] { refresh(); };
+}
+
+void StudioWindow::connectSession() {
+    // 启动, Enter or a double-click: as built, or built first as F5 builds.
+    list_->onStart = [this](const ProgramKey& key, const QString& name, const QString& executable) {
+        return session_->start(key, name, executable);
+    };
+    list_->onBuildAndStart = [this] { return buildAndRun(); };
+    session_->onStateChanged = [this](const ProgramKey&) { showState(); };
+    session_->onBuildStarted = [this](const QString& name) { build_->building(name); };
+    session_->onBuildCancelled = [this] { build_->output()->appendPlainText(QStringLiteral("构建已取消。")); };
+    session_->onBuilt = [this](const BuildResult& r) {
+        const QList<CodeEditor::Diagnostic> marks = build_->showResult(r);
+        // Marks that stay until the next build; they move with the text as it is mended.
+        if (QFileInfo(source_->shownFile()).absoluteFilePath() == r.source)
+            source_->text()->setDiagnostics(marks);
+        if (r.ready())
+            return;
+        // The list of errors shows, even when its pane was folded away.
+        const QList<int> sizes = editorSplit_->sizes();
+        if (sizes.size() == 2 && sizes[1] < 60)
+            editorSplit_->setSizes({sizes[0] + sizes[1] - 140, 140});
+    };
+}
+
+bool StudioWindow::buildAndRun() {
+    QTreeWidgetItem* row = list_->currentItem();
+    if (!list_->canStart(row))
+        return false;
+    const QString name = row->text(0);
+    const ProgramKey key = keyOf(row);
+    // The pane shows the chosen program; what runs is what it shows. A
+    // change on disk not yet seen is seen first, and the text saved.
+    source_->checkDisk();
+    const bool saved = source_->save();
+    // A save that made the learner's copy has remade the rows.
+    row = list_->rowOf(key);
+    if (!row)
+        return false;
+    if (!list_->needsBuild(row)) {
+        // A built-in program whose first change could not be copied out
+        // has nothing of the learner's to build yet.
+        if (!saved) {
+            session_->setState(key, QStringLiteral("%1 没有保存：%2").arg(name, source_->lastError()));
+            return false;
+        }
+        return list_->start(row);
     }
+    // Exactly the text shown, saved or not.
+    return session_->buildAndStart(key, name, {source_->shownFile(), source_->shownBytes(), source_->text()->toPlainText()});
+}
+
+bool StudioWindow::stopProgram() {
+    return session_->stop(keyOf(list_->currentItem()));
 }
 
 bool StudioWindow::event(QEvent* e) {

@@ -49,6 +49,7 @@ public:
     void insert(int at, const QString& with) { replace(at, at, with); }
 
     int rowOf(const ControlId& id) { return table().rowOf(id.name, id.index); }
+    const RowShapes& shapes() const { return shapes_; }
 
 private:
     const RowShapes& shapes_;
@@ -247,7 +248,7 @@ struct ClassTokens {
 // ---------------------------------------------------------------- steps
 
 // The row as the house lays it out, each value as written, where it starts.
-QString laidAnew(const QString& text, const TableRow& row) {
+QString laidAnew(const QString& text, const FormRow& row) {
     QList<QPair<QString, QString>> fields;
     for (const WrittenField& f : row.fields)
         fields.append({f.name, text.mid(f.valueStart, f.valueEnd - f.valueStart)});
@@ -262,7 +263,7 @@ void setFieldStep(Draft& d, const ControlId& id, const QString& field, const Fie
     const int r = t.rowOf(id.name, id.index);
     if (r < 0)
         return;
-    const TableRow& row = t.rows[r];
+    const FormRow& row = t.rows[r];
     const FieldShape* shape = row.shape->shape(field);
     if (!shape)
         return;
@@ -312,7 +313,7 @@ void setFieldStep(Draft& d, const ControlId& id, const QString& field, const Fie
     const int again = after.rowOf(id.name, id.index);
     if (again < 0)
         return;
-    const TableRow& changed = after.rows[again];
+    const FormRow& changed = after.rows[again];
     const QString& now = d.text();
     if (changed.hasComment || (!housed && linesFit(now, changed.start, changed.end)))
         return;
@@ -321,10 +322,32 @@ void setFieldStep(Draft& d, const ControlId& id, const QString& field, const Fie
         d.replace(changed.start, changed.end, laid);
 }
 
+// A radio button is one choice of its container: the runtime keeps the
+// first chosen one of each and clears the rest as it builds the form.
+bool isChoice(const FormRow& row) { return row.shape->kind && row.shape->kind->name == u"RadioButton"; }
+
+// At most one chosen radio button in each container: the one of `keep` if
+// any, else the first in the table; the others' Value cleared.
+void oneChoiceStep(Draft& d, const QList<ControlId>& keep) {
+    QHash<QString, QList<ControlId>> chosen;  // by container, in table order
+    for (const FormRow& row : d.table().rows)
+        if (isChoice(row) && row.value(u"Value").boolean)
+            chosen[row.value(u"Container").text].append({row.name(), row.index()});
+    for (const QList<ControlId>& ids : std::as_const(chosen)) {
+        if (ids.size() < 2)
+            continue;
+        const auto kept = std::find_if(ids.begin(), ids.end(), [&](const ControlId& id) { return keep.contains(id); });
+        const ControlId stays = kept != ids.end() ? *kept : ids.front();
+        for (const ControlId& id : ids)
+            if (!(id == stays))
+                setFieldStep(d, id, QStringLiteral("Value"), FieldValue::ofBoolean(false));
+    }
+}
+
 // A new row's text after row `after`: on lines of its own.
 void insertRowStep(Draft& d, int after, const QString& rowText) {
     const FormTable& t = d.table();
-    const TableRow& r = t.rows[after];
+    const FormRow& r = t.rows[after];
     const QString& text = d.text();
     const QString indent(t.indent, u' ');
     QList<TextEdit> edits;
@@ -347,7 +370,7 @@ void insertRowStep(Draft& d, int after, const QString& rowText) {
 
 // Where a row's text lies with its comma, its lines and the comment lines above it.
 QPair<int, int> rowExtent(const FormTable& t, int r) {
-    const TableRow& row = t.rows[r];
+    const FormRow& row = t.rows[r];
     const QString& text = t.text();
     const QPair<int, int> lines = wholeLines(text, row.start, row.commaEnd >= 0 ? row.commaEnd : row.end);
     if (lines.first != row.start)
@@ -358,7 +381,7 @@ QPair<int, int> rowExtent(const FormTable& t, int r) {
 // The row's text as it stands on a line of its own: its lines, or the row and its comma.
 QString rowChunk(const FormTable& t, int r) {
     const QPair<int, int> e = rowExtent(t, r);
-    const TableRow& row = t.rows[r];
+    const FormRow& row = t.rows[r];
     if (e.first != row.start) {
         QString s = t.text().mid(e.first, e.second - e.first);
         if (!s.endsWith(u'\n'))
@@ -527,7 +550,7 @@ Renamed renameStep(Draft& d, const QString& from, const QString& to) {
         edits.append({start, end - start, with});
     };
     for (int r = 0; r < t.rows.size(); ++r) {
-        const TableRow& row = t.rows[r];
+        const FormRow& row = t.rows[r];
         if (r > 0 && row.name() == from) {
             const WrittenField* w = row.written(u"Name");
             edit(w->valueStart, w->valueEnd, spellText(to));
@@ -612,7 +635,7 @@ void toArrayStep(Draft& d, const QString& name, int index) {
     setFieldStep(d, {name, kNoIndex}, QStringLiteral("Index"), FieldValue::ofNumber(index));
 }
 
-QString parametersOf(const TableRow& row, const DeclaredCall& event) {
+QString parametersOf(const FormRow& row, const DeclaredCall& event) {
     QString p = event.parameters;
     if (row.index() != kNoIndex)
         p = p.isEmpty() ? QStringLiteral("std::int16_t Index") : QStringLiteral("std::int16_t Index, ") + p;
@@ -677,7 +700,7 @@ ControlId FormDesign::idOf(int row) const {
 QRectF FormDesign::place(int r) const {
     if (r < 0 || r >= table_.rows.size())
         return {};
-    const TableRow& row = table_.rows[r];
+    const FormRow& row = table_.rows[r];
     auto n = [&](const char16_t* f) { return row.value(QStringView(f)).number; };
     if (row.shape->isForm())
         return {0, 0, n(u"ClientWidth"), n(u"ClientHeight")};
@@ -704,7 +727,7 @@ QList<int> FormDesign::tabOrder() const {
 QList<MenuEntry> FormDesign::menu() const {
     QList<MenuEntry> entries;
     for (int i = 1; i < table_.rows.size(); ++i) {
-        const TableRow& row = table_.rows[i];
+        const FormRow& row = table_.rows[i];
         if (!row.isMenu())
             continue;
         MenuEntry e;
@@ -786,11 +809,24 @@ QString FormDesign::nextFreeName(const RowShape& shape) const {
 
 namespace {
 
+// Why the runtime would not build the menu: an item with no title above it.
+QString menuProblem(const FormTable& t) {
+    for (const FormRow& row : t.rows)
+        if (row.isMenu())
+            return row.value(u"Level").number == 0
+                       ? QString()
+                       : QStringLiteral("菜单项 %1 上面要有一个菜单标题：菜单的次序请在菜单编辑器里改").arg(row.name());
+    return {};
+}
+
 // The change from the text before to the draft's text; refused should the
-// draft no longer read as a table (a fault of the designer's own).
+// draft no longer read as a table (a fault of the designer's own), or hold
+// a menu the runtime would not build where the one before was fine.
 DesignChange finish(const QString& before, Draft& d, DesignChange c) {
     if (!d.table().readable())
         return refused(QStringLiteral("设计器没能改好窗体表（%1），什么也没改").arg(d.table().problem().message()));
+    if (const QString menu = menuProblem(d.table()); !menu.isEmpty() && menuProblem(FormTable::read(before, d.shapes())).isEmpty())
+        return refused(menu);
     c.edits = editsBetween(before, d.text());
     return c;
 }
@@ -827,7 +863,7 @@ DesignChange FormDesign::place(const QString& kind, QPointF at) const {
             number(f.name, top);
         else if (f.name == u"TabIndex") {
             int most = -1;
-            for (const TableRow& r : table_.rows)
+            for (const FormRow& r : table_.rows)
                 if (r.written(u"TabIndex"))
                     most = std::max(most, int(r.value(u"TabIndex").number));
             if (most >= 0)
@@ -850,7 +886,7 @@ DesignChange FormDesign::setPlaces(const QList<QPair<int, QRectF>>& places) cons
     for (const auto& [r, box] : places) {
         if (r < 0 || r >= table_.rows.size())
             continue;
-        const TableRow& row = table_.rows[r];
+        const FormRow& row = table_.rows[r];
         if (box.width() < 0 || box.height() < 0)
             return refused(QStringLiteral("宽度和高度不能是负数"));
         const ControlId id = idOf(r);
@@ -922,7 +958,7 @@ DesignChange FormDesign::setField(const QList<int>& rows, const QString& field, 
     for (int r : rows) {
         if (r < 0 || r >= table_.rows.size())
             continue;
-        const TableRow& row = table_.rows[r];
+        const FormRow& row = table_.rows[r];
         const FieldShape* shape = row.shape->shape(field);
         if (!shape)
             return refused(QStringLiteral("%1 没有 %2 这一项").arg(row.shape->row, field));
@@ -945,6 +981,17 @@ DesignChange FormDesign::setField(const QList<int>& rows, const QString& field, 
         }
         ids.append(idOf(r));
         setFieldStep(d, idOf(r), field, value);
+    }
+    // A radio button chosen clears the others of its container; one moved
+    // into a container that has a chosen one is no longer chosen itself.
+    if (field == u"Value" && value.boolean)
+        oneChoiceStep(d, ids);
+    else if (field == u"Container") {
+        QList<ControlId> staying;
+        for (const FormRow& row : d.table().rows)
+            if (!ids.contains(ControlId{row.name(), row.index()}))
+                staying.append({row.name(), row.index()});
+        oneChoiceStep(d, staying);
     }
     DesignChange c;
     c.summary = QStringLiteral("把 %1 的 %2 改了").arg(joinNames(ids), field);
@@ -1009,11 +1056,18 @@ DesignChange FormDesign::remove(const QList<int>& rows) const {
             going.append(idOf(r));
     if (going.isEmpty())
         return refused(rows.contains(0) ? QStringLiteral("窗体自己不能删掉") : QStringLiteral("没有选中要删掉的控件"));
-    for (int k = 0; k < going.size(); ++k)
+    for (int k = 0; k < going.size(); ++k) {
         for (int i = 1; i < table_.rows.size(); ++i)
             if (const WrittenField* c = table_.rows[i].written(u"Container");
                 c && c->value.text == going[k].name && !going.contains(idOf(i)))
                 going.append(idOf(i));
+        // A menu title takes its items with it.
+        const int r = table_.rowOf(going[k].name, going[k].index);
+        if (table_.rows[r].isMenu() && table_.rows[r].value(u"Level").number == 0)
+            for (int i = r + 1; i < table_.rows.size() && !(table_.rows[i].isMenu() && table_.rows[i].value(u"Level").number == 0); ++i)
+                if (table_.rows[i].isMenu() && !going.contains(idOf(i)))
+                    going.append(idOf(i));
+    }
     Draft d(text(), *shapes_);
     QList<int> rowNumbers;
     for (const ControlId& id : going)
@@ -1056,7 +1110,7 @@ DesignClip FormDesign::copy(const QList<int>& rows) const {
     for (int r : rows) {
         if (r <= 0 || r >= table_.rows.size())
             continue;
-        const TableRow& row = table_.rows[r];
+        const FormRow& row = table_.rows[r];
         DesignClip::Row c;
         c.shape = row.shape;
         c.name = row.name();
@@ -1108,6 +1162,9 @@ DesignChange FormDesign::paste(const DesignClip& clip, bool asElements) const {
                                          [&](const DesignClip::Field& cf) { return cf.name == f.name; });
             if (it == source.fields.end())
                 continue;
+            // A pasted radio button is not the chosen one, as a new element at run time.
+            if (f.name == u"Value" && shape->kind && shape->kind->name == u"RadioButton")
+                continue;
             QString spelled = it->spelled;
             // A constant of the file it was copied from, which this one may not have.
             const bool named = !spelled.isEmpty() && (spelled.front().isLetter() || spelled.front() == u'_') &&
@@ -1119,7 +1176,7 @@ DesignChange FormDesign::paste(const DesignClip& clip, bool asElements) const {
                 spelled = spellValue(t2, f, FieldValue::ofNumber(it->value.number + grid_));
             else if (f.name == u"TabIndex") {
                 int most = -1;
-                for (const TableRow& r : t2.rows)
+                for (const FormRow& r : t2.rows)
                     if (r.written(u"TabIndex"))
                         most = std::max(most, int(r.value(u"TabIndex").number));
                 spelled = QString::number(most + 1);
@@ -1176,7 +1233,7 @@ DesignChange FormDesign::reorder(const QList<int>& rows, int before) const {
         int last = table_.rows.size() - 1;
         while (last > 0 && moving.contains(last))
             --last;
-        const TableRow& lastRow = table_.rows[last];
+        const FormRow& lastRow = table_.rows[last];
         if (lastRow.commaEnd < 0)
             edits.append({lastRow.end, 0, QStringLiteral(",")});
         const QPair<int, int> e = rowExtent(table_, last);
@@ -1232,7 +1289,7 @@ DesignChange FormDesign::addHandler(int r, const QString& wanted) const {
         return refused(QStringLiteral("没有这个控件"));
     if (!table_.formClass.found() || table_.formClass.constructorOpen < 0)
         return refused(QStringLiteral("没有找到用 %1 做窗体的类，处理程序没处写").arg(table_.name));
-    const TableRow& row = table_.rows[r];
+    const FormRow& row = table_.rows[r];
     const QString event = wanted.isEmpty() ? defaultEvent(r) : wanted;
     const KindDeclaration* kind = row.shape->kind;
     const DeclaredCall* declared = nullptr;

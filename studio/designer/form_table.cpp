@@ -22,26 +22,26 @@ QString tokensText(const CodeTokens& t, int from, int to) {
 
 // ---------------------------------------------------------------- the parts
 
-const WrittenField* TableRow::written(QStringView field) const {
+const WrittenField* FormRow::written(QStringView field) const {
     for (const WrittenField& f : fields)
         if (f.name == field)
             return &f;
     return nullptr;
 }
 
-FieldValue TableRow::value(QStringView field) const {
+FieldValue FormRow::value(QStringView field) const {
     if (const WrittenField* f = written(field))
         return f->value;
     const FieldShape* s = shape ? shape->shape(field) : nullptr;
     return s ? s->byDefault : FieldValue();
 }
 
-int TableRow::index() const {
+int FormRow::index() const {
     const FieldValue v = value(u"Index");
     return v.kind == FieldValue::Kind::Number ? int(v.number) : kNoIndex;
 }
 
-bool TableRow::isMenu() const {
+bool FormRow::isMenu() const {
     return shape && shape->field(u"Level") >= 0 && shape->field(u"Checked") >= 0;
 }
 
@@ -394,7 +394,7 @@ private:
             const int rowClose = t_.partner(j + 4);
             if (rowClose < 0 || rowClose > close)
                 return fail(line, QStringLiteral("这一行的 { 没有配对的 }")), false;
-            TableRow row;
+            FormRow row;
             row.shape = shape;
             row.start = t_[k].start;
             row.end = t_[rowClose].end();
@@ -420,7 +420,7 @@ private:
     }
 
     bool checkRows() {
-        const QList<TableRow>& rows = table_.rows;
+        const QList<FormRow>& rows = table_.rows;
         if (rows.isEmpty() || !rows.front().shape->isForm())
             return fail(rows.isEmpty() ? t_.lineOf(t_.at(table_.open)) : table_.source().lineOf(rows.front().start),
                         QStringLiteral("窗体表的第一行要是 %1{…}").arg(shapes_.form().row)),

@@ -29,7 +29,7 @@ struct WrittenField {
     QString constant;                  // the named constant it is written as (kLishu), if any
 };
 
-struct TableRow {
+struct FormRow {
     const RowShape* shape = nullptr;
     int start = 0, end = 0;   // from `row` to just past its closing brace
     int commaEnd = -1;        // just past the comma after it; -1 when none follows
@@ -118,7 +118,7 @@ public:
     int open = -1, close = -1;  // the table's braces
     int end = -1;          // just past its ';'
     int indent = 4;        // the column its rows start in
-    QList<TableRow> rows;  // the form's row first
+    QList<FormRow> rows;  // the form's row first
     QList<FileConstant> constants;
     FormClass formClass;
 

@@ -53,8 +53,8 @@ QFont sourceFont() {
 
 } // namespace
 
-SourcePane::SourcePane(QWidget* parent)
-    : QWidget(parent), handlers_(new QListWidget(this)), notice_(new QLabel(this)), text_(new CodeEditor(this)),
+SourcePane::SourcePane(LearnerStore& store, QWidget* parent)
+    : QWidget(parent), store_(store), handlers_(new QListWidget(this)), notice_(new QLabel(this)), text_(new CodeEditor(this)),
       where_(new QLabel(this)), watch_(new QFileSystemWatcher(this)) {
     handlers_->setObjectName(QStringLiteral("handlers"));
     handlers_->setFlow(QListView::LeftToRight);

@@ -4,6 +4,7 @@
 #include "editor/program_source.h"
 #include "programs/learner_store.h"
 #include "programs/program_dialogs.h"
+#include "programs/shown_program.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -38,9 +39,10 @@ struct CatalogueEntry;
 // chooses which text stays, and the other is kept beside it. A file is
 // written back with the line ends and byte order mark it was read with; one
 // that is not UTF-8 shows read-only and is never written.
-class SourcePane : public QWidget {
+class SourcePane : public QWidget, public ShownProgram {
 public:
-    explicit SourcePane(QWidget* parent = nullptr);
+    // The learner's copies and programs are those of `store`, which outlives the pane.
+    explicit SourcePane(LearnerStore& store, QWidget* parent = nullptr);
     ~SourcePane() override;
 
     // Shows a built-in program, its copy if the learner has one; nullptr
@@ -50,9 +52,9 @@ public:
     // Shows a program of the learner's own, by name.
     bool showOwnProgram(const QString& name);
     // The built-in program shown, or nullptr (nothing, or one of one's own).
-    const CatalogueEntry* program() const { return entry_; }
+    const CatalogueEntry* program() const override { return entry_; }
     // The name of the program of one's own shown, or empty.
-    const QString& ownProgram() const { return own_; }
+    const QString& ownProgram() const override { return own_; }
 
     CodeEditor* text() const { return text_; }
     QListWidget* handlerList() const { return handlers_; }
@@ -63,13 +65,13 @@ public:
     // or own program, else the built-in program's resource (":/programs/...").
     const QString& shownFile() const { return file_; }
     // A built-in program the learner changed (it has a copy).
-    bool isChanged() const;
+    bool isChanged() const override;
     // Edits not written yet.
-    bool hasUnsavedEdits() const { return unsaved_; }
+    bool hasUnsavedEdits() const override { return unsaved_; }
     // Writes the edits not yet written. True when nothing is left unsaved.
     // A file changed on disk meanwhile is not overwritten: the learner
     // chooses (askWhichText).
-    bool save();
+    bool save() override;
     // As save, for when no one can be asked (the studio ending): a file
     // changed on disk stays as it is and the editor's text goes beside it.
     bool saveQuietly();
@@ -78,11 +80,11 @@ public:
     bool readyToLeave();
     // Puts a changed built-in program back as built (its copy goes) and shows
     // it. Asks nothing: confirmRevert does. When it fails the text stays.
-    bool revert();
+    bool revert() override;
     // Shows nothing, dropping the text unsaved: its program was deleted.
-    void forget();
+    void forget() override;
     // What went wrong with the last copy or save, in Chinese; empty when nothing did.
-    const QString& lastError() const { return error_; }
+    const QString& lastError() const override { return error_; }
 
     // The line above the text that tells what the learner must know: a save
     // that failed, a file read-only and why, a change read in from the disk.
@@ -161,7 +163,7 @@ private:
     void paintGlow();
     void updateLocation();
 
-    LearnerStore store_;
+    LearnerStore& store_;
     const CatalogueEntry* entry_ = nullptr;
     QString own_;
     QString file_;

@@ -1,13 +1,8 @@
 #include "inspector/inspector.h"
 
-#include "programs/catalogue.h"
-#include "monitor/event_monitor.h"
 #include "programs/learner_store.h"
-#include "session/monitor_server.h"
+#include "session/session.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImageReader>
@@ -83,30 +78,8 @@ QString valueText(const Report& r) {
     }
 }
 
-QString Inspector::findPicture(const ProgramKey& program, const QString& picture) {
-    if (picture.isEmpty() || QFileInfo(picture).fileName() != picture)
-        return QString();
-    const LearnerStore store;
-    if (program.entry >= 0 && std::size_t(program.entry) < catalogue.size()) {
-        const CatalogueEntry& e = catalogue[std::size_t(program.entry)];
-        if (store.isChanged(e)) {
-            const QString copy = QDir(store.copyFolder(e)).filePath(picture);
-            if (QFileInfo(copy).isFile())
-                return copy;
-        }
-        const QString built = QStringLiteral(":/programs/%1/%2").arg(QString::fromUtf8(e.folder), picture);
-        return QFile::exists(built) ? built : QString();
-    }
-    if (!program.own.isEmpty() && store.isOwn(program.own)) {
-        const QString own = QDir(store.ownFolder(program.own)).filePath(picture);
-        if (QFileInfo(own).isFile())
-            return own;
-    }
-    return QString();
-}
-
-Inspector::Inspector(EventMonitor* monitor, QWidget* parent)
-    : QWidget(parent), monitor_(monitor), controls_(new QTreeWidget(this)), properties_(new QTreeWidget(this)),
+Inspector::Inspector(Session* session, const LearnerStore& store, QWidget* parent)
+    : QWidget(parent), session_(session), store_(store), controls_(new QTreeWidget(this)), properties_(new QTreeWidget(this)),
       pause_(new QPushButton(QStringLiteral("暂停程序"), this)),
       step_(new QPushButton(QStringLiteral("下一个事件"), this)),
       continue_(new QPushButton(QStringLiteral("继续"), this)), note_(new QLabel(this)) {
@@ -176,9 +149,9 @@ Inspector::Inspector(EventMonitor* monitor, QWidget* parent)
 
     connect(controls_, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* item) { chosen(item); });
-    connect(pause_, &QPushButton::clicked, this, [this] { command("pause"); });
-    connect(step_, &QPushButton::clicked, this, [this] { command("step"); });
-    connect(continue_, &QPushButton::clicked, this, [this] { command("continue"); });
+    connect(pause_, &QPushButton::clicked, this, [this] { command(commandLine(forms::channel::Verb::Pause)); });
+    connect(step_, &QPushButton::clicked, this, [this] { command(commandLine(forms::channel::Verb::Step)); });
+    connect(continue_, &QPushButton::clicked, this, [this] { command(commandLine(forms::channel::Verb::Continue)); });
 
     show_.setSingleShot(true);
     show_.setInterval(kShowEveryMs);
@@ -186,22 +159,21 @@ Inspector::Inspector(EventMonitor* monitor, QWidget* parent)
     fader_.setInterval(kFadeStepMs);
     connect(&fader_, &QTimer::timeout, this, &Inspector::fade);
 
-    if (monitor_) {
-        monitor_->onFormReport = [this](quint64 connection, const Run& run, const Report& r) {
-            take(connection, run, r);
-        };
-        monitor_->onConnectionGone = [this](quint64 connection) { gone(connection); };
-    }
+    if (session_)
+        session_->subscribe(this, {
+            .report = [this](quint64 connection, const Run& run, const Report& r) { take(connection, run, r); },
+            .note = {},
+            .closed = [this](quint64 connection) { gone(connection); },
+            .finished = {},
+            .badLine = {},
+        });
     note_->setText(QStringLiteral("没有在运行的程序"));
     updateButtons();
 }
 
 Inspector::~Inspector() {
-    if (monitor_) {
-        monitor_->onFormReport = nullptr;
-        monitor_->onConnectionGone = nullptr;
-        monitor_->setForwardEvents(false);
-    }
+    if (session_)
+        session_->unsubscribe(this);
 }
 
 void Inspector::take(quint64 connection, const Run& run, const Report& r) {
@@ -241,6 +213,7 @@ void Inspector::take(quint64 connection, const Run& run, const Report& r) {
         break;
     case Report::Begin:
     case Report::Event:
+        // While held, the event let through says which handler to light.
         if (held_ && r.handler != lit_) {
             lit_ = r.handler;
             if (onHold)
@@ -256,7 +229,7 @@ void Inspector::take(quint64 connection, const Run& run, const Report& r) {
 void Inspector::follow(quint64 connection, const Run& run) {
     // A program held and left would stay held: it runs on first.
     if (held_)
-        command("continue");
+        command(commandLine(forms::channel::Verb::Continue));
     forgetForm();
     connection_ = connection;
     run_ = run;
@@ -351,7 +324,7 @@ void Inspector::removeControl(const QString& name, int index) {
     if (inspecting_ && inspected_ == name && inspectedIndex_ == index) {
         inspecting_ = false;
         clearProperties();
-        command("inspect");
+        command(commandLine(forms::channel::Verb::Inspect));
     }
     QTreeWidgetItem* group = item->parent();
     delete item;
@@ -380,7 +353,7 @@ void Inspector::chosen(QTreeWidgetItem* item) {
     inspecting_ = true;
     inspected_ = name;
     inspectedIndex_ = index;
-    command("inspect\t" + name.toLatin1() + '\t' + (index >= 0 ? QByteArray::number(index) : QByteArray()));
+    command(inspectLine(name, index));
 }
 
 void Inspector::clearProperties() {
@@ -472,9 +445,6 @@ void Inspector::setHeld(bool held) {
     if (held == held_)
         return;
     held_ = held;
-    // While held, the events let through say which handler to light.
-    if (monitor_)
-        monitor_->setForwardEvents(held);
     if (!held) {
         lit_.clear();
         if (onRelease)
@@ -494,8 +464,8 @@ void Inspector::updateButtons() {
 }
 
 void Inspector::command(const QByteArray& line) {
-    if (connection_ && monitor_)
-        monitor_->server()->send(connection_, line);
+    if (connection_ && session_)
+        session_->send(connection_, line);
 }
 
 QIcon Inspector::pictureIcon(const QString& name) {
@@ -504,7 +474,7 @@ QIcon Inspector::pictureIcon(const QString& name) {
     const auto cached = pictures_.constFind(name);
     if (cached != pictures_.cend())
         return *cached;
-    const QString file = pictureFile ? pictureFile(run_.key, name) : findPicture(run_.key, name);
+    const QString file = store_.findPicture(run_.key, name);
     QIcon icon;
     if (!file.isEmpty()) {
         QImageReader reader(file);

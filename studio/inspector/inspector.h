@@ -22,7 +22,8 @@ class QTreeWidgetItem;
 
 namespace studio {
 
-class EventMonitor;
+class LearnerStore;
+class Session;
 
 // The running program's form as a tree (the form, its controls, a control
 // array's elements under its name, the menu with its items) and the
@@ -34,9 +35,10 @@ class EventMonitor;
 // second, each in place; one that changed is marked for a moment. Read-only.
 class Inspector : public QWidget {
 public:
-    // Takes the form reports of the monitor's programs, and sends them
-    // commands over the monitor's server.
-    explicit Inspector(EventMonitor* monitor, QWidget* parent = nullptr);
+    // Hears the programs of the session and sends them its commands through
+    // it; their pictures are found in the store. The store outlives the
+    // inspector; the session outlives it, or goes first.
+    Inspector(Session* session, const LearnerStore& store, QWidget* parent = nullptr);
     ~Inspector() override;
 
     enum Column { NameColumn, KindColumn };
@@ -72,13 +74,6 @@ public:
     // stays lit in the source until onRelease.
     std::function<void(const QString& handler, const ProgramKey& program)> onHold;
     std::function<void()> onRelease;
-    // Where a program's picture is, by its file name; by default the
-    // learner's copy of the program, then the pictures built into the studio.
-    std::function<QString(const ProgramKey& program, const QString& picture)> pictureFile;
-
-    // The file a program's picture is in: its learner's copy or own
-    // program's folder, else the studio's resources; empty when none has it.
-    static QString findPicture(const ProgramKey& program, const QString& picture);
 
 private:
     struct Property {
@@ -105,7 +100,8 @@ private:
     void command(const QByteArray& line);
     QIcon pictureIcon(const QString& name);
 
-    QPointer<EventMonitor> monitor_;
+    QPointer<Session> session_;
+    const LearnerStore& store_;
     QTreeWidget* controls_;
     QTreeWidget* properties_;
     QPushButton* pause_;

@@ -1,5 +1,7 @@
 #include "monitor/event_model.h"
 
+#include "session/session.h"
+
 #include <QColor>
 #include <QFontMetrics>
 
@@ -186,7 +188,7 @@ void EventModel::note(const QString& text) {
     row->text[Time] = text;
 }
 
-void EventModel::closed(const Source& from, const QString& crash, const std::function<int(const QString&)>& lineOf) {
+void EventModel::closed(const Source& from, const DiedIn* died) {
     const auto it = connections_.find(from.connection);
     if (it == connections_.end())
         return;
@@ -195,21 +197,24 @@ void EventModel::closed(const Source& from, const QString& crash, const std::fun
     for (const Open& o : open)
         if (o.row)
             showRunning(o.row, false);
-    if (crash.isEmpty() || open.empty())
+    if (!died)
         return;
-    // The program died in the innermost handler that had not returned.
-    const Open& in = open.back();
-    Row* row = newRow(ErrorRow, in.row ? in.row->parent : nullptr);
+    // The row of the handler it died in, the innermost not returned.
+    const auto in = std::find_if(open.crbegin(), open.crend(),
+                                 [&](const Open& o) { return o.handler == died->handler && o.ms == died->ms; });
+    if (in == open.crend())
+        return;
+    Row* row = newRow(ErrorRow, in->row ? in->row->parent : nullptr);
     row->program = from.program;
-    row->text[Time] = seconds(in.ms);
+    row->text[Time] = seconds(died->ms);
     row->text[EventName] = QStringLiteral("错误");
-    row->text[Handler] = in.handler;
-    const int line = lineOf ? lineOf(in.handler) : -1;
-    row->text[Message] = line >= 0 ? QStringLiteral("%1：程序死在 %2 里（第 %3 行）").arg(crash, in.handler, QString::number(line + 1))
-                                   : QStringLiteral("%1：程序死在 %2 里").arg(crash, in.handler);
-    if (in.row) {
-        in.row->text[Duration] = QStringLiteral("未返回");
-        changed(in.row);
+    row->text[Handler] = died->handler;
+    row->text[Message] = died->line >= 0 ? QStringLiteral("%1：程序死在 %2 里（第 %3 行）")
+                                               .arg(died->signal, died->handler, QString::number(died->line + 1))
+                                         : QStringLiteral("%1：程序死在 %2 里").arg(died->signal, died->handler);
+    if (in->row) {
+        in->row->text[Duration] = QStringLiteral("未返回");
+        changed(in->row);
     }
 }
 

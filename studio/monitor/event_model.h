@@ -18,6 +18,8 @@
 
 namespace studio {
 
+struct DiedIn;
+
 // The events of the programs, newest at the bottom, as a tree: an event
 // raised while another one's handler runs is a row under that one. Events
 // that come again within a second fold into one row with a count and a rate.
@@ -45,9 +47,9 @@ public:
     void end(const Source& from, const Report& r);
     void error(const Source& from, const Report& r);
     void note(const QString& text);
-    // The connection has closed. With `crash` (the signal in words), the
-    // handler it was in gets an error row that says so, with its line.
-    void closed(const Source& from, const QString& crash, const std::function<int(const QString&)>& lineOf = {});
+    // All the connection sent has come. With `died`, the handler its program
+    // died in gets an error row that says so, with its line.
+    void closed(const Source& from, const DiedIn* died = nullptr);
 
     // Shows what was taken in since the last time; returns whether anything changed.
     bool flush();

@@ -1,6 +1,6 @@
 #include "monitor/event_monitor.h"
 
-#include "session/monitor_server.h"
+#include "session/session.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -21,9 +21,6 @@ namespace {
 // New rows are shown this often at most: a repaint or two of the table a
 // second would do for the eye; this keeps a click's row prompt.
 constexpr int kFlushEveryMs = 200;
-// A connection that closed inside a handler waits this long for its
-// process's end, which tells whether it died there.
-constexpr int kCloseWaitMs = 3000;
 
 // Enter and Space on a row choose it, as a click does.
 class ChooseKeys : public QObject {
@@ -49,8 +46,8 @@ private:
 
 } // namespace
 
-EventMonitor::EventMonitor(QWidget* parent, const QString& socketFolder)
-    : QWidget(parent), server_(new MonitorServer(this, socketFolder)), model_(new EventModel(this)),
+EventMonitor::EventMonitor(Session* session, QWidget* parent)
+    : QWidget(parent), session_(session), model_(new EventModel(this)),
       view_(new QTreeView(this)), clear_(new QPushButton(QStringLiteral("清除"), this)),
       pause_(new QCheckBox(QStringLiteral("暂停"), this)), limit_(new QSpinBox(this)),
       droppedLabel_(new QLabel(this)), problem_(new QLabel(this)), announce_(new QLabel(this)) {
@@ -126,10 +123,10 @@ EventMonitor::EventMonitor(QWidget* parent, const QString& socketFolder)
     setTabOrder(pause_, clear_);
     setTabOrder(clear_, view_);
 
-    if (server_->listening()) {
+    if (session_->listening()) {
         problem_->hide();
     } else {
-        problem_->setText(QStringLiteral("事件监视不可用（%1）。程序照常启动，只是不报告事件。").arg(server_->error()));
+        problem_->setText(QStringLiteral("事件监视不可用（%1）。程序照常启动，只是不报告事件。").arg(session_->error()));
     }
 
     connect(clear_, &QPushButton::clicked, this, [this] {
@@ -155,31 +152,18 @@ EventMonitor::EventMonitor(QWidget* parent, const QString& socketFolder)
         if (onEvent)
             onEvent(handler, program);
     };
-    server_->onReport = [this](quint64 connection, quint64 run, const Report& r) { take(connection, run, r); };
-    server_->onRefused = [this](quint64 run, MonitorServer::Refusal why) { refused(run, why); };
-    server_->onBadLine = [this] {
-        ++dropped_;
-        updateDropped();
-    };
-    server_->onClosed = [this](quint64 connection) {
-        if (onConnectionGone)
-            onConnectionGone(connection);
-        const auto it = connections_.constFind(connection);
-        if (it == connections_.cend())
-            return;
-        // Closed inside a handler: whether it died there is told by its end.
-        const quint64 run = it->run;
-        const auto finish = [this, connection] {
-            const auto c = connections_.constFind(connection);
-            if (c == connections_.cend())
-                return;
-            model_->closed({connection, c->key}, QString());
-            connections_.remove(connection);
-        };
-        if (crashes_.contains(run))
-            return; // processEnded finishes it
-        QTimer::singleShot(kCloseWaitMs, this, finish);
-    };
+    session_->subscribe(this, {
+        .report = [this](quint64 connection, const Run& run, const Report& r) { take(connection, run, r); },
+        .note = [this](const QString& text) { addNote(text); },
+        .closed = {},
+        .finished = [this](quint64 connection, const ProgramKey& program, const DiedIn* died) {
+            model_->closed({connection, program}, died);
+        },
+        .badLine = [this] {
+            ++dropped_;
+            updateDropped();
+        },
+    });
 
     announceGap_.setSingleShot(true);
     announceGap_.setInterval(kAnnounceEveryMs);
@@ -197,54 +181,13 @@ EventMonitor::EventMonitor(QWidget* parent, const QString& socketFolder)
 EventMonitor::~EventMonitor() {
     // Nothing is read or shown on the way out, however much is queued.
     flush_.stop();
-    server_->onReport = nullptr;
-    server_->onRefused = nullptr;
-    server_->onClosed = nullptr;
+    if (session_)
+        session_->unsubscribe(this);
     model_->onShown = nullptr;
-    onFormReport = nullptr;
-    onConnectionGone = nullptr;
 }
 
-QString EventMonitor::serverName() const {
-    return server_->path();
-}
-
-bool EventMonitor::listening() const {
-    return server_->listening();
-}
-
-quint64 EventMonitor::expectProcess(qint64 pid, const QString& program, const ProgramKey& key) {
-    const quint64 id = ++lastRun_;
-    runs_.insert(id, {id, pid, program, key});
-    server_->expect(pid, program, id);
-    return id;
-}
-
-void EventMonitor::refused(quint64 run, MonitorServer::Refusal why) {
-    const auto it = runs_.constFind(run);
-    if (it == runs_.cend())
-        return;
-    // Said once for each start and reason; the count is said at its end.
-    ++refusedOf_[run];
-    const quint64 said = 1ull << int(why);
-    if (told_.value(run) & said)
-        return;
-    told_[run] |= said;
-    addNote(why == MonitorServer::Refusal::TooMany
-                ? QStringLiteral("—— %1 打开的连接超过 %2 个，多出的都被拒绝 ——")
-                      .arg(it->program, QString::number(MonitorServer::kMaxPerProgram))
-                : QStringLiteral("—— %1 的一个连接没有用它自己的名字报到，已拒绝 ——").arg(it->program));
-}
-
-void EventMonitor::take(quint64 connection, quint64 run, const Report& r) {
-    const auto started = runs_.constFind(run);
-    if (started == runs_.cend())
-        return;
-    if (r.kind == Report::Greeting) {
-        connections_.insert(connection, {run, started->key});
-        return;
-    }
-    const EventModel::Source from{connection, started->key};
+void EventMonitor::take(quint64 connection, const Run& run, const Report& r) {
+    const EventModel::Source from{connection, run.key};
     if (!r.handler.isEmpty())
         latest_ = r.handler; // the newest, though its row may be a folded one further up
     switch (r.kind) {
@@ -257,51 +200,20 @@ void EventMonitor::take(quint64 connection, quint64 run, const Report& r) {
     case Report::Error: {
         // Where it went wrong: the handler's line, when its source is known.
         Report located = r;
-        const int line = handlerLine ? handlerLine(*started, r.handler) : -1;
+        const int line = session_->handlerLine(run, r.handler);
         if (line >= 0)
             located.message = QStringLiteral("%1（%2，第 %3 行）").arg(r.message, r.handler, QString::number(line + 1));
         model_->error(from, located);
-        return;
+        break;
     }
+    case Report::Greeting:
     case Report::Control:
     case Report::Loaded:
     case Report::Unloaded:
     case Report::Property:
     case Report::State:
-        if (onFormReport)
-            onFormReport(connection, *started, r);
-        return;
-    case Report::Greeting:
-        return;
+        break; // of the form and its hold: the inspector's
     }
-    if (forwardEvents_ && onFormReport)
-        onFormReport(connection, *started, r);
-}
-
-void EventMonitor::processEnded(quint64 run, const QString& note, const QString& crash) {
-    const Run ended = runs_.value(run);
-    if (ended.id) {
-        crashes_.insert(run, crash);
-        server_->drain(ended.pid);
-        for (auto it = connections_.begin(); it != connections_.end();) {
-            if (it->run != run) {
-                ++it;
-                continue;
-            }
-            model_->closed({it.key(), it->key}, crash, [this, &ended](const QString& handler) {
-                return handlerLine ? handlerLine(ended, handler) : -1;
-            });
-            it = connections_.erase(it);
-        }
-        crashes_.remove(run);
-        runs_.remove(run);
-        const qint64 refused = refusedOf_.take(run);
-        told_.remove(run);
-        if (refused > 1)
-            model_->note(QStringLiteral("—— %1 共有 %2 个连接被拒绝 ——").arg(ended.program, QString::number(refused)));
-    }
-    model_->note(note);
-    flushNow();
 }
 
 void EventMonitor::addNote(const QString& text) {

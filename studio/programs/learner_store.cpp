@@ -334,6 +334,27 @@ bool LearnerStore::isOwn(const QString& name) const {
     return ownPrograms().contains(name);
 }
 
+QString LearnerStore::findPicture(const ProgramKey& program, const QString& picture) const {
+    if (picture.isEmpty() || QFileInfo(picture).fileName() != picture)
+        return QString();
+    if (program.entry >= 0 && std::size_t(program.entry) < catalogue.size()) {
+        const CatalogueEntry& e = catalogue[std::size_t(program.entry)];
+        if (isChanged(e)) {
+            const QString copy = QDir(copyFolder(e)).filePath(picture);
+            if (QFileInfo(copy).isFile())
+                return copy;
+        }
+        const QString built = QStringLiteral(":/programs/%1/%2").arg(QString::fromUtf8(e.folder), picture);
+        return QFile::exists(built) ? built : QString();
+    }
+    if (!program.own.isEmpty() && isOwn(program.own)) {
+        const QString own = QDir(ownFolder(program.own)).filePath(picture);
+        if (QFileInfo(own).isFile())
+            return own;
+    }
+    return QString();
+}
+
 QStringList LearnerStore::takenNames() const {
     QStringList names;
     for (const CatalogueEntry& e : catalogue)

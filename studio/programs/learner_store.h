@@ -1,5 +1,7 @@
 #pragma once
 
+#include "programs/program_key.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -93,6 +95,11 @@ public:
     // form (NFC); refuses a name whyRefused refuses.
     bool create(const QString& name, QString* error = nullptr) const;
     bool remove(const QString& name, QString* error = nullptr) const;
+
+    // The file a program's picture is in, by its file name: its learner's
+    // copy or own program's folder, else the studio's resources; empty when
+    // none has it.
+    QString findPicture(const ProgramKey& program, const QString& picture) const;
 
 private:
     // Every folder under own/ with its source, in alphabetical order, each

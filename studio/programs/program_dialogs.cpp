@@ -2,7 +2,7 @@
 
 #include "programs/catalogue.h"
 #include "programs/learner_store.h"
-#include "editor/source_pane.h"
+#include "programs/shown_program.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -136,37 +136,38 @@ std::optional<QString> newProgramAsked(QWidget* parent, const LearnerStore& stor
     return name;
 }
 
-bool revertAsked(SourcePane& pane) {
-    if (!pane.program() || !pane.isChanged())
+bool revertAsked(QWidget* parent, ShownProgram& shown) {
+    if (!shown.program() || !shown.isChanged())
         return false;
-    if (!confirmRevert(&pane, QString::fromUtf8(pane.program()->executable), pane.hasUnsavedEdits() && !pane.save()))
+    if (!confirmRevert(parent, QString::fromUtf8(shown.program()->executable), shown.hasUnsavedEdits() && !shown.save()))
         return false;
-    if (!pane.revert()) {
+    if (!shown.revert()) {
         // The text stays in the editor, as it was.
-        warn(&pane, QStringLiteral("还原"), pane.lastError());
+        warn(parent, QStringLiteral("还原"), shown.lastError());
         return false;
     }
     return true;
 }
 
-bool deleteAsked(SourcePane& pane, const QString& name, const std::function<void()>& agreed) {
-    if (!pane.store().isOwn(name))
+bool deleteAsked(QWidget* parent, ShownProgram& shown, const LearnerStore& store, const QString& name,
+                 const std::function<void()>& agreed) {
+    if (!store.isOwn(name))
         return false;
     // Saved first, as on any move; what could not be saved is named in the question.
-    const bool unsaved = pane.ownProgram() == name && pane.hasUnsavedEdits() && !pane.save();
-    if (!confirmDelete(&pane, name, unsaved))
+    const bool unsaved = shown.ownProgram() == name && shown.hasUnsavedEdits() && !shown.save();
+    if (!confirmDelete(parent, name, unsaved))
         return false;
     if (agreed)
         agreed();
     QString error;
-    if (!pane.store().remove(name, &error)) {
-        // Not deleted: what the pane shows of it stays, saved or not.
-        warn(&pane, QStringLiteral("删除"), error);
+    if (!store.remove(name, &error)) {
+        // Not deleted: what is shown of it stays, saved or not.
+        warn(parent, QStringLiteral("删除"), error);
         return false;
     }
     // Gone, so its text goes too: saving it would bring the program back.
-    if (pane.ownProgram() == name)
-        pane.forget();
+    if (shown.ownProgram() == name)
+        shown.forget();
     return true;
 }
 

@@ -15,7 +15,7 @@ class QWidget;
 namespace studio {
 
 class LearnerStore;
-class SourcePane;
+class ShownProgram;
 
 // Asks for a new program's name. The field is "name", the reason a name is
 // refused shows in "reason", and OK waits for a name the store accepts;
@@ -39,10 +39,12 @@ WhichText askWhichText(QWidget* parent, const QString& file);
 // 新建: asks a name and makes the program; its name, or nothing when the
 // learner gave up or it could not be written (said in a message box).
 std::optional<QString> newProgramAsked(QWidget* parent, const LearnerStore& store);
-// 还原: after asking, puts the pane's changed built-in program back.
-bool revertAsked(SourcePane& pane);
-// 删除: after asking, removes the program of one's own; the pane, if it
-// showed it, then shows nothing. `agreed` runs once the learner said yes.
-bool deleteAsked(SourcePane& pane, const QString& name, const std::function<void()>& agreed = {});
+// 还原: after asking, puts the changed built-in program shown back.
+bool revertAsked(QWidget* parent, ShownProgram& shown);
+// 删除: after asking, removes the program of one's own from the store; what
+// is shown, if it was that program, then shows nothing. `agreed` runs once
+// the learner said yes.
+bool deleteAsked(QWidget* parent, ShownProgram& shown, const LearnerStore& store, const QString& name,
+                 const std::function<void()>& agreed = {});
 
 } // namespace studio

@@ -1,30 +1,52 @@
 #pragma once
 
-// What the list of programs shows of the learner's work: which built-in
-// programs are changed, the programs of one's own under their heading, and
-// the buttons 新建, 还原 and 删除. Small pieces for the window to place.
+// The list of programs the studio can start: the catalogue's programs built
+// (or whose build failed) in its folder, each with its icon, marked when the
+// learner changed it, then the programs of one's own under their heading.
 
-#include "session/run_identity.h"
+#include "programs/program_key.h"
 
+#include <QIcon>
 #include <QList>
-#include <QWidget>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+#include <QTreeWidget>
 
 #include <functional>
 
-class QPushButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QLabel;
 
 namespace studio {
 
 class LearnerStore;
-class SourcePane;
 struct CatalogueEntry;
 
-// The item data that holds a program of one's own's name (column 0).
-inline constexpr int OwnNameRole = Qt::UserRole + 8;
+struct BuiltProgram {
+    const CatalogueEntry* entry;
+    QString path;    // absolute path of the executable; empty when its build failed
+    QString failure; // the first error of its last build, when that failed
+};
+
+// Catalogue entries whose executable is present in dir, or whose last build
+// there failed (a record in dir/.forms-build/), in catalogue order.
+QList<BuiltProgram> builtPrograms(const QString& dir);
+
+// The entry's resource icon, or a drawn one when the resource is missing
+// or unreadable.
+QIcon programIcon(const CatalogueEntry& entry);
+// A rounded square in the entry's colour with its name's first character.
+QPixmap drawnIcon(const CatalogueEntry& entry, int size = 32);
+
+// The single line the list shows when no program is present.
+QString nothingBuiltText();
+
+// The item data (column 0) that holds a built program's executable; empty when its build failed.
+inline constexpr int PathRole = Qt::UserRole;
 // The item data that holds a built-in program's place in the catalogue (column 0).
 inline constexpr int EntryRole = Qt::UserRole + 1;
+// The item data that holds a program of one's own's name (column 0).
+inline constexpr int OwnNameRole = Qt::UserRole + 8;
 
 // Which program a row of the list is, whatever its text; null for a heading.
 ProgramKey keyOf(const QTreeWidgetItem* row);
@@ -37,30 +59,40 @@ void showChanged(QTreeWidgetItem* row, const CatalogueEntry& entry, bool changed
 // returns those rows. Nothing is added when there are none.
 QList<QTreeWidgetItem*> addOwnPrograms(QTreeWidget* list, const LearnerStore& store);
 
-// 新建, 还原 and 删除 for the program the pane shows, each asking first.
-class LearnerButtons : public QWidget {
+// The programs of the folder and of the learner's store, one a row.
+class ProgramList : public QTreeWidget {
 public:
-    explicit LearnerButtons(SourcePane* pane, QWidget* parent = nullptr);
+    ProgramList(QString dir, const LearnerStore& store, QWidget* parent = nullptr);
 
-    QPushButton* newButton() const { return new_; }
-    QPushButton* revertButton() const { return revert_; }
-    QPushButton* deleteButton() const { return delete_; }
+    // Says which folders of one's own programs are not listed, and why;
+    // hidden when none is. Beside the list, where its parent places it.
+    QLabel* leftOutNotice() const { return leftOut_; }
 
-    // Enables the buttons for what the pane shows now.
-    void update();
+    // Re-reads the folder and the store. The rows are made anew only when
+    // something changed (else the scroll position would go), the chosen
+    // program staying chosen, without a signal of the change; true then.
+    bool refresh();
 
-    // A program of one's own is about to be removed: the learner said yes.
-    std::function<void(const QString& name)> onDeleting;
-    // After a program of one's own was made or removed, and after a built-in one was put back.
-    std::function<void(const QString& name)> onCreated;
-    std::function<void(const QString& name)> onDeleted;
-    std::function<void()> onReverted;
+    // The row of the program, or nullptr.
+    QTreeWidgetItem* rowOf(const ProgramKey& key) const;
+    // The studio builds the row's program before it starts: one of one's own, or a changed one.
+    bool needsBuild(const QTreeWidgetItem* row) const;
+    // There is something to start: a build of the studio's, or an executable.
+    bool canStart(const QTreeWidgetItem* row) const;
+
+    // 启动, Enter or a double-click on a row: its program starts as built
+    // (onStart), or, when the studio builds it, is chosen and then built and
+    // started as F5 does (onBuildAndStart). False when nothing started.
+    bool start(QTreeWidgetItem* row);
+    std::function<bool(const ProgramKey& key, const QString& name, const QString& executable)> onStart;
+    std::function<bool()> onBuildAndStart;
 
 private:
-    SourcePane* pane_;
-    QPushButton* new_;
-    QPushButton* revert_;
-    QPushButton* delete_;
+    QString dir_;
+    const LearnerStore& store_;
+    QLabel* leftOut_;
+    QStringList shownPaths_;
+    bool shown_ = false;
 };
 
 } // namespace studio

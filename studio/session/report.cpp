@@ -22,20 +22,6 @@ QString freeText(std::string_view s) {
     return visibleText(QString::fromUtf8(s.data(), qsizetype(s.size())));
 }
 
-bool isShownAsCode(char32_t c) {
-    switch (QChar::category(c)) {
-    case QChar::Other_Control:
-    case QChar::Other_Format:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-    case QChar::Other_Surrogate:
-    case QChar::Other_NotAssigned:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The fields of a record, in the studio's Report; false when the studio
 // cannot take it although the grammar allows it.
 bool take(const channel::Greeting& g, Report& r) {
@@ -130,20 +116,6 @@ bool isControlKind(const QByteArray& kind) {
 
 std::optional<ValueType> valueTypeNamed(const QByteArray& name) {
     return channel::ValueTypeNamed(view(name));
-}
-
-QString visibleText(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    for (char32_t c : text.toUcs4()) {
-        if (c == U'\t')
-            out += u' ';
-        else if (isShownAsCode(c))
-            out += QStringLiteral("<U+%1>").arg(QString::number(uint(c), 16).toUpper().rightJustified(4, u'0'));
-        else
-            out += QString::fromUcs4(&c, 1);
-    }
-    return out;
 }
 
 std::optional<Report> parseReport(const QByteArray& line) {

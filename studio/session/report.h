@@ -4,6 +4,7 @@
 // toolkit's types: the parsing itself is the channel's own.
 
 #include "base/kinds.h"
+#include "base/visible_text.h"
 
 #include <forms/channel.h>
 
@@ -53,9 +54,5 @@ std::optional<Report> parseReport(const QByteArray& line);
 // A command as the program reads it, without its line end (the server adds it).
 QByteArray commandLine(forms::channel::Verb verb);
 QByteArray inspectLine(const QString& control, int index);
-
-// The text with every control, format and direction character shown as
-// <U+XXXX>, so that nothing a program sends can reverse or hide a row.
-QString visibleText(const QString& text);
 
 } // namespace studio

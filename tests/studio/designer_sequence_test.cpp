@@ -219,12 +219,12 @@ QList<BuiltControl> buildAndRead(const QString& text, const QString& pictures, Q
 // Where the form the program builds is not the model's: empty when it is.
 QStringList differences(const FormDesign& model, const QList<BuiltControl>& built) {
     QStringList out;
-    const QList<TableRow>& rows = model.table().rows;
+    const QList<FormRow>& rows = model.table().rows;
     if (built.size() != rows.size())
         out.append(QStringLiteral("the program has %1 controls and the form, the model %2 rows").arg(built.size()).arg(rows.size()));
     for (int i = 0; i < std::min<qsizetype>(built.size(), rows.size()); ++i) {
         const BuiltControl& b = built[i];
-        const TableRow& row = rows[i];
+        const FormRow& row = rows[i];
         const QString who = QStringLiteral("%1(%2)").arg(b.name).arg(b.index);
         if (b.kind != row.shape->kind->name || b.name != row.name() || (i > 0 && b.index != row.index())) {
             out.append(QStringLiteral("row %1: the program has %2 %3, the model %4 %5(%6)")

@@ -53,7 +53,7 @@ TEST(DesignerRoundTrip, EveryFieldOfEveryProgramChangedAndChangedBackGivesTheSam
         ASSERT_FALSE(d.readOnly()) << str(d.readOnlyReason());
         EXPECT_EQ(d.table().rows.size(), p.text.mid(d.table().open, d.table().close - d.table().open).count(QStringLiteral("row::")));
         for (int r = 0; r < d.table().rows.size(); ++r) {
-            const TableRow& row = d.table().rows[r];
+            const FormRow& row = d.table().rows[r];
             for (const WrittenField& w : row.fields) {
                 SCOPED_TRACE(str(row.name() + u'.' + w.name));
                 const FieldShape& shape = *row.shape->shape(w.name);
@@ -86,7 +86,7 @@ TEST(DesignerRoundTrip, EveryFieldOfEveryProgramChangedAndChangedBackGivesTheSam
                 // and the row came back laid out anew. Nothing else differs.
                 const FormDesign d3(again);
                 ASSERT_FALSE(d3.readOnly());
-                const TableRow& now = d3.table().rows[r];
+                const FormRow& now = d3.table().rows[r];
                 EXPECT_EQ(again.left(row.start), p.text.left(row.start));
                 EXPECT_EQ(again.right(p.text.size() - row.end), p.text.right(p.text.size() - row.end));
                 for (const FieldShape& f : row.shape->fields)
@@ -112,12 +112,13 @@ TEST(DesignerRoundTrip, RowsLaidAnewAreLaidOutAsTheProgramsLayThem) {
     // Rows the programs wrap by hand in other places.
     const QStringList byHand = {"calculator/Calculator", "calculator/Readout", "bubbles/cmdCommand1",
                                 "car_drive/Picture1", "timetable/lblTime",
+                                "typing_game/Form1", "typing_game/lblLetter",
                                 // over the limit: re-laid when it changes
                                 "programs/Form1"};
     int same = 0;
     for (const ProgramFile& p : designer_test::programFiles()) {
         const FormDesign d(p.text);
-        for (const TableRow& row : d.table().rows) {
+        for (const FormRow& row : d.table().rows) {
             QList<QPair<QString, QString>> fields;
             for (const WrittenField& w : row.fields)
                 fields.append({w.name, p.text.mid(w.valueStart, w.valueEnd - w.valueStart)});
@@ -238,7 +239,7 @@ TEST(DesignerReading, EveryKindOfValueTheHouseStyleWrites) {
         "};\n");
     const FormDesign d(kHead + table + kTail);
     ASSERT_FALSE(d.readOnly()) << str(d.readOnlyReason());
-    const QList<TableRow>& rows = d.table().rows;
+    const QList<FormRow>& rows = d.table().rows;
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0].value(u"Caption").text, QStringLiteral("a\"b\\c\n续"));
     EXPECT_EQ(rows[0].value(u"ClientWidth").number, 1000);
@@ -561,11 +562,44 @@ TEST(DesignerOperations, MovesAndSizesFollowTheGrid) {
     const int line = d.rowOf({QStringLiteral("Line1"), -1});
     d.apply(d.setField({line}, QStringLiteral("X1"), FieldValue::ofNumber(2000)));
     d.apply(d.setPlaces({{line, QRectF(100, 200, 300, 400)}}));
-    const TableRow& r = d.table().rows[line];
+    const FormRow& r = d.table().rows[line];
     EXPECT_EQ(r.value(u"X1").number, 400);
     EXPECT_EQ(r.value(u"X2").number, 100);
     EXPECT_EQ(r.value(u"Y1").number, 200);
     EXPECT_EQ(r.value(u"Y2").number, 600);
+}
+
+// The runtime keeps one chosen radio button in each container, the first in
+// the table: the designer's changes keep the table so, or the form it draws
+// and the one the program shows would differ.
+TEST(DesignerOperations, OneRadioButtonOfAContainerIsChosen) {
+    FormDesign d = program("drawing_pad");
+    auto chosen = [&] {
+        QStringList out;
+        for (const FormRow& row : d.table().rows)
+            if (row.shape->type == u"RadioButton" && row.value(u"Value").boolean)
+                out.append(QStringLiteral("%1(%2)").arg(row.name()).arg(row.index()));
+        return out;
+    };
+    ASSERT_EQ(chosen(), QStringList{"optColour(0)"});
+    // Choosing another clears the first.
+    d.apply(d.setField({d.rowOf({QStringLiteral("optColour"), 2})}, QStringLiteral("Value"), FieldValue::ofBoolean(true)));
+    EXPECT_EQ(chosen(), QStringList{"optColour(2)"});
+    // A pasted one, as an element or a control of its own, is not chosen.
+    const DesignClip clip = d.copy({d.rowOf({QStringLiteral("optColour"), 2})});
+    d.apply(d.paste(clip, true));
+    d.apply(d.paste(clip, false));
+    EXPECT_EQ(chosen(), QStringList{"optColour(2)"});
+    // One on the form chosen, then moved into the group: the group's stays.
+    const DesignChange placed = d.place(QStringLiteral("RadioButton"), {240, 240});
+    ASSERT_EQ(placed.made.size(), 1);
+    const ControlId made = placed.made.front();
+    d.apply(placed);
+    d.apply(d.setField({d.rowOf(made)}, QStringLiteral("Value"), FieldValue::ofBoolean(true)));
+    EXPECT_EQ(chosen(), (QStringList{"optColour(2)", made.name + QStringLiteral("(-1)")}));
+    d.apply(d.setField({d.rowOf(made)}, QStringLiteral("Container"), FieldValue::ofText(QStringLiteral("grpColour"))));
+    EXPECT_EQ(chosen(), QStringList{"optColour(2)"});
+    EXPECT_FALSE(d.readOnly()) << str(d.readOnlyReason());
 }
 
 TEST(DesignerOperations, TheMenuIsEditedAsAList) {
@@ -627,6 +661,14 @@ TEST(DesignerOperations, TheMenuIsEditedAsAList) {
         EXPECT_TRUE(refused.error.contains(QString::fromUtf8(r.says))) << r.says << ": " << str(refused.error);
         EXPECT_TRUE(refused.edits.isEmpty());
     }
+    // An item sent in front of its title would have none above it.
+    EXPECT_TRUE(d.sendToBack({now[1].row}).error.contains(QStringLiteral("上面要有一个菜单标题")));
+    // A title deleted takes its items.
+    const DesignChange gone = d.remove({now[0].row});
+    ASSERT_TRUE(gone.ok()) << str(gone.error);
+    const FormDesign without(after(d, gone));
+    EXPECT_TRUE(without.menu().isEmpty());
+    EXPECT_FALSE(without.text().contains(QStringLiteral("Get<Menu>")));
 }
 
 } // namespace

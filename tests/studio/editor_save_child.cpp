@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
     for (const studio::CatalogueEntry& e : studio::catalogue)
         if (std::strcmp(e.executable, "Hello") == 0)
             hello = &e;
-    studio::SourcePane pane;
+    studio::LearnerStore store;
+    studio::SourcePane pane(store);
     pane.setAutosaveDelay(1);
     pane.showProgram(hello);
     int version = 0;

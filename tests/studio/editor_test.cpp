@@ -4,6 +4,7 @@
 #include "programs/catalogue.h"
 #include "editor/code_editor.h"
 #include "editor_versions.h"
+#include "programs/learner_buttons.h"
 #include "programs/learner_store.h"
 #include "programs/program_dialogs.h"
 #include "programs/program_list.h"
@@ -37,6 +38,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <string_view>
 
@@ -91,8 +93,9 @@ protected:
         root = data + QStringLiteral("/forms-studio");
     }
 
+    // A pane with a store of its own, as a studio's, made for the data folder set now.
     std::unique_ptr<studio::SourcePane> openPane() {
-        auto pane = std::make_unique<studio::SourcePane>();
+        auto pane = std::make_unique<studio::SourcePane>(stores.emplace_back());
         pane->resize(700, 500);
         pane->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
@@ -102,6 +105,7 @@ protected:
     QTemporaryDir tmp;
     QString data;
     QString root;
+    std::deque<studio::LearnerStore> stores; // outlive the panes of the test
 };
 
 TEST_F(LearnerTest, TheDataFolderIsNamedForTheStudio) {
@@ -180,7 +184,7 @@ TEST_F(LearnerTest, RevertPutsTheBuiltInProgramBackAfterAsking) {
         EXPECT_TRUE(box->findChild<QLabel*>() != nullptr);
         clickButton(box, QStringLiteral("取消"));
     });
-    EXPECT_FALSE(studio::revertAsked(*pane));
+    EXPECT_FALSE(studio::revertAsked(pane.get(), *pane));
     EXPECT_TRUE(pane->isChanged());
     EXPECT_TRUE(pane->text()->toPlainText().startsWith(QStringLiteral("xyz")));
 
@@ -188,7 +192,7 @@ TEST_F(LearnerTest, RevertPutsTheBuiltInProgramBackAfterAsking) {
     pane->onChangedState = [&] { ++stateChanges; };
     QTest::keyClicks(pane->text(), QStringLiteral("unsaved"));
     whenDialogShows([](QWidget* box) { clickButton(box, QStringLiteral("还原")); });
-    EXPECT_TRUE(studio::revertAsked(*pane));
+    EXPECT_TRUE(studio::revertAsked(pane.get(), *pane));
     EXPECT_EQ(stateChanges, 1);
     EXPECT_FALSE(pane->isChanged());
     EXPECT_FALSE(pane->hasUnsavedEdits());
@@ -196,7 +200,7 @@ TEST_F(LearnerTest, RevertPutsTheBuiltInProgramBackAfterAsking) {
     EXPECT_EQ(pane->shownFile(), QString::fromUtf8(hello.source));
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/changed/welcome")));
     EXPECT_EQ(textOf(QString::fromUtf8(hello.source)), original);
-    EXPECT_FALSE(studio::revertAsked(*pane)) << "nothing left to put back";
+    EXPECT_FALSE(studio::revertAsked(pane.get(), *pane)) << "nothing left to put back";
 }
 
 TEST_F(LearnerTest, EditsAreSavedWhenTypingStopsAndWhenThePaneMovesOn) {
@@ -518,7 +522,7 @@ TEST_F(LearnerTest, OnAReadOnlyDiskDeleteAndRestoreFailAndTheTextStays) {
     EXPECT_FALSE(pane->save());
     EXPECT_TRUE(pane->notice()->text().contains(QStringLiteral("文件夹是只读的"))) << pane->notice()->text().toStdString();
     answerTwice(QStringLiteral("还原"));
-    EXPECT_FALSE(studio::revertAsked(*pane));
+    EXPECT_FALSE(studio::revertAsked(pane.get(), *pane));
     EXPECT_TRUE(pane->isChanged());
     EXPECT_TRUE(pane->hasUnsavedEdits());
     EXPECT_TRUE(pane->text()->toPlainText().startsWith(QStringLiteral("// unsaved\n// copy\n")));
@@ -529,7 +533,7 @@ TEST_F(LearnerTest, OnAReadOnlyDiskDeleteAndRestoreFailAndTheTextStays) {
     pane->text()->moveCursor(QTextCursor::Start);
     type(pane->text(), QStringLiteral("// unsaved\n"));
     answerTwice(QStringLiteral("删除"));
-    EXPECT_FALSE(studio::deleteAsked(*pane, QStringLiteral("Stays")));
+    EXPECT_FALSE(studio::deleteAsked(pane.get(), *pane, pane->store(), QStringLiteral("Stays")));
     EXPECT_EQ(pane->ownProgram(), QStringLiteral("Stays"));
     EXPECT_TRUE(pane->hasUnsavedEdits());
     EXPECT_TRUE(pane->text()->toPlainText().startsWith(QStringLiteral("// unsaved\n")));
@@ -1028,14 +1032,14 @@ TEST_F(LearnerTest, DeleteRemovesAProgramOfOnesOwnAfterAsking) {
     QTest::keyClicks(pane->text(), QStringLiteral("x"));
 
     whenDialogShows([](QWidget* box) { clickButton(box, QStringLiteral("取消")); });
-    EXPECT_FALSE(studio::deleteAsked(*pane, QStringLiteral("Gone")));
+    EXPECT_FALSE(studio::deleteAsked(pane.get(), *pane, pane->store(), QStringLiteral("Gone")));
     EXPECT_EQ(store.ownPrograms(), (QStringList{QStringLiteral("Gone"), QStringLiteral("Keep")}));
 
     whenDialogShows([](QWidget* box) {
         EXPECT_TRUE(box->findChild<QLabel*>() != nullptr);
         clickButton(box, QStringLiteral("删除"));
     });
-    EXPECT_TRUE(studio::deleteAsked(*pane, QStringLiteral("Gone")));
+    EXPECT_TRUE(studio::deleteAsked(pane.get(), *pane, pane->store(), QStringLiteral("Gone")));
     EXPECT_EQ(store.ownPrograms(), QStringList{QStringLiteral("Keep")});
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/own/Gone")));
     EXPECT_TRUE(pane->ownProgram().isEmpty());
@@ -1045,7 +1049,7 @@ TEST_F(LearnerTest, DeleteRemovesAProgramOfOnesOwnAfterAsking) {
     // Only programs of one's own, and only by name.
     for (const char* name : {"Hello", "welcome", "../own/Keep", "", "Nobody"}) {
         SCOPED_TRACE(name);
-        EXPECT_FALSE(studio::deleteAsked(*pane, QString::fromUtf8(name)));
+        EXPECT_FALSE(studio::deleteAsked(pane.get(), *pane, pane->store(), QString::fromUtf8(name)));
         EXPECT_FALSE(store.remove(QString::fromUtf8(name)));
     }
     EXPECT_EQ(store.ownPrograms(), QStringList{QStringLiteral("Keep")});
@@ -1081,7 +1085,7 @@ TEST_F(LearnerTest, TheListShowsWhatIsChangedAndWhatIsOnesOwn) {
 
 TEST_F(LearnerTest, TheButtonsAskAndTellWhatTheyDid) {
     auto pane = openPane();
-    studio::LearnerButtons buttons(pane.get());
+    studio::LearnerButtons buttons(pane->store(), *pane);
     QStringList told;
     buttons.onCreated = [&](const QString& name) { told.append(QStringLiteral("created ") + name); };
     buttons.onDeleted = [&](const QString& name) { told.append(QStringLiteral("deleted ") + name); };

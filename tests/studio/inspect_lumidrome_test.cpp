@@ -4,6 +4,8 @@
 #include "monitor/event_model.h"
 #include "monitor/event_monitor.h"
 #include "inspector/inspector.h"
+#include "programs/learner_store.h"
+#include "session/session.h"
 
 #include <forms/forms.h>
 #include <forms/testing.h>
@@ -34,15 +36,17 @@ qint64 ticks(QAbstractItemModel* model) {
 
 TEST(InspectedProgram, TheBallsPlaceChangesAndEachStepLetsOneTickThrough) {
     QTemporaryDir run;
-    studio::EventMonitor monitor(nullptr, run.path());
-    studio::Inspector inspector(&monitor);
+    const studio::LearnerStore store;
+    studio::Session session(store, run.path());
+    studio::EventMonitor monitor(&session);
+    studio::Inspector inspector(&session, store);
     monitor.resize(600, 400);
     inspector.resize(600, 400);
     monitor.show();
     inspector.show();
-    monitor.expectProcess(QCoreApplication::applicationPid(), QStringLiteral("test"));
+    session.expectProcess(QCoreApplication::applicationPid(), QStringLiteral("test"));
     Driver d;
-    ASSERT_TRUE(d.Watch(monitor.serverName().toStdString()));
+    ASSERT_TRUE(d.Watch(session.serverName().toStdString()));
     d.Open(forms::CreateMainForm());
     d.UseRealTimers(true); // its 1 ms timer ticks by itself, as in the real program
     ASSERT_TRUE(QTest::qWaitFor([&] { return inspector.itemOf(QStringLiteral("picBall")) != nullptr; }, 5000));

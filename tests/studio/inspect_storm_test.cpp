@@ -4,6 +4,8 @@
 // now, and an element the program unloads leaves the tree.
 #include "monitor/event_monitor.h"
 #include "inspector/inspector.h"
+#include "programs/learner_store.h"
+#include "session/session.h"
 #include "session/report.h"
 #include "storm.h"
 
@@ -98,12 +100,12 @@ std::vector<Control> controlsShown(const studio::Inspector& inspector) {
 // A program started under the monitor's eye, started again after it ends, as the storm does.
 class Watched {
 public:
-    explicit Watched(const storm::Program& p) : p_(p), monitor_(nullptr, run_.path()), inspector_(&monitor_) {
+    explicit Watched(const storm::Program& p) : p_(p), session_(store_, run_.path()), monitor_(&session_), inspector_(&session_, store_) {
         monitor_.resize(600, 400);
         inspector_.resize(600, 400);
         monitor_.show();
         inspector_.show();
-        monitor_.expectProcess(QCoreApplication::applicationPid(), QStringLiteral("test"));
+        session_.expectProcess(QCoreApplication::applicationPid(), QStringLiteral("test"));
     }
     ~Watched() {
         if (d_)
@@ -114,7 +116,7 @@ public:
         d_.reset(); // the old driver goes first: it unhooks the message boxes
         d_ = std::make_unique<Driver>();
         d_->SetClock(storm::SteppingClock());
-        if (!d_->Watch(monitor_.serverName().toStdString()))
+        if (!d_->Watch(session_.serverName().toStdString()))
             return false;
         d_->Open(p_.create());
         ++starts_;
@@ -189,6 +191,8 @@ public:
 private:
     const storm::Program& p_;
     QTemporaryDir run_;
+    const studio::LearnerStore store_;
+    studio::Session session_;
     studio::EventMonitor monitor_;
     studio::Inspector inspector_;
     std::unique_ptr<Driver> d_;

@@ -4,6 +4,7 @@
 #include "monitor/event_monitor.h"
 #include "inspector/inspector.h"
 #include "studio_window.h"
+#include "session/session.h"
 #include "studio_support.h"
 #include "session/monitor_server.h"
 #include "session/report.h"
@@ -96,11 +97,11 @@ protected:
 
     // A program that has told its form (kForm unless another is given).
     std::unique_ptr<Program> connectAs(const QByteArray& name, const QByteArray& form = kForm) {
-        window->monitor()->expectProcess(QCoreApplication::applicationPid(), QString::fromLatin1(name),
+        window->session()->expectProcess(QCoreApplication::applicationPid(), QString::fromLatin1(name),
                                            builtInKey(name.toStdString()));
         auto p = std::make_unique<Program>();
         p->socket = std::make_unique<QLocalSocket>();
-        p->socket->connectToServer(window->monitor()->serverName());
+        p->socket->connectToServer(window->session()->serverName());
         EXPECT_TRUE(p->socket->waitForConnected(5000));
         p->send(studio_support::greeting(QCoreApplication::applicationPid(), name) + form);
         const QByteArray first = form.split('\t').value(1);
@@ -262,7 +263,7 @@ TEST_F(InspectorTest, ValuesShowWithTheirSwatchPixelsAndPictures) {
     const QImage swatch = inspector->propertyItem("BackColor")->icon(1).pixmap(size).toImage();
     EXPECT_EQ(swatch.pixelColor(swatch.width() / 2, swatch.height() / 2), QColor(0, 0x80, 0xFF));
     // The picture as the program has it, from the studio's own copy.
-    EXPECT_EQ(Inspector::findPicture(builtInKey("Wingle"), QStringLiteral("butterfly0.bmp")),
+    EXPECT_EQ(window->sourcePane()->store().findPicture(builtInKey("Wingle"), QStringLiteral("butterfly0.bmp")),
               QStringLiteral(":/programs/butterfly/butterfly0.bmp"));
     const QImage icon = inspector->propertyItem("Picture")->icon(1).pixmap(size).toImage();
     ASSERT_FALSE(icon.isNull());
@@ -273,8 +274,8 @@ TEST_F(InspectorTest, ValuesShowWithTheirSwatchPixelsAndPictures) {
     EXPECT_EQ(icon.convertToFormat(QImage::Format_ARGB32).pixelColor(small.width() / 2, small.height() / 2),
               small.pixelColor(small.width() / 2, small.height() / 2));
     EXPECT_TRUE(inspector->propertyItem("Left")->icon(1).isNull());
-    EXPECT_TRUE(Inspector::findPicture(builtInKey("Wingle"), QStringLiteral("../butterfly0.bmp")).isEmpty());
-    EXPECT_TRUE(Inspector::findPicture(builtInKey("Wingle"), QStringLiteral("none.bmp")).isEmpty());
+    EXPECT_TRUE(window->sourcePane()->store().findPicture(builtInKey("Wingle"), QStringLiteral("../butterfly0.bmp")).isEmpty());
+    EXPECT_TRUE(window->sourcePane()->store().findPicture(builtInKey("Wingle"), QStringLiteral("none.bmp")).isEmpty());
 
     // Another control chosen: its values only.
     ASSERT_TRUE(inspector->inspect(QStringLiteral("Form1")));
@@ -440,7 +441,7 @@ TEST_F(InspectorTest, MalformedLinesAreCountedAndChangeNothing) {
 // is dropped whole, and what did go arrives as whole lines.
 TEST_F(InspectorTest, CommandsToAProgramThatDoesNotReadAreDropped) {
     auto program = connectAs("Hello");
-    studio::MonitorServer* server = window->monitor()->server();
+    studio::MonitorServer* server = window->session()->server();
     const quint64 connection = inspector->connection();
     ASSERT_NE(connection, 0u);
     const QByteArray command = "inspect\tNumber\t2";
@@ -480,7 +481,7 @@ TEST_F(InspectorTest, AStartedProgramIsInspectedAndTheInspectorClearsWhenItEnds)
     const auto found = window->programList()->findItems(QStringLiteral("Wingle"), Qt::MatchExactly, 0);
     ASSERT_FALSE(found.isEmpty());
     window->programList()->setCurrentItem(found.first());
-    ASSERT_TRUE(window->startItem(found.first()));
+    ASSERT_TRUE(window->programList()->start(found.first()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return inspector->itemOf(QStringLiteral("Timer1")) != nullptr; }, 10000));
     EXPECT_EQ(inspector->program(), QStringLiteral("Wingle"));
     EXPECT_NE(inspector->itemOf(QStringLiteral("imgFly"), 0), nullptr);

@@ -2,6 +2,8 @@
 // learner sees in the table for what the program does.
 #include "monitor/event_model.h"
 #include "monitor/event_monitor.h"
+#include "programs/learner_store.h"
+#include "session/session.h"
 
 #include <forms/forms.h>
 #include <forms/testing.h>
@@ -24,11 +26,13 @@ QString cell(const QModelIndex& row, int column) {
 // nested one inside its parent, with its own time.
 TEST(WatchedProgram, LabelfitsCycleShowsItsCheckBoxClicksInsideIt) {
     QTemporaryDir run;
-    studio::EventMonitor monitor(nullptr, run.path());
+    const studio::LearnerStore store;
+    studio::Session session(store, run.path());
+    studio::EventMonitor monitor(&session);
     monitor.show();
-    monitor.expectProcess(QCoreApplication::applicationPid(), QStringLiteral("test"));
+    session.expectProcess(QCoreApplication::applicationPid(), QStringLiteral("test"));
     Driver d;
-    ASSERT_TRUE(d.Watch(monitor.serverName().toStdString()));
+    ASSERT_TRUE(d.Watch(session.serverName().toStdString()));
     d.Open(forms::CreateMainForm());
     QAbstractItemModel* model = monitor.model();
     const auto find = [&](const QString& handler) {

@@ -1,3 +1,4 @@
+#include "programs/catalogue.h"
 #include "studio_window.h"
 #include "editor/source_pane.h"
 
@@ -159,7 +160,7 @@ TEST_F(ProgramListTest, AProgramWhoseBuildFailedIsListedAsNotBuiltWithItsError) 
         EXPECT_EQ(item->foreground(0).color(), grey);
         EXPECT_EQ(item->foreground(1).color(), grey);
         EXPECT_FALSE(w.startButton()->isEnabled());
-        EXPECT_FALSE(w.startItem(item));
+        EXPECT_FALSE(w.programList()->start(item));
     }
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("hello.ran"))));
 
@@ -186,7 +187,7 @@ TEST(ProgramList, EmptyDirectorySaysNothingIsBuilt) {
     EXPECT_EQ(line->text(0), studio::nothingBuiltText());
     EXPECT_FALSE(line->flags() & Qt::ItemIsSelectable);
     EXPECT_FALSE(w.startButton()->isEnabled());
-    EXPECT_FALSE(w.startItem(line));
+    EXPECT_FALSE(w.programList()->start(line));
 }
 
 TEST(ProgramList, EveryCatalogueEntryHasAnIcon) {

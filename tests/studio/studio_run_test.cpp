@@ -7,8 +7,10 @@
 #include "editor/code_editor.h"
 #include "monitor/event_monitor.h"
 #include "studio_window.h"
+#include "session/session.h"
 #include "programs/learner_store.h"
 #include "build/program_build.h"
+#include "programs/learner_buttons.h"
 #include "programs/program_list.h"
 #include "editor/source_pane.h"
 #include "studio_support.h"
@@ -91,16 +93,16 @@ protected:
         // A started program saves its window and ends: it ran, and it is gone.
         env.set("FORMS_SNAPSHOT", QFile::encodeName(tmp.filePath(QStringLiteral("shot.png"))));
         window = std::make_unique<studio::StudioWindow>(QStringLiteral(FORMS_BIN_DIR));
-        window->setToolchain(studio::Toolchain::load(QStringLiteral(FORMS_BIN_DIR "/forms-toolchain.conf")));
+        window->session()->setToolchain(studio::Toolchain::load(QStringLiteral(FORMS_BIN_DIR "/forms-toolchain.conf")));
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
     void TearDown() override {
         // A program a failed test left looping ends here, not with the window (which leaves it running).
-        for (const qint64 pid : window->runningPids())
+        for (const qint64 pid : window->session()->runningPids())
             ::kill(pid_t(-pid), SIGKILL);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window->runningPids().isEmpty(); }, 10'000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->session()->runningPids().isEmpty(); }, 10'000));
         window.reset();
     }
 
@@ -206,7 +208,7 @@ TEST_F(StudioRunTest, ABrokenCopyStartsNothingAndItsErrorSitsAtItsLineUntilItIsM
     f5();
     EXPECT_TRUE(window->statusLine()->text().startsWith(QStringLiteral("正在构建 Hello")));
     ASSERT_TRUE(waitForState(QStringLiteral("没有构建成功")));
-    EXPECT_TRUE(window->runningPids().isEmpty());
+    EXPECT_TRUE(window->session()->runningPids().isEmpty());
     EXPECT_FALSE(monitorTexts().join(u'\n').contains(QStringLiteral("启动"))) << "nothing started";
 
     const QList<QTreeWidgetItem*> errors = rowsUnder(QStringLiteral("错误"));
@@ -215,7 +217,7 @@ TEST_F(StudioRunTest, ABrokenCopyStartsNothingAndItsErrorSitsAtItsLineUntilItIsM
     EXPECT_EQ(missing->text(0), QStringLiteral("错误"));
     EXPECT_EQ(missing->text(1), QString::number(line));
     EXPECT_TRUE(missing->text(2).contains(QStringLiteral("expected ';'"))) << missing->text(2).toStdString();
-    EXPECT_TRUE(missing->text(3).contains(QStringLiteral("分号"))) << missing->text(3).toStdString();
+    EXPECT_TRUE(studio::BuildPane::hintOf(missing).contains(QStringLiteral("分号"))) << studio::BuildPane::hintOf(missing).toStdString();
     EXPECT_TRUE(window->buildPane()->output()->toPlainText().contains(QStringLiteral("expected ';'")));
     // The gutter and the underline, at that line.
     const QList<studio::CodeEditor::Diagnostic> marked = editor()->diagnostics();
@@ -270,7 +272,7 @@ TEST_F(StudioRunTest, ABrokenCopyStartsNothingAndItsErrorSitsAtItsLineUntilItIsM
 TEST_F(StudioRunTest, AnUnchangedProgramStartsAsBuiltAndANewOneIsBuiltAndRun) {
     choose(QStringLiteral("Hello"));
     f5();
-    EXPECT_FALSE(window->building()) << "the build's own Hello needs no build";
+    EXPECT_FALSE(window->session()->building()) << "the build's own Hello needs no build";
     ASSERT_TRUE(waitForState(QStringLiteral("Hello 已结束，退出状态 0"), 30'000));
 
     whenDialogShows([](QWidget* dialog) {
@@ -296,7 +298,7 @@ TEST_F(StudioRunTest, AnUnchangedProgramStartsAsBuiltAndANewOneIsBuiltAndRun) {
 TEST_F(StudioRunTest, ABuildReplacedByAnotherProgramsSaysItWasCancelled) {
     ownProgram(QStringLiteral("First"), studio::newProgramSource(QStringLiteral("First")));
     f5();
-    ASSERT_TRUE(window->building()) << "a new program is built, not taken from the cache";
+    ASSERT_TRUE(window->session()->building()) << "a new program is built, not taken from the cache";
     ownProgram(QStringLiteral("Second"), studio::newProgramSource(QStringLiteral("Second")));
     f5();
     ASSERT_TRUE(waitForState(QStringLiteral("Second 已结束，退出状态 0")));
@@ -309,7 +311,7 @@ TEST_F(StudioRunTest, ABuildReplacedByAnotherProgramsSaysItWasCancelled) {
     // Nothing of it is left to stop, and 停止 says nothing of it.
     EXPECT_FALSE(window->stopProgram());
     EXPECT_EQ(window->statusLine()->text().toStdString(), "First 的构建已取消：开始构建 Second 了");
-    EXPECT_TRUE(window->runningPids().isEmpty());
+    EXPECT_TRUE(window->session()->runningPids().isEmpty());
 
     // Asked again, it builds and runs.
     f5();
@@ -454,7 +456,7 @@ TEST_F(StudioRunTest, StopEndsAProgramThatNeverReturnsFromItsHandler) {
         window->stopButton()->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->statusLine()->text() == QString::fromUtf8(c.ended); }, 15'000))
             << window->statusLine()->text().toStdString();
-        EXPECT_TRUE(window->runningPids().isEmpty());
+        EXPECT_TRUE(window->session()->runningPids().isEmpty());
         EXPECT_FALSE(monitorTexts().join(u'\n').contains(QStringLiteral("程序死在"))) << "a stop is no crash";
     }
     EXPECT_FALSE(window->stopProgram()) << "nothing left to stop";
@@ -473,7 +475,7 @@ TEST_F(StudioRunTest, DeletingARunningProgramOfOnesOwnStopsItFirst) {
     f5();
     ASSERT_TRUE(waitForState(QStringLiteral("Doomed 正在运行")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(ready); }, 30'000)) << "it runs its handler";
-    ASSERT_EQ(window->runningPids().size(), 1);
+    ASSERT_EQ(window->session()->runningPids().size(), 1);
     whenDialogShows([](QWidget* dialog) {
         for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
             if (b->text() == QStringLiteral("删除"))
@@ -481,7 +483,7 @@ TEST_F(StudioRunTest, DeletingARunningProgramOfOnesOwnStopsItFirst) {
     });
     window->learnerButtons()->deleteButton()->click();
     EXPECT_EQ(row(QStringLiteral("Doomed")), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->runningPids().isEmpty(); }, 15'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->session()->runningPids().isEmpty(); }, 15'000));
     EXPECT_TRUE(monitorTexts().join(u'\n').contains(QStringLiteral("—— Doomed 已停止 ——")))
         << monitorTexts().join(u'\n').toStdString();
 }

@@ -11,9 +11,11 @@
 #include "monitor/event_monitor.h"
 #include "base/file_write.h"
 #include "studio_window.h"
+#include "session/session.h"
 #include "programs/learner_store.h"
 #include "own_mounts.h"
 #include "build/program_build.h"
+#include "programs/learner_buttons.h"
 #include "programs/program_list.h"
 #include "editor/source_pane.h"
 #include "studio_support.h"
@@ -168,7 +170,7 @@ protected:
 
     void open() {
         window = std::make_unique<studio::StudioWindow>(QStringLiteral(FORMS_BIN_DIR));
-        window->setToolchain(studio::Toolchain::load(QStringLiteral(FORMS_BIN_DIR "/forms-toolchain.conf")));
+        window->session()->setToolchain(studio::Toolchain::load(QStringLiteral(FORMS_BIN_DIR "/forms-toolchain.conf")));
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -511,6 +513,24 @@ TEST_F(StudioSave, F5BuildsTheTextTheEditorShows) {
     f5();
     EXPECT_EQ(editor()->toPlainText(), broken);
     ASSERT_TRUE(waitForState(QStringLiteral("Shown 没有构建成功")));
+}
+
+// F5 saves first; a save that makes the learner's copy at last (the first
+// change could not make it) remakes the list's rows, and F5 carries on with
+// the chosen program's new row.
+TEST_F(StudioSave, F5AfterARefusedFirstCopyMakesTheCopyAndBuildsIt) {
+    open();
+    choose(QStringLiteral("Hello"));
+    SeamDisk disk(dataRoot());
+    disk.makeFull();
+    typeAtStart(QStringLiteral("// mine\n"));
+    ASSERT_FALSE(pane()->isChanged()) << "no copy on a full disk";
+    disk.makeRoom();
+    f5();
+    EXPECT_TRUE(pane()->isChanged());
+    ASSERT_TRUE(waitForState(QStringLiteral("Hello 已结束，退出状态 0")));
+    EXPECT_TRUE(monitorText().contains(QStringLiteral("构建好了"))) << monitorText().toStdString();
+    EXPECT_EQ(window->programList()->currentItem(), row(QStringLiteral("Hello")));
 }
 
 } // namespace

@@ -5,7 +5,8 @@
 //
 // A program's own picture is scaled from its largest image; a program without
 // one gets the same drawn icon the studio shows, drawn at each size.
-#include "studio_window.h"
+#include "programs/catalogue.h"
+#include "programs/program_list.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -7,6 +7,7 @@
 #include "monitor/event_monitor.h"
 #include "inspector/inspector.h"
 #include "studio_window.h"
+#include "session/session.h"
 #include "programs/learner_store.h"
 #include "session/monitor_server.h"
 #include "programs/program_list.h"
@@ -65,10 +66,12 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
     void TearDown() override {
+        if (!window)
+            return;
         // What a test started and left running ends here, not with the window (which leaves it running).
-        for (const qint64 pid : window->runningPids())
+        for (const qint64 pid : window->session()->runningPids())
             ::kill(pid_t(-pid), SIGKILL);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window->runningPids().isEmpty(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->session()->runningPids().isEmpty(); }, 10000));
         window.reset();
     }
 
@@ -89,10 +92,10 @@ protected:
         if (!item)
             return 0;
         window->programList()->setCurrentItem(item);
-        const QList<qint64> before = window->runningPids();
-        if (!window->startItem(item))
+        const QList<qint64> before = window->session()->runningPids();
+        if (!window->programList()->start(item))
             return 0;
-        const QList<qint64> after = window->runningPids();
+        const QList<qint64> after = window->session()->runningPids();
         return after.size() > before.size() ? after.last() : 0;
     }
 
@@ -152,7 +155,7 @@ TEST_F(StudioStartsTest, AGreetingThatNamesAnotherProgramIsRefused) {
     ASSERT_NE(hello, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return inspector->itemOf(QStringLiteral("Command1")) != nullptr; }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return eventRows(builtInKey("Hello")).size() == 1; }, 10000));
-    const qint64 refusedBefore = window->monitor()->server()->refused();
+    const qint64 refusedBefore = window->session()->server()->refused();
 
     ASSERT_NE(start(QStringLiteral("Lumidrome")), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return noteSays(QStringLiteral("Lumidrome 的一个连接没有用它自己的名字报到，已拒绝")); },
@@ -160,7 +163,7 @@ TEST_F(StudioStartsTest, AGreetingThatNamesAnotherProgramIsRefused) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return eventRows(builtInKey("Lumidrome")).size() == 1; }, 10000))
         << "its own connection is heard";
     window->monitor()->flushNow();
-    EXPECT_EQ(window->monitor()->server()->refused() - refusedBefore, 1);
+    EXPECT_EQ(window->session()->server()->refused() - refusedBefore, 1);
     for (const QModelIndex& r : eventRows())
         EXPECT_NE(cell(r, EventModel::Handler), QStringLiteral("Forged_Click"));
     const QList<QModelIndex> hellos = eventRows(builtInKey("Hello"));
@@ -187,7 +190,7 @@ TEST_F(StudioStartsTest, ThreeHundredConnectionsFromOneProgramLeaveRoomForTheOth
     reportingStandIn(QStringLiteral("Hello"), QStringLiteral("reports 1 sleep 1500 reports 1 sleep 30000"));
     reportingStandIn(QStringLiteral("Lumidrome"), QStringLiteral("flood %1 sleep 30000").arg(kFlood));
     reportingStandIn(QStringLiteral("Wingle"), QStringLiteral("reports 1 sleep 30000"));
-    studio::MonitorServer* server = window->monitor()->server();
+    studio::MonitorServer* server = window->session()->server();
     const qint64 refusedBefore = server->refused();
 
     ASSERT_NE(start(QStringLiteral("Hello")), 0);
@@ -251,13 +254,13 @@ TEST_F(StudioStartsTest, TwoStartsOfOneProgramStayApart) {
 
     // 停止: the newer ends; the line goes back to the one still running.
     ASSERT_TRUE(window->stopProgram());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->runningPids() == QList<qint64>{first}; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->session()->runningPids() == QList<qint64>{first}; }, 15000));
     EXPECT_TRUE(waitForState(QStringLiteral("Hello 正在运行")));
     EXPECT_TRUE(noteSays(QStringLiteral("—— Hello 已停止 ——")));
     EXPECT_TRUE(alive(first));
     ASSERT_TRUE(window->stopProgram());
     EXPECT_TRUE(waitForState(QStringLiteral("Hello 已停止")));
-    EXPECT_TRUE(window->runningPids().isEmpty());
+    EXPECT_TRUE(window->session()->runningPids().isEmpty());
 }
 
 // A program of one's own that reports under a built-in program's name
@@ -291,7 +294,7 @@ TEST_F(StudioStartsTest, AProgramOfOnesOwnUnderABuiltInOnesNameStaysApart) {
     // before it is expected, then is expected as Mine.
     QProcess mine;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("FORMS_MONITOR"), window->monitor()->serverName());
+    environment.insert(QStringLiteral("FORMS_MONITOR"), window->session()->serverName());
     mine.setProcessEnvironment(environment);
     mine.start(QStringLiteral(FORMS_MONITOR_CLIENT),
                {QStringLiteral("greet"), QStringLiteral("Hello"), QStringLiteral("lines"),
@@ -302,7 +305,7 @@ TEST_F(StudioStartsTest, AProgramOfOnesOwnUnderABuiltInOnesNameStaysApart) {
         mine.kill();
         mine.waitForFinished(5000);
     });
-    window->monitor()->expectProcess(mine.processId(), QStringLiteral("Hello"), ProgramKey::ownProgram(QStringLiteral("Mine")));
+    window->session()->expectProcess(mine.processId(), QStringLiteral("Hello"), ProgramKey::ownProgram(QStringLiteral("Mine")));
     const ProgramKey mineKey = ProgramKey::ownProgram(QStringLiteral("Mine"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return eventRows(mineKey).size() == 2; }, 10000));
 
@@ -372,6 +375,21 @@ TEST_F(StudioStartsTest, WhatAProgramLeavesRunningEndsWithIt) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return std::none_of(left.cbegin(), left.cend(), alive); }, 15000))
             << std::count_if(left.cbegin(), left.cend(), alive) << " still run";
     }
+}
+
+// A program 停止 was asked to end, and that would not, ends as the studio
+// that asked goes, not after a grace time nothing is left to count.
+TEST_F(StudioStartsTest, AProgramBeingStoppedWhenTheStudioGoesEndsThen) {
+    const QString ready = path(QStringLiteral("ready"));
+    standIn(QStringLiteral("Hello"), QStringLiteral("trap '' TERM\ntouch '%1'\nsleep 30").arg(ready));
+    const qint64 pid = start(QStringLiteral("Hello"));
+    ASSERT_NE(pid, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(ready); }, 10000));
+    ASSERT_TRUE(window->stopProgram());
+    window.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !alive(pid); }, 10000)) << "the stopped program still runs";
+    if (alive(pid))
+        ::kill(pid_t(-pid), SIGKILL);
 }
 
 } // namespace

@@ -1,0 +1,94 @@
+// The window as a whole: every pane and control named for a screen reader,
+// and read and tabbed through as seen.
+#include "studio_fixture.h"
+#include "build/build_pane.h"
+#include "editor/code_editor.h"
+#include "inspector/inspector.h"
+#include "programs/learner_buttons.h"
+#include "programs/program_list.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSet>
+
+namespace {
+
+using namespace studio_test;
+
+// A screen reader finds every pane, table and control by a name, with a
+// description of what it is for, and reads them, as Tab goes through them,
+// left to right as they are seen: the programs, the source, the events.
+TEST_F(StudioTest, EveryPaneAndControlHasANameAndIsReadLeftToRight) {
+    studio::SourcePane* pane = window->sourcePane();
+    studio::EventMonitor* monitor = window->monitor();
+    QSplitter* panes = window->panes();
+    ASSERT_EQ(panes->count(), 3);
+    const QList<QWidget*> named = {panes, panes->widget(0), panes->widget(1), panes->widget(2), panes->handle(1),
+                                   panes->handle(2), window->programList(), window->startButton(),
+                                   window->statusLine(), pane->text(), pane->handlerList(), pane->location(),
+                                   monitor->view(), monitor->rowLimit(), monitor->pauseBox(), monitor->clearButton(),
+                                   monitor->announcement(), window->followBox(), window->runButton(),
+                                   window->stopButton(), window->buildPane()->diagnosticList(), window->inspector(),
+                                   window->inspector()->controls(), window->inspector()->properties(),
+                                   window->learnerButtons()->newButton()};
+    choose(QStringLiteral("Hello"));
+    QSet<QString> names;
+    for (QWidget* w : named) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        ASSERT_NE(a, nullptr);
+        SCOPED_TRACE(w->objectName().toStdString() + " " + w->metaObject()->className());
+        EXPECT_FALSE(a->text(QAccessible::Name).isEmpty());
+        EXPECT_FALSE(a->text(QAccessible::Description).isEmpty());
+        EXPECT_FALSE(names.contains(a->text(QAccessible::Name))) << a->text(QAccessible::Name).toStdString();
+        names.insert(a->text(QAccessible::Name));
+    }
+    // The lines that change say what they now say in their descriptions.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(pane->location())->text(QAccessible::Description),
+              pane->location()->text());
+
+    // Read in the order seen: among the splitter's children, and inside each pane.
+    auto readBefore = [](QWidget* parent, const QList<QWidget*>& inOrder) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(parent);
+        int last = -1;
+        for (QWidget* w : inOrder) {
+            const int at = a->indexOfChild(QAccessible::queryAccessibleInterface(w));
+            EXPECT_GT(at, last) << w->objectName().toStdString() << " " << w->metaObject()->className();
+            last = at;
+        }
+    };
+    readBefore(panes, {panes->widget(0), panes->handle(1), panes->widget(1), panes->handle(2), panes->widget(2)});
+    readBefore(panes->widget(0), {window->programList(), window->statusLine(), window->startButton()});
+    readBefore(pane, {pane->handlerList(), pane->text(), pane->location()});
+    readBefore(panes->widget(1), {window->runButton(), window->stopButton(), pane->parentWidget()});
+    readBefore(monitor, {monitor->rowLimit(), monitor->pauseBox(), monitor->clearButton(), monitor->view(),
+                         monitor->announcement()});
+    readBefore(panes->widget(2), {monitor->parentWidget(), window->followBox()});
+    readBefore(monitor->parentWidget(), {monitor, window->inspector()});
+
+    // Tab goes the same way.
+    studio::Inspector* inspector = window->inspector();
+    const QList<QWidget*> tabs = {window->programList(), window->learnerButtons()->newButton(),
+                                  window->learnerButtons()->revertButton(), window->learnerButtons()->deleteButton(),
+                                  window->startButton(), window->runButton(), window->stopButton(),
+                                  pane->handlerList(), pane->text(), window->buildPane()->diagnosticList(),
+                                  monitor->rowLimit(), monitor->pauseBox(), monitor->clearButton(), monitor->view(),
+                                  inspector->controls(), inspector->properties(), inspector->pauseButton(),
+                                  inspector->stepButton(), inspector->continueButton(), window->followBox()};
+    for (int i = 1; i < tabs.size(); ++i) {
+        // The next that Tab stops at, passing over a control's own parts
+        // (a spin box's line edit).
+        QWidget* next = tabs[i - 1]->nextInFocusChain();
+        while (next != tabs[i - 1] && (tabs[i - 1]->isAncestorOf(next) || !(next->focusPolicy() & Qt::TabFocus) ||
+                                       !next->isVisibleTo(window.get())))
+            next = next->nextInFocusChain();
+        EXPECT_TRUE(next == tabs[i] || tabs[i]->isAncestorOf(next))
+            << "after " << tabs[i - 1]->metaObject()->className() << " comes " << next->metaObject()->className()
+            << " " << next->objectName().toStdString() << ", not " << tabs[i]->metaObject()->className();
+    }
+}
+
+} // namespace
