@@ -3,7 +3,9 @@
 #include "editor/code_editor.h"
 #include "editor/source_pane.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QToolBar>
 #include <QDir>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -451,6 +453,24 @@ DesignView::DesignView(SourcePane& pane, QWidget* parent) : QWidget(parent), pan
     properties_->setAccessibleName(QStringLiteral("属性"));
     connect(properties_, &QTableWidget::cellChanged, this, &DesignView::propertyEdited);
 
+    events_ = new QListWidget(this);
+    events_->setAccessibleName(QStringLiteral("事件"));
+    events_->setToolTip(QStringLiteral("双击或按回车：写出这个事件的处理函数，并在源代码里显示它"));
+    connect(events_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+        const QList<int> rows = chosenRows();
+        const int r = rows.size() == 1 ? rows.front() : 0;
+        make(design_.addHandler(r, item->data(Qt::UserRole).toString()));
+    });
+    auto* side = new QSplitter(Qt::Vertical, this);
+    side->addWidget(properties_);
+    side->addWidget(events_);
+    side->setStretchFactor(0, 3);
+    side->setStretchFactor(1, 1);
+
+    auto* bar = new QToolBar(this);
+    bar->setAccessibleName(QStringLiteral("设计的命令"));
+    addCommands(bar);
+
     status_ = new QLabel(this);
     status_->setWordWrap(true);
     status_->setAccessibleName(QStringLiteral("设计的消息"));
@@ -458,10 +478,11 @@ DesignView::DesignView(SourcePane& pane, QWidget* parent) : QWidget(parent), pan
     auto* split = new QSplitter(Qt::Horizontal, this);
     split->addWidget(palette_);
     split->addWidget(scroll);
-    split->addWidget(properties_);
+    split->addWidget(side);
     split->setStretchFactor(1, 1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(bar);
     layout->addWidget(split, 1);
     layout->addWidget(status_);
 
@@ -529,12 +550,14 @@ void DesignView::readDocument() {
     if (design_.readOnly())
         say(QStringLiteral("只能看：%1").arg(design_.readOnlyReason()), true);
     fillProperties();
+    fillEvents();
     askDrawing();
 }
 
 void DesignView::choose(const QList<ControlId>& ids) {
     chosen_ = ids;
     fillProperties();
+    fillEvents();
     canvas_->update();
 }
 
@@ -772,6 +795,102 @@ void DesignView::propertyEdited(int at, int column) {
         made = make(design_.setField({r}, field, *v));
     if (!made)
         QTimer::singleShot(0, this, &DesignView::fillProperties);  // the value as it stands again
+}
+
+} // namespace studio
+
+namespace studio {
+
+// ---------------------------------------------------------------- events and commands
+
+QList<int> DesignView::chosenRows() const {
+    QList<int> rows;
+    for (const ControlId& id : chosen_)
+        if (const int r = design_.rowOf(id); r >= 0)
+            rows.append(r);
+    return rows;
+}
+
+void DesignView::fillEvents() {
+    events_->clear();
+    const QList<int> rows = chosenRows();
+    if (rows.size() > 1 || design_.table().rows.isEmpty())
+        return;
+    const int r = rows.isEmpty() ? 0 : rows.front();
+    const FormRow& row = design_.table().rows[r];
+    if (!row.shape->kind)
+        return;
+    QSet<QString> written;
+    for (const HandlerDefinition& h : design_.handlersOf(r))
+        written.insert(h.name);
+    for (const DeclaredCall& e : row.shape->kind->events) {
+        const QString handler = design_.handlerName(r, e.name);
+        auto* item = new QListWidgetItem(written.contains(handler) ? QStringLiteral("✓ %1").arg(e.name) : e.name, events_);
+        item->setData(Qt::UserRole, e.name);
+        item->setToolTip(e.sentence);
+        item->setData(Qt::AccessibleTextRole, written.contains(handler) ? QStringLiteral("%1，已经写了 %2").arg(e.name, handler)
+                                                                        : e.name);
+    }
+}
+
+QList<QAction*> DesignView::commands() const { return findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly); }
+
+void DesignView::addCommands(QWidget* bar) {
+    auto add = [&](const QString& text, const QKeySequence& key, auto what) {
+        auto* a = new QAction(text, this);
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        a->setToolTip(QStringLiteral("%1（%2）").arg(text, key.toString(QKeySequence::NativeText)));
+        connect(a, &QAction::triggered, this, what);
+        addAction(a);
+        bar->addAction(a);
+    };
+    add(QStringLiteral("复制"), QKeySequence(Qt::CTRL | Qt::Key_C), [this] {
+        if (!chosenRows().isEmpty()) {
+            clip_ = design_.copy(chosenRows());
+            say(QStringLiteral("复制了 %1 个控件").arg(clip_.rows.size()), false);
+        }
+    });
+    add(QStringLiteral("粘贴"), QKeySequence(Qt::CTRL | Qt::Key_V), [this] { make(design_.paste(clip_, false)); });
+    add(QStringLiteral("粘贴为数组元素"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V),
+        [this] { make(design_.paste(clip_, true)); });
+    add(QStringLiteral("全选"), QKeySequence(Qt::CTRL | Qt::Key_A), [this] {
+        QList<ControlId> all;
+        for (int r = 1; r < design_.table().rows.size(); ++r)
+            if (!design_.table().rows[r].isMenu())
+                all.append(design_.idOf(r));
+        choose(all);
+    });
+    add(QStringLiteral("移到最前"), QKeySequence(Qt::CTRL | Qt::Key_BracketRight), [this] { make(design_.bringToFront(chosenRows())); });
+    add(QStringLiteral("移到最后"), QKeySequence(Qt::CTRL | Qt::Key_BracketLeft), [this] { make(design_.sendToBack(chosenRows())); });
+    add(QStringLiteral("左边对齐"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Left), [this] { align(0); });
+    add(QStringLiteral("顶端对齐"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Up), [this] { align(1); });
+    add(QStringLiteral("一样大"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), [this] { align(2); });
+}
+
+// The chosen controls lined up with the first chosen: its left edge (0),
+// its top (1), or its size (2).
+void DesignView::align(int edge) {
+    const QList<int> rows = chosenRows();
+    if (rows.size() < 2) {
+        say(QStringLiteral("先选中两个以上的控件（Ctrl+单击）"), true);
+        return;
+    }
+    const QRectF first = design_.place(rows.front());
+    QList<QPair<int, QRectF>> places;
+    for (int r : rows.mid(1)) {
+        QRectF b = design_.place(r);
+        if (!b.isValid() || !first.isValid())
+            continue;
+        if (edge == 0)
+            b.moveLeft(first.left());
+        else if (edge == 1)
+            b.moveTop(first.top());
+        else
+            b.setSize(first.size());
+        places.append({r, b});
+    }
+    make(design_.setPlaces(places));
 }
 
 } // namespace studio

@@ -18,6 +18,7 @@
 
 #include <functional>
 
+class QAction;
 class QLabel;
 class QListWidget;
 class QTableWidget;
@@ -54,6 +55,13 @@ public:
     QLabel* status() const { return status_; }
     QListWidget* palette() const { return palette_; }
     QTableWidget* properties() const { return properties_; }
+    // The chosen control's events (the form's when none is chosen): a
+    // written handler ticked; activating one writes it if it is not there
+    // and shows it in the source.
+    QListWidget* events() const { return events_; }
+    // The commands on the chosen controls, each with its key (Ctrl+C, Ctrl+V,
+    // Ctrl+Shift+V as array elements, Ctrl+A, front and back, align, same size).
+    QList<QAction*> commands() const;
     // The drawn form; the picture stands kCanvasMargin pixels in from its top left.
     QWidget* canvas() const;
     static constexpr int kCanvasMargin = 8;
@@ -64,6 +72,10 @@ public:
     // Called when a change asks the source to be shown at a place (a handler written).
     std::function<void(int position)> onShowSource;
 
+    // A field of one control set, as the property list does.
+    bool setField(const ControlId& id, const QString& field, double number) {
+        return make(design_.setField({design_.rowOf(id)}, field, FieldValue::ofNumber(number)));
+    }
     // The kinds the palette offers and places, by their declared name.
     void placeKind(const QString& kind, QPointF twips);
 
@@ -75,6 +87,10 @@ private:
     void takeAnswer();
     void hostFailed(const QString& why);
     void fillProperties();
+    void fillEvents();
+    void addCommands(QWidget* bar);
+    QList<int> chosenRows() const;
+    void align(int edge);
     void propertyEdited(int row, int column);
     void say(const QString& text, bool problem);
     QString picturesFolder();
@@ -95,6 +111,8 @@ private:
     QListWidget* palette_;
     FormCanvas* canvas_;
     QTableWidget* properties_;
+    QListWidget* events_;
+    DesignClip clip_;
     QLabel* status_;
 };
 

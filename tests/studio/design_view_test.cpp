@@ -2,6 +2,7 @@
 // controls placed from the palette, dragged with the real mouse events and
 // set in the property list, each change in the source as one undo step.
 #include <QApplication>
+#include <QAction>
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QListWidget>
@@ -174,6 +175,62 @@ TEST_F(DesignViewTest, ADoubleClickOnAControlWritesItsHandlerAndShowsTheCursorIn
     ASSERT_TRUE(source().contains(QStringLiteral("void %1()").arg(handler))) << str(source());
     ASSERT_GE(shownAt, 0);
     EXPECT_GT(shownAt, source().indexOf(QStringLiteral("void %1()").arg(handler)));
+}
+
+// The commands on several chosen controls, by their keys: copy and paste
+// (a new control, or an element of an array), align and same size, front
+// and back; each one undo step.
+TEST_F(DesignViewTest, TheCommandsWorkByTheirKeysOnTheChosenControls) {
+    QWidget* canvas = view->canvas();
+    canvas->setFocus();
+    const ControlId button{QStringLiteral("Command1"), -1};
+    view->choose({button});
+    QTest::keyClick(canvas, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(canvas, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(source().contains(QStringLiteral("row::CommandButton{.Name = \"Command2\""))) << str(source());
+    view->choose({button});
+    QTest::keyClick(canvas, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(source().contains(QStringLiteral(".Name = \"Command1\", .Index = 1"))) << str(source());
+    EXPECT_TRUE(source().contains(QStringLiteral("Array<CommandButton>(\"Command1\")"))) << str(source());
+    // Command2 lined up with Command1(0), then the same size.
+    const FormDesign& d = view->design();
+    const ControlId first{QStringLiteral("Command1"), 0}, second{QStringLiteral("Command2"), -1};
+    view->setField(second, QStringLiteral("Width"), 2400);
+    view->choose({first, second});
+    QTest::keyClick(canvas, Qt::Key_Left, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(d.place(d.rowOf(second)).left(), d.place(d.rowOf(first)).left());
+    QTest::keyClick(canvas, Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(d.place(d.rowOf(second)).size(), d.place(d.rowOf(first)).size());
+    // Sent to the back: its row first after the form's.
+    view->choose({second});
+    QTest::keyClick(canvas, Qt::Key_BracketLeft, Qt::ControlModifier);
+    EXPECT_EQ(d.rowOf(second), 1);
+    QTest::keyClick(canvas, Qt::Key_BracketRight, Qt::ControlModifier);
+    EXPECT_EQ(d.rowOf(second), d.table().rows.size() - 1);
+    // Ctrl+A chooses every control.
+    QTest::keyClick(canvas, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(view->chosen().size(), d.table().rows.size() - 1);
+    for (QAction* a : view->commands())
+        EXPECT_FALSE(a->shortcut().isEmpty()) << str(a->text());
+}
+
+// The events of the chosen control, a written one ticked; activating
+// another writes its handler.
+TEST_F(DesignViewTest, TheEventListShowsTheWrittenHandlersAndWritesAnother) {
+    view->choose({{QStringLiteral("Command1"), -1}});
+    QListWidget* events = view->events();
+    ASSERT_GT(events->count(), 1);
+    QListWidgetItem* click = nullptr;
+    QListWidgetItem* other = nullptr;
+    for (int i = 0; i < events->count(); ++i)
+        (events->item(i)->data(Qt::UserRole).toString() == u"Click" ? click : other) = events->item(i);
+    ASSERT_NE(click, nullptr);
+    EXPECT_TRUE(click->text().startsWith(QStringLiteral("✓")));
+    ASSERT_NE(other, nullptr);
+    const QString event = other->data(Qt::UserRole).toString();
+    emit events->itemActivated(other);
+    EXPECT_TRUE(source().contains(QStringLiteral("void Command1_%1(").arg(event))) << str(source());
+    EXPECT_TRUE(source().contains(QStringLiteral("Handle(Command1.%1").arg(event))) << str(source());
 }
 
 } // namespace
