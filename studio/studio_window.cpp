@@ -5,6 +5,7 @@
 #include "base/product.h"
 #include "build/build_pane.h"
 #include "build/program_build.h"
+#include "designer/design_view.h"
 #include "editor/source_pane.h"
 #include "inspector/inspector.h"
 #include "monitor/event_monitor.h"
@@ -403,7 +404,7 @@ QWidget* StudioWindow::editorColumn() {
 
     build_ = new BuildPane(column);
     editorSplit_ = new QSplitter(Qt::Vertical, column);
-    editorSplit_->addWidget(source_);
+    editorSplit_->addWidget(DesignView::besideSource(*source_, editorSplit_));
     editorSplit_->addWidget(build_);
     editorSplit_->setStretchFactor(0, 4);
     editorSplit_->setStretchFactor(1, 1);

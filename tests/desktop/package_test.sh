@@ -28,8 +28,9 @@ for file in /usr/bin/forms-studio /usr/lib/forms-programs/forms-studio /usr/lib/
     has "$file"
 done
 (($(count '^/usr/bin/.') == 1)) || fail "$(count '^/usr/bin/.') files in /usr/bin"
-# The programs and the studio, and beside them the toolchain learners' programs are built with.
-(($(count '^/usr/lib/forms-programs/[^/][^/]*$') == programs + 1)) ||
+# The programs, the studio and its designer's drawing host, and beside them the toolchain learners' programs are built with.
+has /usr/lib/forms-programs/forms-design-host
+(($(count '^/usr/lib/forms-programs/[^/][^/]*$') == programs + 2)) ||
     fail "$(count '^/usr/lib/forms-programs/[^/][^/]*$') files in /usr/lib/forms-programs"
 for file in /usr/lib/forms-programs/toolchain/forms-toolchain.conf /usr/lib/forms-programs/toolchain/include/forms/forms.h \
     /usr/lib/forms-programs/toolchain/lib/libforms.so /usr/lib/forms-programs/toolchain/pch/forms/forms.h.gch \

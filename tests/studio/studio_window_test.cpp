@@ -63,7 +63,11 @@ TEST_F(StudioTest, EveryPaneAndControlHasANameAndIsReadLeftToRight) {
     readBefore(panes, {panes->widget(0), panes->handle(1), panes->widget(1), panes->handle(2), panes->widget(2)});
     readBefore(panes->widget(0), {window->programList(), window->statusLine(), window->startButton()});
     readBefore(pane, {pane->handlerList(), pane->text(), pane->location()});
-    readBefore(panes->widget(1), {window->runButton(), window->stopButton(), pane->parentWidget()});
+    // The source (in its tab beside the designer) after the buttons above it.
+    QWidget* editorArea = pane;
+    while (editorArea->parentWidget() != panes->widget(1))
+        editorArea = editorArea->parentWidget();
+    readBefore(panes->widget(1), {window->runButton(), window->stopButton(), editorArea});
     readBefore(monitor, {monitor->rowLimit(), monitor->pauseBox(), monitor->clearButton(), monitor->view(),
                          monitor->announcement()});
     readBefore(panes->widget(2), {monitor->parentWidget(), window->followBox()});
