@@ -137,9 +137,9 @@ QString Reference::kindBody(const KindDeclaration& kind) const {
         b += QStringLiteral("<p>窗体表里的一行：<code>%1{.Name = \"…\", …}</code>，字段按下表的次序写，不用的可以不写。程序里用 <code>Get&lt;%2&gt;(\"名字\")</code> 拿到它，控件数组用 <code>Array&lt;%2&gt;(\"名字\")</code>。</p>\n")
                  .arg(esc(kind.row), esc(kind.name));
 
-    const QString head = QLatin1String(kTable) + QStringLiteral("<tr><th>名字</th><th>类型</th><th>不写时</th><th>说明</th></tr>\n");
+    const QString head = QLatin1String(kTable) + QStringLiteral("<tr><th>名字</th><th>类型，不写时</th><th>说明</th></tr>\n");
     const auto propertyRow = [](const DeclaredProperty& p) {
-        return QStringLiteral("<tr><td><a name=\"%1\"></a><b>%1</b></td><td>%2</td><td>%3</td><td>%4</td></tr>\n")
+        return QStringLiteral("<tr><td><a name=\"%1\"></a><b>%1</b></td><td>%2<br>%3</td><td>%4</td></tr>\n")
             .arg(esc(p.name), typeName(p.type), defaultShown(p), esc(p.sentence));
     };
     b += QStringLiteral("<h2>窗体表里的字段</h2>\n") + head;
@@ -147,10 +147,10 @@ QString Reference::kindBody(const KindDeclaration& kind) const {
         if (const DeclaredProperty* p = kind.property(field))
             b += propertyRow(*p);
         else if (const DeclaredRowField* f = kinds_.rowOnlyField(kind.name, field))
-            b += QStringLiteral("<tr><td><a name=\"%1\"></a><b>%1</b></td><td>%2</td><td>%3</td><td>%4<i>只在窗体表里写，程序里不能读写。</i></td></tr>\n")
+            b += QStringLiteral("<tr><td><a name=\"%1\"></a><b>%1</b></td><td>%2<br>%3</td><td>%4<i>只在窗体表里写，程序里不能读写。</i></td></tr>\n")
                      .arg(esc(field), esc(f->type), esc(f->byDefault), esc(f->sentence));
         else
-            b += QStringLiteral("<tr><td><a name=\"%1\"></a><b>%1</b></td><td></td><td></td><td></td></tr>\n").arg(esc(field));
+            b += QStringLiteral("<tr><td><a name=\"%1\"></a><b>%1</b></td><td></td><td></td></tr>\n").arg(esc(field));
     }
     b += QStringLiteral("</table>\n");
     QString codeOnly;

@@ -58,21 +58,22 @@ ReferencePane::ReferencePane(QWidget* parent, const Reference* reference)
     setAccessibleName(QStringLiteral("参考窗格"));
     setAccessibleDescription(QStringLiteral("控件种类、属性、事件和服务的说明；Esc 关上"));
     browser_->setAccessibleName(QStringLiteral("参考"));
-    title_->setAccessibleName(QStringLiteral("参考的标题"));
+    // Read by its text, the page's title.
+    title_->setAccessibleDescription(QStringLiteral("参考里这一页的标题"));
 
     connect(back_, &QPushButton::clicked, browser_, &QTextBrowser::backward);
     connect(browser_, &QTextBrowser::backwardAvailable, back_, &QPushButton::setEnabled);
     connect(index_, &QPushButton::clicked, this, [this] { showIndex(); });
-    connect(close_, &QPushButton::clicked, this, [this] { close(); });
-    connect(browser_, &QTextBrowser::sourceChanged, this, [this] {
-        const QString title = reference_.title(browser_->source().path());
+    connect(close_, &QPushButton::clicked, this, [this] { dismiss(); });
+    connect(browser_, &QTextBrowser::sourceChanged, this, [this](const QUrl& url) {
+        const QString title = reference_.title(url.path());
         title_->setText(title);
         browser_->setAccessibleDescription(title);
     });
     // Esc, or F1 again, where the focus is in the pane closes it.
     for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::Key_F1)}) {
         auto* shortcut = new QShortcut(key, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this] { close(); });
+        connect(shortcut, &QShortcut::activated, this, [this] { dismiss(); });
     }
     back_->setEnabled(false);
     hide();
@@ -85,14 +86,14 @@ void ReferencePane::followSource(QPlainTextEdit* editor) {
         const QString entry = reference_.entryAt(editor_->toPlainText(), editor_->textCursor().position());
         // The same key on the word whose entry shows closes it again.
         if (isVisible() && !entry.isEmpty() && entry == shownEntry())
-            close();
+            dismiss();
         else
             showEntry(entry);
     });
     // Esc in the editor closes the pane only while it shows.
     escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), editor, nullptr, nullptr, Qt::WidgetShortcut);
     escape_->setEnabled(isVisible());
-    connect(escape_, &QShortcut::activated, this, [this] { close(); });
+    connect(escape_, &QShortcut::activated, this, [this] { dismiss(); });
 }
 
 void ReferencePane::showEvent(QShowEvent* e) {
@@ -129,11 +130,14 @@ void ReferencePane::showUrl(const QUrl& url) {
         browser_->scrollToAnchor(url.fragment());
 }
 
-void ReferencePane::close() {
+void ReferencePane::dismiss() {
     if (isHidden())
         return;
     const bool hadFocus = isAncestorOf(QApplication::focusWidget());
     hide();
+    // What it showed is no longer there to read.
+    browser_->setAccessibleDescription(QString());
+    title_->clear();
     if (hadFocus && editor_)
         editor_->setFocus();
     if (onClosed)

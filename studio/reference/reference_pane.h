@@ -41,11 +41,12 @@ public:
     // "page#anchor" or a page alone; empty opens the index.
     void showEntry(const QString& entry);
     void showIndex();
-    void close();
+    void dismiss();
     // What it shows: "TextBox.html#Text"; empty while hidden.
     QString shownEntry() const;
     ReferenceBrowser* browser() const { return browser_; }
     QPushButton* indexButton() const { return index_; }
+    QLabel* titleLine() const { return title_; }
     QPushButton* closeButton() const { return close_; }
 
     // After it closed, for the window to give the focus back.

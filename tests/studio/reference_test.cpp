@@ -13,6 +13,7 @@
 
 #include <QAccessible>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -183,12 +184,16 @@ TEST_F(StudioTest, F1OpensTheWordsEntryBesideTheSourceAndEscClosesIt) {
     ASSERT_TRUE(pane->isVisible());
     EXPECT_EQ(pane->shownEntry(), QStringLiteral("CommandButton.html"));
     EXPECT_TRUE(pane->browser()->toPlainText().contains(QStringLiteral("按钮")));
+    // Its title read by its text, as a screen reader reads it.
+    EXPECT_EQ(pane->titleLine()->text(), QStringLiteral("参考：CommandButton（按钮）"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(pane->titleLine())->text(QAccessible::Name), pane->titleLine()->text());
     EXPECT_TRUE(editor->hasFocus());
     EXPECT_EQ(editor->width(), width) << "the source kept its width";
 
     // A link on the page: to the services.
     pane->browser()->setSource(QUrl(QStringLiteral("services.html#AskText")));
     EXPECT_EQ(pane->shownEntry(), QStringLiteral("services.html#AskText"));
+    EXPECT_EQ(pane->titleLine()->text(), QStringLiteral("参考：服务和常量"));
     EXPECT_TRUE(pane->browser()->toPlainText().contains(QStringLiteral("AskText")));
     QTest::mouseClick(pane->indexButton(), Qt::LeftButton);
     EXPECT_EQ(pane->shownEntry(), QStringLiteral("index.html"));
