@@ -12,6 +12,7 @@
 #include "programs/catalogue.h"
 #include "programs/learner_buttons.h"
 #include "programs/program_list.h"
+#include "reference/reference_pane.h"
 #include "session/session.h"
 
 #include <QCheckBox>
@@ -83,7 +84,13 @@ StudioWindow::StudioWindow(QString dir, QWidget* parent)
     eventSplit_->setStretchFactor(0, 3);
     eventSplit_->setStretchFactor(1, 2);
     rightLayout->addWidget(eventSplit_, 1);
-    rightLayout->addWidget(follow_);
+    // The reference F1 opens, above the events while it shows.
+    rightLayout->insertWidget(0, reference_ = new ReferencePane(right), 1);
+    reference_->followSource(source_->text());
+    auto* under = new QHBoxLayout;
+    under->addWidget(follow_, 1);
+    under->addWidget(reference_->makeHelpButton(right));
+    rightLayout->addLayout(under);
 
     panes_ = new QSplitter(Qt::Horizontal, this);
     panes_->addWidget(left);

@@ -20,6 +20,7 @@ class BuildPane;
 class EventMonitor;
 class Inspector;
 class LearnerButtons;
+class ReferencePane;
 class Session;
 class SourcePane;
 
@@ -57,6 +58,7 @@ public:
     BuildPane* buildPane() const { return build_; }
     Inspector* inspector() const { return inspector_; }
     LearnerButtons* learnerButtons() const { return learner_; }
+    ReferencePane* reference() const { return reference_; }
 
     // Re-reads the directory; keeps the current program selected.
     void refresh();
@@ -105,6 +107,7 @@ private:
     BuildPane* build_ = nullptr;
     QSplitter* editorSplit_ = nullptr;
     LearnerButtons* learner_ = nullptr;
+    ReferencePane* reference_ = nullptr;
     QTimer settle_;
 };
 

@@ -2,6 +2,8 @@
 # outside with the real tools. Shell tests, not e2e: they need no display.
 get_property(forms_programs GLOBAL PROPERTY FORMS_PROGRAMS)
 list(LENGTH forms_programs forms_program_count)
+get_property(forms_examples GLOBAL PROPERTY FORMS_EXAMPLES)
+list(LENGTH forms_examples forms_example_count)
 
 # Each program's window as the gallery must draw it: <folder>=<width>,<height>,<menu>=<executable>,
 # the size in pixels of the client area the form table gives.
@@ -19,9 +21,9 @@ add_test(NAME desktop.gallery
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/desktop/gallery_test.sh ${CMAKE_SOURCE_DIR}/tools/gallery.sh ${gallery_cases})
 
 add_test(NAME desktop.install
-  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/desktop/install_test.sh ${CMAKE_BINARY_DIR} ${forms_program_count})
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/desktop/install_test.sh ${CMAKE_BINARY_DIR} ${forms_program_count} ${forms_example_count})
 add_test(NAME desktop.package
-  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/desktop/package_test.sh ${CMAKE_BINARY_DIR} ${forms_program_count})
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/desktop/package_test.sh ${CMAKE_BINARY_DIR} ${forms_program_count} ${forms_example_count})
 set_tests_properties(desktop.gallery desktop.install desktop.package PROPERTIES
   LABELS desktop TIMEOUT 300 ENVIRONMENT "${FORMS_TEST_ENV}")
 # Installs write the build's install manifest: one at a time.

@@ -113,18 +113,23 @@ ProgramKey keyOf(const QTreeWidgetItem* row) {
     return {};
 }
 
-QList<QTreeWidgetItem*> addOwnPrograms(QTreeWidget* list, const LearnerStore& store) {
-    QList<QTreeWidgetItem*> rows;
-    const QStringList names = store.ownPrograms();
-    if (names.isEmpty())
-        return rows;
+QTreeWidgetItem* addHeading(QTreeWidget* list, const QString& text) {
     auto* heading = new QTreeWidgetItem(list);
-    heading->setText(0, QStringLiteral("我的程序"));
+    heading->setText(0, text);
     heading->setFlags(Qt::ItemIsEnabled); // not one to choose
     heading->setFirstColumnSpanned(true);
     QFont f = heading->font(0);
     f.setBold(true);
     heading->setFont(0, f);
+    return heading;
+}
+
+QList<QTreeWidgetItem*> addOwnPrograms(QTreeWidget* list, const LearnerStore& store) {
+    QList<QTreeWidgetItem*> rows;
+    const QStringList names = store.ownPrograms();
+    if (names.isEmpty())
+        return rows;
+    addHeading(list, QStringLiteral("我的程序"));
     for (const QString& name : names) {
         auto* row = new QTreeWidgetItem(list);
         row->setText(0, name);
@@ -191,7 +196,19 @@ bool ProgramList::refresh() {
     const QSignalBlocker quiet(this);
     clear();
     QTreeWidgetItem* select = nullptr;
-    for (const BuiltProgram& p : programs) {
+    // The programs, then the examples under their heading.
+    QList<BuiltProgram> ordered;
+    for (const bool examples : {false, true})
+        for (const BuiltProgram& p : programs)
+            if (p.entry->example == examples)
+                ordered.append(p);
+    bool headed = false;
+    for (const BuiltProgram& p : ordered) {
+        if (p.entry->example && !headed) {
+            headed = true;
+            addHeading(this, QStringLiteral("示例"))
+                ->setToolTip(0, QStringLiteral("自己写程序的例子：文本框、列表框、鼠标和键盘"));
+        }
         const uint index = uint(p.entry - catalogue.data());
         auto* item = new QTreeWidgetItem(this);
         item->setText(0, QString::fromUtf8(p.entry->executable));

@@ -2,7 +2,8 @@
 
 // The list of programs the studio can start: the catalogue's programs built
 // (or whose build failed) in its folder, each with its icon, marked when the
-// learner changed it, then the programs of one's own under their heading.
+// learner changed it, the examples under their heading (示例), then the
+// programs of one's own under theirs.
 
 #include "programs/program_key.h"
 
@@ -54,6 +55,9 @@ ProgramKey keyOf(const QTreeWidgetItem* row);
 // Marks a built-in program's row as changed by the learner, or not: a note
 // before its description. Its name, which the list is searched by, stays.
 void showChanged(QTreeWidgetItem* row, const CatalogueEntry& entry, bool changed);
+
+// Appends a heading row, bold and not one to choose.
+QTreeWidgetItem* addHeading(QTreeWidget* list, const QString& text);
 
 // Appends the heading 我的程序 and a row for each program of one's own;
 // returns those rows. Nothing is added when there are none.

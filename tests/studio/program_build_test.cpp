@@ -274,15 +274,17 @@ TEST(UnconnectedHandlers, AHandlerNoHandleNamesIsTheStudiosWarningAtItsLine) {
 }
 
 TEST(UnconnectedHandlers, EveryProgramConnectsEveryHandler) {
-    const QDir programs(kSourceDir + QStringLiteral("/programs"));
     int checked = 0;
-    for (const QString& folder : programs.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QDir dir(programs.filePath(folder));
-        for (const QString& file : dir.entryList({QStringLiteral("*.cpp")})) {
-            const QString source = QString::fromUtf8(readFile(dir.filePath(file)));
-            for (const Diagnostic& d : studio::unconnectedHandlers(source, file))
-                ADD_FAILURE() << file.toStdString() << ":" << d.line << ": " << d.message.toStdString();
-            ++checked;
+    // The programs, and the examples in a folder of their own.
+    for (const QString& under : {QStringLiteral("/programs"), QStringLiteral("/programs/examples")}) {
+        for (const QString& folder : QDir(kSourceDir + under).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QDir dir(kSourceDir + under + u'/' + folder);
+            for (const QString& file : dir.entryList({QStringLiteral("*.cpp")})) {
+                const QString source = QString::fromUtf8(readFile(dir.filePath(file)));
+                for (const Diagnostic& d : studio::unconnectedHandlers(source, file))
+                    ADD_FAILURE() << file.toStdString() << ":" << d.line << ": " << d.message.toStdString();
+                ++checked;
+            }
         }
     }
     EXPECT_EQ(checked, static_cast<int>(studio::catalogue.size()));
