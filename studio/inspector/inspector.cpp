@@ -250,6 +250,7 @@ void Inspector::forgetForm() {
     inspecting_ = false;
     inspected_.clear();
     inspectedIndex_ = -1;
+    unloaded_.clear();
     pictures_.clear();
 }
 
@@ -321,14 +322,21 @@ void Inspector::removeControl(const QString& name, int index) {
     QTreeWidgetItem* item = items_.take({name, index});
     if (!item)
         return;
+    QTreeWidgetItem* group = item->parent();
+    const bool lastOfArray = group && group == arrays_.value(name) && group->childCount() == 1;
+    // The tree would make a neighbour current, and that is not the learner's choice.
+    QTreeWidgetItem* current = controls_->currentItem();
+    if (current == item || (lastOfArray && current == group))
+        controls_->setCurrentItem(nullptr);
     if (inspecting_ && inspected_ == name && inspectedIndex_ == index) {
         inspecting_ = false;
         clearProperties();
         command(commandLine(forms::channel::Verb::Inspect));
+        unloaded_ = item->text(NameColumn);
+        showStatus();
     }
-    QTreeWidgetItem* group = item->parent();
     delete item;
-    if (group && group == arrays_.value(name) && group->childCount() == 0) {
+    if (lastOfArray) {
         arrays_.remove(name);
         delete group;
     }
@@ -354,6 +362,10 @@ void Inspector::chosen(QTreeWidgetItem* item) {
     inspected_ = name;
     inspectedIndex_ = index;
     command(inspectLine(name, index));
+    if (!unloaded_.isEmpty()) {
+        unloaded_.clear();
+        showStatus();
+    }
 }
 
 void Inspector::clearProperties() {
@@ -450,9 +462,17 @@ void Inspector::setHeld(bool held) {
         if (onRelease)
             onRelease();
     }
-    if (connection_)
-        note_->setText(held ? QStringLiteral("%1 暂停中").arg(run_.program) : run_.program);
+    showStatus();
     updateButtons();
+}
+
+void Inspector::showStatus() {
+    if (!connection_)
+        return;
+    QString text = held_ ? QStringLiteral("%1 暂停中").arg(run_.program) : run_.program;
+    if (!unloaded_.isEmpty())
+        text += QStringLiteral("：%1 已卸载，请另选一个控件").arg(unloaded_);
+    note_->setText(text);
 }
 
 void Inspector::updateButtons() {

@@ -96,6 +96,7 @@ private:
     void showValue(Property& p);
     void fade();
     void setHeld(bool held);
+    void showStatus(); // the program, whether it is held, and an inspected control it unloaded
     void updateButtons();
     void command(const QByteArray& line);
     QIcon pictureIcon(const QString& name);
@@ -122,6 +123,7 @@ private:
     QString inspected_;
     int inspectedIndex_ = -1;
     bool inspecting_ = false;
+    QString unloaded_; // the inspected control, gone with nothing chosen since
     QHash<QString, Property> values_;
     QSet<QString> fading_;
     QHash<QString, QIcon> pictures_;
