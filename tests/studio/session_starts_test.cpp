@@ -98,6 +98,14 @@ protected:
         const QList<qint64> after = window->session()->runningPids();
         return after.size() > before.size() ? after.last() : 0;
     }
+    // A second copy beside the one that runs, on purpose. Its pid, or 0.
+    qint64 startAnother(const QString& name) {
+        const QList<qint64> before = window->session()->runningPids();
+        if (!window->session()->start(builtInKey(name.toStdString()), name, path(name), studio::Session::Copy::Another))
+            return 0;
+        const QList<qint64> after = window->session()->runningPids();
+        return after.size() > before.size() ? after.last() : 0;
+    }
 
     QAbstractItemModel* model() const { return window->monitor()->model(); }
     static QString cell(const QModelIndex& row, int column) { return row.siblingAtColumn(column).data().toString(); }
@@ -171,7 +179,7 @@ TEST_F(StudioStartsTest, AGreetingThatNamesAnotherProgramIsRefused) {
     EXPECT_EQ(cell(hellos[0], EventModel::Handler), QStringLiteral("Command1_Click"));
     // The inspector still follows the real Hello, running.
     EXPECT_EQ(inspector->run().pid, hello);
-    EXPECT_EQ(inspector->note()->text(), QStringLiteral("Hello"));
+    EXPECT_EQ(inspector->note()->text(), QStringLiteral("Hello 的窗体"));
     EXPECT_FALSE(inspector->held());
     EXPECT_EQ(inspector->itemOf(QStringLiteral("Evil")), nullptr);
     EXPECT_EQ(inspector->itemOf(QStringLiteral("Form9")), nullptr);
@@ -217,7 +225,7 @@ TEST_F(StudioStartsTest, ThreeHundredConnectionsFromOneProgramLeaveRoomForTheOth
     EXPECT_TRUE(noteSays(QStringLiteral("—— Lumidrome 共有 %1 个连接被拒绝 ——").arg(kRefused)));
 }
 
-// Hello started twice: each start has its own rows, the inspector follows
+// Hello started twice, the second beside the first on purpose: each start has its own rows, the inspector follows
 // the newer and commands only it, 停止 ends the newer first, and the status
 // line speaks of the one still running.
 TEST_F(StudioStartsTest, TwoStartsOfOneProgramStayApart) {
@@ -239,7 +247,7 @@ TEST_F(StudioStartsTest, TwoStartsOfOneProgramStayApart) {
     const qint64 first = start(QStringLiteral("Hello"));
     ASSERT_NE(first, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(first).isValid() && inspector->run().pid == first; }, 10000));
-    const qint64 second = start(QStringLiteral("Hello"));
+    const qint64 second = startAnother(QStringLiteral("Hello"));
     ASSERT_NE(second, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(second).isValid() && inspector->run().pid == second; }, 10000));
     EXPECT_NE(inspector->run().id, 0u);

@@ -431,8 +431,8 @@ TEST_F(StudioRunTest, StopEndsAProgramThatNeverReturnsFromItsHandler) {
         const char* load; // then it says it is ready, and loops
         const char* ended; // one that will not close is killed two seconds later
     } cases[] = {
-        {"Loops", "", "Loops 已停止"},
-        {"Deaf", "std::signal(SIGTERM, SIG_IGN);", "Deaf 已停止：它不肯结束，被强行终止"},
+        {"Loops", "", "Loops 已停止，停在 Form_Load 里（没能读出哪一行）"},
+        {"Deaf", "std::signal(SIGTERM, SIG_IGN);", "Deaf 已停止，停在 Form_Load 里（没能读出哪一行）：它不肯结束，被强行终止"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
