@@ -3,9 +3,19 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLocale>
+#include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <cstdio>
 #include <exception>
+#include <functional>
+#include <optional>
+#include <regex>
+#include <stdexcept>
+#include <system_error>
+#include <typeinfo>
+#include <variant>
+#include <vector>
 
 #include "app.h"
 #include "form_impl.h"
@@ -29,12 +39,33 @@ void Runtime::finish() {
 }
 
 void Runtime::reportError(const std::string& handler, const std::string& what) {
-    const std::string text = "Error in " + handler + ": " + what;
+    const std::string text = handler + " 里出错了：" + what;
     std::fprintf(stderr, "%s: %s\n", programName.c_str(), text.c_str());
     std::fflush(stderr);
     if (onError) onError(text);
     if (monitor) monitor->Error(handler, what);
     ShowMessage(text, 16, programName);
+}
+
+// What went wrong, in the learner's words. The runtime's own errors say it
+// themselves; the standard library's say it in its own terms, so those are
+// told by their kind.
+std::string Explain(const std::exception& e) {
+    if (dynamic_cast<const forms::NoResult*>(&e)) return e.what();
+    if (dynamic_cast<const std::bad_alloc*>(&e)) return "内存不够了";
+    if (dynamic_cast<const std::out_of_range*>(&e)) return "下标或位置超出了范围";
+    if (dynamic_cast<const std::length_error*>(&e)) return "文字或数组太长了";
+    if (dynamic_cast<const std::invalid_argument*>(&e)) return "给函数的参数不对";
+    if (dynamic_cast<const std::domain_error*>(&e) || dynamic_cast<const std::range_error*>(&e) ||
+        dynamic_cast<const std::overflow_error*>(&e) || dynamic_cast<const std::underflow_error*>(&e))
+        return "这个运算没有结果";
+    if (dynamic_cast<const std::bad_optional_access*>(&e)) return "取了一个没有值的 std::optional";
+    if (dynamic_cast<const std::bad_variant_access*>(&e)) return "从 std::variant 里取了它没有的那一种值";
+    if (dynamic_cast<const std::bad_function_call*>(&e)) return "调用了一个空的 std::function";
+    if (dynamic_cast<const std::bad_cast*>(&e)) return "类型转换不成立";
+    if (dynamic_cast<const std::regex_error*>(&e)) return "正则表达式写得不对";
+    if (dynamic_cast<const std::system_error*>(&e)) return "系统调用出错了";
+    return e.what();
 }
 
 namespace {
@@ -50,11 +81,11 @@ void RunCaught(Runtime& rt, const std::string& handlerName, const std::function<
         rt.finish();
     } catch (const std::exception& e) {
         --rt.handlerDepth;
-        rt.reportError(handlerName, e.what());
+        rt.reportError(handlerName, Explain(e));
     } catch (...) {
         // Nothing may escape into the toolkit's event loop.
         --rt.handlerDepth;
-        rt.reportError(handlerName, "an error of unknown kind");
+        rt.reportError(handlerName, "出了一个不认识的错误");
     }
 }
 
@@ -65,7 +96,7 @@ int SaveSnapshot(const QString& file) {
     QCoreApplication::sendPostedEvents();
     const bool saved = rt.mainForm->window()->grab().save(file, "PNG");
     if (!saved)
-        std::fprintf(stderr, "%s: cannot write the picture %s\n", rt.programName.c_str(), file.toLocal8Bit().constData());
+        std::fprintf(stderr, "%s: 没能写出图片 %s\n", rt.programName.c_str(), file.toLocal8Bit().constData());
     rt.finish();
     return saved ? 0 : 1;
 }
@@ -131,7 +162,7 @@ int RunProgram(int argc, char** argv, std::unique_ptr<forms::Form> (*createForm)
     } catch (const ProgramEnd&) {
         return 0;
     } catch (const std::exception& e) {
-        const std::string text = std::string("The program cannot start: ") + e.what();
+        const std::string text = "程序无法启动：" + Explain(e);
         std::fprintf(stderr, "%s: %s\n", rt.programName.c_str(), text.c_str());
         QMessageBox box(QMessageBox::Critical, ToQString(rt.programName), ToQString(text), QMessageBox::Ok);
         box.exec();
@@ -148,6 +179,34 @@ int RunProgram(int argc, char** argv, std::unique_ptr<forms::Form> (*createForm)
 
 namespace forms {
 
+namespace {
+
+QWidget* BoxParent() {
+    detail::Runtime& rt = detail::Runtime::get();
+    return rt.mainForm ? static_cast<QWidget*>(rt.mainForm->window()) : nullptr;
+}
+
+// A modal box of the program's: answered by the test driver when one runs,
+// its time left out of the handler's.
+template <class Box>
+int RunModal(Box& box, const std::function<void(Box&)>& hook) {
+    using detail::Runtime;
+    Runtime& rt = Runtime::get();
+    box.setWindowModality(Qt::ApplicationModal);
+    ++rt.modalDepth;
+    const auto opened = detail::Monitor::Clock::now();
+    if (hook) hook(box);
+    const int result = box.exec();
+    detail::boxesOpen += detail::Monitor::Clock::now() - opened;
+    --rt.modalDepth;
+    // The form takes the keyboard back, with the control that had the focus,
+    // also where no window manager hands the activation back.
+    if (QWidget* form = BoxParent(); form && form->isVisible() && !rt.ended) form->activateWindow();
+    return result;
+}
+
+}  // namespace
+
 int ShowMessage(const std::string& text, int style, const std::string& title) {
     using detail::Runtime;
     Runtime& rt = Runtime::get();
@@ -159,16 +218,65 @@ int ShowMessage(const std::string& text, int style, const std::string& title) {
         case 64: icon = QMessageBox::Information; break;
         default: break;
     }
-    QWidget* parent = rt.mainForm ? static_cast<QWidget*>(rt.mainForm->window()) : nullptr;
-    QMessageBox box(icon, detail::ToQString(title), detail::ToQString(text), QMessageBox::Ok, parent);
-    box.setWindowModality(Qt::ApplicationModal);
-    ++rt.modalDepth;
-    const auto opened = detail::Monitor::Clock::now();
-    if (rt.onMessageBox) rt.onMessageBox(box);
-    box.exec();
-    detail::boxesOpen += detail::Monitor::Clock::now() - opened;
-    --rt.modalDepth;
-    return 1;
+    const int set = style & 7;
+    if (set > ButtonsRetryCancel)
+        throw NoResult("ShowMessage 的按钮组合只能是 0 到 5，这里是 " + std::to_string(set));
+    if (set == ButtonsOk) {
+        QMessageBox box(icon, detail::ToQString(title), detail::ToQString(text), QMessageBox::Ok, BoxParent());
+        box.button(QMessageBox::Ok)->setProperty(detail::kAnswerProperty, PressedOk);
+        box.setProperty(detail::kButtonsProperty, set);
+        RunModal(box, rt.onMessageBox);
+        return PressedOk;
+    }
+    struct Button {
+        const char* text;
+        int pressed;
+        QMessageBox::ButtonRole role;
+    };
+    static const std::vector<Button> sets[] = {
+        {},
+        {{"确定", PressedOk, QMessageBox::AcceptRole}, {"取消", PressedCancel, QMessageBox::RejectRole}},
+        {{"中止", PressedAbort, QMessageBox::RejectRole},
+         {"重试", PressedRetry, QMessageBox::AcceptRole},
+         {"忽略", PressedIgnore, QMessageBox::AcceptRole}},
+        {{"是", PressedYes, QMessageBox::YesRole},
+         {"否", PressedNo, QMessageBox::NoRole},
+         {"取消", PressedCancel, QMessageBox::RejectRole}},
+        {{"是", PressedYes, QMessageBox::YesRole}, {"否", PressedNo, QMessageBox::NoRole}},
+        {{"重试", PressedRetry, QMessageBox::AcceptRole}, {"取消", PressedCancel, QMessageBox::RejectRole}},
+    };
+    QMessageBox box(icon, detail::ToQString(title), detail::ToQString(text), QMessageBox::NoButton, BoxParent());
+    std::vector<QPushButton*> made;
+    QPushButton* escape = nullptr;
+    for (const Button& b : sets[set]) {
+        QPushButton* p = box.addButton(QString::fromUtf8(b.text), b.role);
+        p->setProperty(detail::kAnswerProperty, b.pressed);
+        made.push_back(p);
+        // Esc and the close button: Cancel, else No, else Abort.
+        if (b.pressed == PressedCancel || (!escape && (b.pressed == PressedNo || b.pressed == PressedAbort))) escape = p;
+    }
+    const std::size_t first = static_cast<std::size_t>((style >> 8) & 3);
+    box.setProperty(detail::kButtonsProperty, set);
+    box.setDefaultButton(made[first < made.size() ? first : 0]);
+    box.setEscapeButton(escape);
+    RunModal(box, rt.onMessageBox);
+    QAbstractButton* pressed = box.clickedButton();
+    if (!pressed) pressed = escape;
+    return pressed ? pressed->property(detail::kAnswerProperty).toInt() : PressedCancel;
+}
+
+std::string AskText(const std::string& prompt, const std::string& title, const std::string& initial) {
+    using detail::Runtime;
+    Runtime& rt = Runtime::get();
+    QInputDialog box(BoxParent());
+    box.setInputMode(QInputDialog::TextInput);
+    box.setWindowTitle(detail::ToQString(title.empty() ? rt.programName : title));
+    box.setLabelText(detail::ToQString(prompt));
+    box.setTextValue(detail::ToQString(initial));
+    box.setOkButtonText(QStringLiteral("确定"));
+    box.setCancelButtonText(QStringLiteral("取消"));
+    if (RunModal(box, rt.onAskText) != QDialog::Accepted) return {};
+    return detail::FromQString(box.textValue());
 }
 
 void EndProgram() { throw detail::ProgramEnd{}; }

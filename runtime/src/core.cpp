@@ -15,14 +15,18 @@ const PropertyDecl& Core::Declared(std::string_view name) const {
     // A property of another kind is one this kind "has no" of; anything else is no property at all.
     for (const KindDecl* kind : Kinds())
         for (const PropertyDecl& d : kind->properties)
-            if (d.name == name) throw std::logic_error(describe() + " has no property " + std::string(name));
-    throw std::logic_error("no property " + std::string(name));
+            if (d.name == name) throw std::logic_error(describe() + " 没有 " + std::string(name) + " 属性");
+    throw std::logic_error("没有叫 " + std::string(name) + " 的属性");
+}
+
+void Core::readOnly(const PropertyDecl& d) const {
+    throw NoResult(describe() + "." + std::string(d.name) + " 只能读，不能赋值");
 }
 
 const PropertyDecl& Core::Bind(std::string_view name, Carrier carrier) const {
     const PropertyDecl& d = Declared(name);
     if (d.access.carrier != carrier)
-        throw std::logic_error(describe() + "." + std::string(name) + " is not of the handle's type");
+        throw std::logic_error(describe() + "." + std::string(name) + " 的类型和控件类里写的不一样");
     return d;
 }
 

@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "controls/button.h"
+#include "controls/group_box.h"
 #include "form_impl.h"
 #include "monitor.h"
 #include "pixels.h"
@@ -49,14 +50,28 @@ public:
             b->click();
             return true;
         }
-        if (e->type() != QEvent::KeyPress) return false;
+        if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
         auto* w = qobject_cast<QWidget*>(watched);
         if (!w || w->window() != form_.window()) return false;
-        return form_.handleKey(static_cast<QKeyEvent*>(e));
+        auto* key = static_cast<QKeyEvent*>(e);
+        if (e->type() == QEvent::KeyPress && form_.handleKey(key)) {
+            pressedButton_ = key->key();
+            return true;
+        }
+        // Enter or Esc that pressed a button raises no KeyUp when it is let go.
+        if (e->type() == QEvent::KeyRelease && key->key() == pressedButton_ && !key->isAutoRepeat()) {
+            pressedButton_ = 0;
+            return false;
+        }
+        // A key the focus widget ignores goes on to its parents: its events come once, from the first.
+        QWidget* first = QApplication::focusWidget();
+        if (w != (first ? first : form_.window())) return false;
+        return KeyInput(form_, w, *key);
     }
 
 private:
     FormImpl& form_;
+    int pressedButton_ = 0;  // the key that last pressed a button through handleKey
 };
 
 }  // namespace
@@ -65,9 +80,10 @@ private:
 
 FormImpl::FormImpl(const FormTable& table) {
     if (table.empty() || !std::holds_alternative<row::Form>(table.front()))
-        throw std::logic_error("a form table starts with the form's own row");
+        throw std::logic_error("窗体表的第一行要是窗体自己的一行（row::Form）");
     row_ = std::get<row::Form>(table.front());
     name_ = row_.Name;
+    keyPreview_ = row_.KeyPreview;
     font_ = ToQFont(row_.Font.value_or(forms::Font{}));
     fore_ = row_.ForeColor;
 
@@ -100,16 +116,16 @@ FormImpl::FormImpl(const FormTable& table) {
     client_->setMinimumSize(0, 0);
     client_->resize(clientSize);
     layout->addWidget(client_);
-    client_->onClick = [this] {
-        if (started_) Runtime::get().deliver(this, nullptr, [this] { form_->Click.Raise(); });
-    };
+    client_->onMouse = [this](QMouseEvent* e) { clientMouse(e); };
     client_->onResized = [this] { noteResize(); };
 
     for (std::size_t i = 1; i < table.size(); ++i) {
         const KindBuild& build = KindOfRow(table[i].index()).build;
-        if (!build.core) throw std::logic_error("a form table has one form row, first");
+        if (!build.core) throw std::logic_error("窗体表里只能有一行 row::Form，而且要在第一行");
         addControl(build.core(*this, table[i]));
     }
+    for (auto& c : controls_) placeInContainer(*c);
+    for (auto& c : controls_) c->tableBuilt();
     orderFocus();
 
     // The table gives the client area; the window adds its menu bar above it.
@@ -127,6 +143,8 @@ FormImpl::FormImpl(const FormTable& table) {
 
     keyFilter_ = new KeyFilter(*this);
     qApp->installEventFilter(keyFilter_);
+    QObject::connect(qApp, &QApplication::focusChanged, keyFilter_,
+                     [this](QWidget* old, QWidget* now) { FocusMoved(*this, old, now); });
     undo.form = nullptr;
 }
 
@@ -144,18 +162,22 @@ void FormImpl::addControl(std::unique_ptr<ControlCore> core) {
     const std::int16_t index = core->index();
     if (index == kNoIndex) {
         if (find(core->name(), kNoIndex) || arrays_.count(core->name()))
-            throw std::logic_error("the form table names " + core->name() + " twice");
+            throw std::logic_error("窗体表里有两个叫 " + core->name() + " 的控件");
     } else {
-        if (find(core->name(), kNoIndex)) throw std::logic_error("the form table names " + core->name() + " twice");
-        if (find(core->name(), index)) throw std::logic_error("the form table has " + core->describe() + " twice");
+        if (find(core->name(), kNoIndex)) throw std::logic_error("窗体表里有两个叫 " + core->name() + " 的控件");
+        if (find(core->name(), index)) throw std::logic_error("窗体表里 " + core->describe() + " 出现了两次");
     }
     const KindBuild& build = core->Kind().build;
     auto it = arrays_.end();
     if (index != kNoIndex) {
         it = arrays_.find(core->name());
         // The array's handles are read as its first element's kind.
-        if (it != arrays_.end() && &coreOf(*it->second->elements_.begin()->second).Kind() != &core->Kind())
-            throw std::logic_error("the form table has " + core->describe() + " of another kind than the rest of its control array");
+        if (it != arrays_.end()) {
+            const KindDecl& kind = coreOf(*it->second->elements_.begin()->second).Kind();
+            if (&kind != &core->Kind())
+                throw std::logic_error("控件数组 " + core->name() + " 的元素要是同一种控件：" + core->describe() + " 是" +
+                                       std::string(core->Kind().chinese) + "，前面的是" + std::string(kind.chinese));
+        }
     }
     core->setHandle(build.handle(*core));
     if (index != kNoIndex) {
@@ -195,17 +217,64 @@ ControlCore* FormImpl::find(std::string_view name, std::int16_t index) const {
 
 Control& FormImpl::control(std::string_view name) {
     if (ControlCore* c = find(name, kNoIndex)) return c->handle();
-    if (arrays_.count(name)) throw std::logic_error(std::string(name) + " is a control array: use Array");
-    throw std::logic_error("the form table has no control " + std::string(name));
+    if (arrays_.count(name))
+        throw std::logic_error(std::string(name) + " 是控件数组，要用 Array 来取，不能用 Get");
+    throw std::logic_error("窗体表里没有叫 " + std::string(name) + " 的控件");
 }
 
-ControlArrayBase& FormImpl::array(std::string_view name, bool (*isKind)(Control&)) {
+namespace {
+// The Chinese name of the kind whose handle is `handle`: 按钮 for CommandButton.
+std::string KindNamed(const std::type_info& handle) {
+    for (const KindDecl* k : Kinds())
+        if (k->build.handleType && *k->build.handleType == handle) return std::string(k->chinese);
+    return "这一种控件";
+}
+}  // namespace
+
+void FormImpl::notOfKind(std::string_view name, const std::type_info& handle) const {
+    const ControlCore* c = find(name, kNoIndex);
+    throw std::logic_error(std::string(name) + " 是" + std::string(c ? c->Kind().chinese : "另一种控件") + "，不是" +
+                           KindNamed(handle));
+}
+
+ControlArrayBase& FormImpl::array(std::string_view name, bool (*isKind)(Control&), const std::type_info& handle) {
     auto it = arrays_.find(name);
-    if (it == arrays_.end()) throw std::logic_error("the form table has no control array " + std::string(name));
+    if (it == arrays_.end()) {
+        if (find(name, kNoIndex))
+            throw std::logic_error(std::string(name) + " 不是控件数组，要用 Get 来取，不能用 Array");
+        throw std::logic_error("窗体表里没有叫 " + std::string(name) + " 的控件数组");
+    }
     ControlArrayBase& arr = *it->second;
     if (!isKind(*arr.elements_.begin()->second))
-        throw std::logic_error(std::string(name) + " is a control array of another kind");
+        throw std::logic_error("控件数组 " + std::string(name) + " 是" +
+                               std::string(coreOf(*arr.elements_.begin()->second).Kind().chinese) + "，不是" +
+                               KindNamed(handle));
     return arr;
+}
+
+ControlCore* FormImpl::controlOf(const QWidget* w) const {
+    for (; w && w != client_; w = w->parentWidget())
+        for (auto& c : controls_)
+            if (c->widget() == w) return c.get();
+    return nullptr;
+}
+
+void FormImpl::placeInContainer(ControlCore& c) {
+    if (c.containerName.empty()) return;
+    ControlCore* box = find(c.containerName, kNoIndex);
+    if (!box)
+        throw std::logic_error(c.describe() + " 的 Container 是 \"" + c.containerName + "\"，窗体表里没有叫这个名字的分组框");
+    auto* group = dynamic_cast<GroupBoxCore*>(box);
+    if (!group)
+        throw std::logic_error(c.describe() + " 的 Container 是 " + c.containerName + "，它是" +
+                               std::string(box->Kind().chinese) + "，不是分组框");
+    for (ControlCore* b = group; b; b = b->container)
+        if (b == &c) throw std::logic_error("分组框 " + c.describe() + " 不能放在它自己里面");
+    c.container = group;
+    QWidget* w = c.widget();
+    w->setParent(group->widget());
+    w->setGeometry(c.pixelRect());
+    w->setVisible(c.visible());
 }
 
 ButtonCore* FormImpl::defaultButton() const {
@@ -221,27 +290,32 @@ ButtonCore* FormImpl::cancelButton() const {
 }
 
 void FormImpl::loadElement(ControlArrayBase& arr, std::int16_t index) {
-    if (arr.elements_.count(index)) throw std::logic_error(arr.Name() + "(" + std::to_string(index) + ") is already loaded");
-    if (index < 0) throw NoResult("a control array index cannot be negative");
+    if (arr.elements_.count(index)) throw NoResult(arr.Name() + "(" + std::to_string(index) + ") 已经加载过了");
+    if (index < 0) throw NoResult("控件数组的下标不能是负数，这里是 " + std::to_string(index));
     ControlCore* first = find(arr.Name(), arr.elements_.begin()->first);
     if (ControlCore* zero = find(arr.Name(), 0)) first = zero;
     auto copy = first->clone(index);
     copy->cloned = true;
     addControl(std::move(copy));
+    placeInContainer(*controls_.back());
     if (QWidget* w = controls_.back()->widget()) w->setVisible(false);
+    if (started_) followPointer();
     if (Monitor* m = Runtime::get().monitor) ReportLoaded(*m, *controls_.back());
 }
 
 void FormImpl::unloadElement(ControlArrayBase& arr, std::int16_t index) {
     ControlCore* c = find(arr.Name(), index);
-    if (!c) throw std::logic_error(arr.Name() + "(" + std::to_string(index) + ") is not loaded");
-    if (!c->cloned)
-        throw std::logic_error(c->describe() + " belongs to the form table and cannot be unloaded");
+    if (!c) throw NoResult(arr.Name() + "(" + std::to_string(index) + ") 没有加载");
+    if (!c->cloned) throw NoResult(c->describe() + " 是窗体表里的，不能用 Unload 去掉");
+    for (auto& other : controls_)
+        if (other->container == c) throw NoResult(c->describe() + " 里面还有控件 " + other->describe() + "，不能去掉");
     const QRect r = c->pixelRect();
     const bool wasVisible = c->visible();
     arr.elements_.erase(index);
     std::erase(client_->graphics, c);
     std::erase(focusOrder_, c);
+    if (focused_ == c) focused_ = nullptr;
+    if (captured_ == dynamic_cast<PointerSink*>(c)) captured_ = nullptr;
     std::erase_if(controls_, [c](const std::unique_ptr<ControlCore>& p) { return p.get() == c; });
     if (wasVisible) client_->update(r);
     if (Monitor* m = Runtime::get().monitor) ReportUnloaded(*m, arr.Name(), index);
@@ -265,6 +339,7 @@ void FormImpl::start() {
         }
     window_->activateWindow();
     for (auto& c : controls_) c->start();
+    followPointer();
     lastSize_ = client_->size();
     lastState_ = static_cast<int>(window_->windowState());
     form_->Resize.Raise();
@@ -315,6 +390,8 @@ bool FormImpl::handleKey(QKeyEvent* e) {
     if (e->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) return false;
     QWidget* focus = QApplication::focusWidget();
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        // A text box of several lines takes Enter for a new line.
+        if (ControlCore* c = controlOf(focus); c && c->takesEnter()) return false;
         // Enter presses the focused command button, else the default one.
         for (auto& c : controls_)
             if (auto* b = dynamic_cast<ButtonCore*>(c.get()); b && b->widget() == focus) {
@@ -339,6 +416,80 @@ bool FormImpl::handleKey(QKeyEvent* e) {
     return false;
 }
 
+// ---------------------------------------------------------------- the mouse
+
+void FormImpl::clientMouse(QMouseEvent* e) {
+    if (!started_) return;
+    const QPointF at = e->position();
+    PointerSink* target = captured_;
+    if (!target) {
+        target = this;
+        // The topmost image under the pointer that has a handler of the mouse.
+        for (auto it = client_->graphics.rbegin(); it != client_->graphics.rend(); ++it) {
+            auto* sink = dynamic_cast<PointerSink*>(*it);
+            if (sink && (*it)->visible() && (*it)->pixelRect().contains(at.toPoint()) && sink->takesPointer()) {
+                target = sink;
+                break;
+            }
+        }
+    }
+    if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) captured_ = target;
+    bool inside = client_->rect().contains(at.toPoint());
+    if (target != this)
+        for (ControlCore* g : client_->graphics)
+            if (dynamic_cast<PointerSink*>(g) == target) inside = g->pixelRect().contains(at.toPoint());
+    PointerEvent(*target, *e, at, inside);
+    if (e->type() == QEvent::MouseButtonRelease && e->buttons() == Qt::NoButton) captured_ = nullptr;
+}
+
+bool FormImpl::takesPointer() const {
+    for (MouseKind k : {MouseKind::Down, MouseKind::Up, MouseKind::Move, MouseKind::Click, MouseKind::DoubleClick})
+        if (handles(k)) return true;
+    return false;
+}
+
+bool FormImpl::handles(MouseKind kind) const {
+    const Form& f = *form_;
+    switch (kind) {
+        case MouseKind::Down: return f.MouseDown.Bound();
+        case MouseKind::Up: return f.MouseUp.Bound();
+        case MouseKind::Move: return f.MouseMove.Bound();
+        case MouseKind::Click: return f.Click.Bound();
+        case MouseKind::DoubleClick: return f.DoubleClick.Bound();
+    }
+    return false;
+}
+
+void FormImpl::raisePointer(MouseKind kind, const MouseArgs& a) {
+    Form& f = *form_;
+    switch (kind) {
+        case MouseKind::Down: f.MouseDown.Raise(a.button, a.shift, a.x, a.y); break;
+        case MouseKind::Up: f.MouseUp.Raise(a.button, a.shift, a.x, a.y); break;
+        case MouseKind::Move: f.MouseMove.Raise(a.button, a.shift, a.x, a.y); break;
+        case MouseKind::Click: f.Click.Raise(); break;
+        case MouseKind::DoubleClick: f.DoubleClick.Raise(); break;
+    }
+}
+
+QPointF FormImpl::pointerScale(QPointF pixels) const {
+    const Canvas& c = client_->canvas;
+    return {c.fromTwipsX(pixels.x() * kTwipsPerPixel), c.fromTwipsY(pixels.y() * kTwipsPerPixel)};
+}
+
+void FormImpl::followPointer() {
+    const bool form = handles(MouseKind::Move);
+    bool any = form;
+    for (auto& c : controls_)
+        if (c->pointerBound(MouseKind::Move)) any = true;
+    if (!any) return;
+    // A widget that does not follow the mouse swallows the moves over it.
+    client_->setMouseTracking(true);
+    for (auto& c : controls_)
+        if (QWidget* w = c->widget();
+            w && (c->pointerBound(MouseKind::Move) || (form && dynamic_cast<PointerSink*>(c.get()))))
+            w->setMouseTracking(true);
+}
+
 void FormImpl::refreshAll() {
     if (window_->isVisible()) window_->repaint();
 }
@@ -354,7 +505,7 @@ int FormImpl::windowState() const {
 
 void FormImpl::setWindowState(double v) {
     const int s = static_cast<int>(v);
-    if (s < 0 || s > 2) throw NoResult("WindowState must be 0, 1 or 2, not " + NumberToText(v));
+    if (s < 0 || s > 2) throw NoResult("WindowState 只能是 0、1 或 2，这里是 " + NumberToText(v));
     window_->setWindowState(s == 1 ? Qt::WindowMinimized : s == 2 ? Qt::WindowMaximized : Qt::WindowNoState);
 }
 
@@ -400,13 +551,22 @@ const KindDecl& FormImpl::Declaration() {
         {"Height", PropertyType::Twips, Follows("客户区高度加上标题栏、菜单栏和边框"),
          By<F>([](const F& f) { return f.outerSize(false); }, [](F& f, double v) { f.setOuterSize(false, v); }),
          "整个窗口的高度，含标题栏、菜单栏和边框，总是以缇为单位。"},
+        {"KeyPreview", PropertyType::Boolean, FromRow<&row::Form::KeyPreview>, Field<&F::keyPreview_>,
+         "为 True 时窗体先于有焦点的控件收到每个键的 KeyDown、KeyPress 和 KeyUp。"},
     }, SurfaceCore::Properties<F>(FromRow<&row::Form::ClientWidth>, FromRow<&row::Form::ClientHeight>));
-    static constexpr EventDecl events[] = {
+    static constexpr EventDecl own[] = {
         {"Load", "", "窗体第一次显示之前发生，适合在这里做准备工作。"},
         {"Resize", "", "窗体刚显示出来，或改变了大小、最小化、最大化、还原之后发生。"},
         {"Unload", "", "窗体关闭时发生；之后程序结束。"},
-        {"Click", "", "在窗体客户区里按钮等控件以外的地方单击鼠标时发生；点在图像、形状或直线上也算。"},
+        {"Click", "",
+         "在窗体客户区里按钮等控件以外的地方单击鼠标时发生；点在形状、直线，或没有鼠标事件处理程序的图像、标签上也算。"},
+        {"KeyDown", kKeyParameters,
+         "没有控件有焦点时，或 KeyPreview 为 True 时先于控件，按下一个键时发生；参数和控件的 KeyDown 一样，KeyCode 设为 0 这个键就不算数。"},
+        {"KeyPress", "std::int16_t& Key",
+         "没有控件有焦点时，或 KeyPreview 为 True 时先于控件，打出一个字符时发生；Key 设为 0 就不要这个字符。"},
+        {"KeyUp", kKeyParameters, "没有控件有焦点时，或 KeyPreview 为 True 时先于控件，松开一个键时发生。"},
     };
+    static constexpr auto events = DeclareEvents(own, kPointerEvents);
     static constexpr MethodDecl methods[] = {
         {"Refresh", "", "立刻重画整个窗口，不等处理程序结束。"},
         {"Cls", "", "清除窗体上画的一切，当前点回到左上角。"},
@@ -438,8 +598,8 @@ detail::FormHolder::FormHolder(const FormTable& table) : impl_(std::make_unique<
 detail::FormHolder::~FormHolder() = default;
 
 Form::Form(const FormTable& table)
-    : FormHolder(table), DrawingSurface(*impl_, *impl_), Caption(*impl_), BackColor(*impl_), ForeColor(*impl_),
-      WindowState(*impl_), Width(*impl_), Height(*impl_) {
+    : FormHolder(table), DrawingSurface(*impl_, *impl_), PointerEvents("Form"), KeyEvents("Form"), Caption(*impl_),
+      BackColor(*impl_), ForeColor(*impl_), WindowState(*impl_), Width(*impl_), Height(*impl_), KeyPreview(*impl_) {
     impl_->bindHandles(*this);
 }
 
@@ -449,7 +609,11 @@ void Form::Refresh() { impl_->refreshAll(); }
 
 Control& Form::control(std::string_view name) { return impl_->control(name); }
 
-ControlArrayBase& Form::array(std::string_view name, bool (*isKind)(Control&)) { return impl_->array(name, isKind); }
+void Form::notOfKind(std::string_view name, const std::type_info& kind) { impl_->notOfKind(name, kind); }
+
+ControlArrayBase& Form::array(std::string_view name, bool (*isKind)(Control&), const std::type_info& kind) {
+    return impl_->array(name, isKind, kind);
+}
 
 void Unload(Form& form) { form.Impl().unload(); }
 

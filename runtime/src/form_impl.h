@@ -10,9 +10,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "forms/form.h"
+#include "input.h"
 #include "kind.h"
 #include "surface.h"
 #include "toolkit.h"
@@ -37,7 +39,7 @@ private:
     FormImpl& form_;
 };
 
-class FormImpl final : public Core, public SurfaceCore {
+class FormImpl final : public Core, public SurfaceCore, public PointerSink {
 public:
     static const KindDecl& Declaration();
     const KindDecl& Kind() const override { return Declaration(); }
@@ -68,11 +70,27 @@ public:
     QMenuBar* menuBarForMenus();
 
     Control& control(std::string_view name);
-    ControlArrayBase& array(std::string_view name, bool (*isKind)(Control&));
+    // Get's error for a control of another kind than the handle asked for.
+    [[noreturn]] void notOfKind(std::string_view name, const std::type_info& handle) const;
+    ControlArrayBase& array(std::string_view name, bool (*isKind)(Control&), const std::type_info& handle);
     ControlCore* find(std::string_view name, std::int16_t index) const;
     const std::vector<std::unique_ptr<ControlCore>>& controls() const { return controls_; }
     ButtonCore* defaultButton() const;
     ButtonCore* cancelButton() const;
+    // The control whose widget is w or holds it; none for the form's own widgets.
+    ControlCore* controlOf(const QWidget* w) const;
+    bool keyPreview() const { return keyPreview_; }
+    // The control that had the focus last, as its GotFocus and LostFocus tell it.
+    ControlCore* focused() const { return focused_; }
+    void setFocused(ControlCore* c) { focused_ = c; }
+
+    // The mouse on the client area: an image under it that takes it, else the form.
+    void clientMouse(class QMouseEvent* e);
+    bool takesPointer() const override;
+    bool handles(MouseKind kind) const override;
+    void raisePointer(MouseKind kind, const MouseArgs& args) override;
+    QPointF pointerScale(QPointF pixels) const override;
+    const void* pointerOwner() const override { return this; }
 
     void loadElement(ControlArrayBase& arr, std::int16_t index);
     void unloadElement(ControlArrayBase& arr, std::int16_t index);
@@ -87,6 +105,10 @@ public:
 
 private:
     void addControl(std::unique_ptr<ControlCore> core);
+    // Into the group box its row names; the box must be in the table.
+    void placeInContainer(ControlCore& c);
+    // The mouse is followed without a button held where some MouseMove has a handler.
+    void followPointer();
     void orderFocus();
     // Its own properties' accessors.
     int windowState() const;
@@ -110,6 +132,9 @@ private:
     bool resizePending_ = false;
     QSize lastSize_;
     int lastState_ = -1;
+    bool keyPreview_ = false;
+    ControlCore* focused_ = nullptr;
+    PointerSink* captured_ = nullptr;  // where a press began, until the last button is up
     class QObject* keyFilter_ = nullptr;
 };
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <variant>
 
@@ -44,6 +45,7 @@ struct KindBuild {
     std::unique_ptr<ControlCore> (*core)(FormImpl&, const Row&) = nullptr;
     std::unique_ptr<Control> (*handle)(ControlCore&) = nullptr;
     std::unique_ptr<ControlArrayBase> (*array)(FormImpl&, const std::string&) = nullptr;
+    const std::type_info* handleType = nullptr;  // what Get<T> asks for
 };
 
 struct KindDecl {
@@ -133,6 +135,17 @@ constexpr PropertyAccess By(Get get, Put put, Pixels) {
     return a;
 }
 
+// Accessors of a property the program only reads: no setter.
+template <class Self, class Get>
+constexpr PropertyAccess Reads(Get get) {
+    using V = std::invoke_result_t<Get, const Self&>;
+    PropertyAccess a = By<Self>(get, [](Self&, std::conditional_t<std::is_same_v<V, std::string>, std::string, double>) {});
+    a.putNumber = nullptr;
+    a.putText = nullptr;
+    a.putPicture = nullptr;
+    return a;
+}
+
 template <class C, class M>
 C ClassOfMember(M C::*);
 template <class C, class M>
@@ -197,6 +210,45 @@ constexpr auto DeclareProperties(const PropertyDecl (&own)[N], const std::array<
     return all;
 }
 
+// A kind's events: its own, then those it shares with other kinds.
+template <std::size_t... N>
+constexpr auto DeclareEvents(const EventDecl (&... parts)[N]) {
+    std::array<EventDecl, (N + ...)> all{};
+    std::size_t at = 0;
+    auto append = [&](const auto& part) {
+        for (const EventDecl& d : part) all[at++] = d;
+    };
+    (append(parts), ...);
+    for (std::size_t i = 0; i < all.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (all[j].name == all[i].name) throw std::logic_error("a kind declares an event twice");
+    return all;
+}
+
+inline constexpr char kKeyParameters[] = "std::int16_t& KeyCode, std::int16_t Shift";
+inline constexpr char kMouseParameters[] = "std::int16_t Button, std::int16_t Shift, float X, float Y";
+
+// The keys and the focus on every control that takes the focus.
+inline constexpr EventDecl kFocusEvents[] = {
+    {"KeyDown", kKeyParameters,
+     "有焦点时按下一个键时发生，在 KeyPress 之前；KeyCode 是键的代码（字母键是它的大写字母），Shift 是同时按着的 Shift（1）、Ctrl（2）、Alt（4）之和；把 KeyCode 设为 0，这个键就不算数。"},
+    {"KeyPress", "std::int16_t& Key",
+     "有焦点时打出一个字符时发生，在 KeyDown 之后；Key 是这个字符的代码，设为 0 就不要这个字符，设为别的字符就换成它；输入法送来的文字只发生 Changed。"},
+    {"KeyUp", kKeyParameters, "有焦点时松开一个键时发生，在 KeyPress 之后；参数和 KeyDown 的一样。"},
+    {"GotFocus", "", "控件得到键盘焦点时发生：用户单击它、按 Tab 来到它，或者程序调用了 SetFocus。"},
+    {"LostFocus", "", "焦点从这个控件到了窗体上的另一个控件时发生。"},
+};
+
+// The mouse on the form, a picture box, an image or a label, after its own Click.
+inline constexpr EventDecl kPointerEvents[] = {
+    {"DoubleClick", "", "双击时发生，在第一下的 Click 之后。"},
+    {"MouseDown", kMouseParameters,
+     "按下鼠标按钮时发生；Button 是哪个按钮（1 左键，2 右键，4 中键），Shift 是同时按着的 Shift、Ctrl、Alt 之和，X、Y 是鼠标的位置。"},
+    {"MouseUp", kMouseParameters, "松开鼠标按钮时发生，在 Click 之前；参数和 MouseDown 的一样。"},
+    {"MouseMove", kMouseParameters,
+     "鼠标移动时发生，Button 是按着的按钮之和；处理程序运行时鼠标移动了，之后只发生一次，带最后的位置。"},
+};
+
 // What a kind builds, made from the classes its header names for its row.
 template <class R>
 struct Builder {
@@ -219,7 +271,7 @@ struct Builder {
 };
 template <class R>
 constexpr KindBuild Build() {
-    return {&Builder<R>::core, &Builder<R>::handle, &Builder<R>::array};
+    return {&Builder<R>::core, &Builder<R>::handle, &Builder<R>::array, &typeid(typename Builder<R>::Handle)};
 }
 
 }  // namespace forms::detail

@@ -48,6 +48,17 @@ QString PictureInFolder(const std::string& name) {
     return QFile::exists(path) ? path : QString();
 }
 
+// Why a picture could not be read, in the learner's words.
+std::string WhyUnread(QImageReader::ImageReaderError error) {
+    switch (error) {
+        case QImageReader::FileNotFoundError: return "找不到这个文件";
+        case QImageReader::DeviceError: return "读文件时出错";
+        case QImageReader::UnsupportedFormatError: return "认不出它的图片格式";
+        case QImageReader::InvalidDataError: return "图片里的数据坏了";
+        default: return "原因不明";
+    }
+}
+
 }  // namespace
 
 forms::Picture LoadPicture(const std::string& name) {
@@ -55,11 +66,11 @@ forms::Picture LoadPicture(const std::string& name) {
     if (image.isNull()) {
         QString path = ":/pictures/" + ToQString(name);
         if (!QFile::exists(path)) path = PictureInFolder(name);
-        if (path.isEmpty()) throw std::runtime_error("picture \"" + name + "\" is not part of the program");
+        if (path.isEmpty()) throw std::runtime_error("图片“" + name + "”不在程序里");
         QImageReader reader(path);
         image = reader.read();
         if (image.isNull())
-            throw std::runtime_error("picture \"" + name + "\" cannot be read: " + FromQString(reader.errorString()));
+            throw std::runtime_error("图片“" + name + "”读不出来：" + WhyUnread(reader.error()));
         image.convertTo(QImage::Format_ARGB32);
     }
     auto data = std::make_shared<PictureData>();

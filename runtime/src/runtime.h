@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <exception>
 #include <string>
 #include <string_view>
 
+class QInputDialog;
 class QMessageBox;
 
 namespace forms::detail {
@@ -19,6 +21,13 @@ struct PropertyDecl;
 
 // Thrown by EndProgram: the handlers running stop, and the program ends.
 struct ProgramEnd {};
+
+// The property of a message box's button that says what ShowMessage returns for it.
+inline constexpr char kAnswerProperty[] = "formsPressed";
+// The property of a message box that says its set of buttons (ButtonsOk, ...).
+inline constexpr char kButtonsProperty[] = "formsButtons";
+// What an error that escapes a handler is, in the learner's words.
+std::string Explain(const std::exception& e);
 
 class Runtime {
 public:
@@ -33,8 +42,10 @@ public:
     FormImpl* mainForm = nullptr;
     Monitor* monitor = nullptr;  // set while a studio watches this program
 
-    // Called with every message box just before it runs modally (the test driver answers it).
+    // Called with every message box, and every box that asks for a text,
+    // just before it runs modally (the test driver answers them).
     std::function<void(QMessageBox&)> onMessageBox;
+    std::function<void(QInputDialog&)> onAskText;
     // Every error report also goes here.
     std::function<void(const std::string&)> onError;
 

@@ -24,8 +24,8 @@ namespace {
 
 // Text of a number for error messages: the normal text where there is one.
 std::string Describe(double x) {
-    if (std::isnan(x)) return "NaN";
-    if (std::isinf(x)) return x < 0 ? "-infinity" : "infinity";
+    if (std::isnan(x)) return "非数（NaN）";
+    if (std::isinf(x)) return x < 0 ? "负无穷大" : "无穷大";
     return NumberToText(x);
 }
 
@@ -90,8 +90,7 @@ Decimal ParseScientific(const char* first, const char* last) {
 // every text written reads back.
 Decimal Round15(double x) {
     if (!std::isfinite(x))
-        throw NoResult("the value " + Describe(x) +
-                       " is outside the range of a float and has no text");
+        throw NoResult("数值 " + Describe(x) + " 超出了浮点数的范围，没法写成文字");
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14);
     double y = 0;
@@ -106,7 +105,7 @@ Decimal Round15(double x) {
         --*p;
         back = std::from_chars(buf, r.ptr, y);
     }
-    if (back.ec != std::errc()) throw NoResult("the value " + Describe(x) + " has no text");
+    if (back.ec != std::errc()) throw NoResult("数值 " + Describe(x) + " 没法写成文字");
     r = std::to_chars(buf, buf + sizeof buf, y, std::chars_format::scientific);
     return ParseScientific(buf, r.ptr);
 }
@@ -172,13 +171,12 @@ int DaysInMonth(std::int64_t y, int m) {
 double DaySerial(std::int64_t year, int month, int day) {
     if (year < std::numeric_limits<std::int16_t>::min() ||
         year > std::numeric_limits<std::int16_t>::max())
-        throw NoResult("the year " + std::to_string(year) + " is outside -32768..32767");
+        throw NoResult("年份 " + std::to_string(year) + " 不在 -32768 到 32767 之间");
     if (month < 1 || month > 12)
-        throw NoResult("the month " + std::to_string(month) + " is outside 1..12");
+        throw NoResult("月份 " + std::to_string(month) + " 不在 1 到 12 之间");
     if (day < 1 || day > DaysInMonth(year, month))
-        throw NoResult("the day " + std::to_string(day) + " is outside 1.." +
-                       std::to_string(DaysInMonth(year, month)) + " for month " +
-                       std::to_string(month) + " of " + std::to_string(year));
+        throw NoResult("日子 " + std::to_string(day) + " 不在 1 到 " + std::to_string(DaysInMonth(year, month)) +
+                       " 之间（" + std::to_string(year) + " 年 " + std::to_string(month) + " 月）");
     return static_cast<double>(DaysFromCivil(year, month, day) - kEpochOffset);
 }
 
@@ -192,7 +190,7 @@ struct Split {
 
 Split SplitDateTime(DateTime t) {
     if (!std::isfinite(t) || std::fabs(t) > 1e9)
-        throw NoResult("the value " + Describe(t) + " is not a date-time");
+        throw NoResult("数值 " + Describe(t) + " 不是日期时间");
     const auto total = static_cast<std::int64_t>(std::llround(t * kMsPerDay));
     std::int64_t day = total / kMsPerDay, ms = total % kMsPerDay;
     if (ms < 0) {
@@ -236,7 +234,7 @@ Color ColorFromRgb(std::int16_t red, std::int16_t green, std::int16_t blue) {
 
 Color PaletteColor(std::int16_t n) {
     if (n < 0 || n > 15)
-        throw NoResult("the colour number " + std::to_string(n) + " is outside 0..15");
+        throw NoResult("颜色编号 " + std::to_string(n) + " 不在 0 到 15 之间");
     if (n == 7) return 0xC0C0C0;
     if (n == 8) return 0x808080;
     const Color c = (n & 8) ? 0xFF : 0x80;
@@ -274,8 +272,7 @@ std::int16_t ToInteger(double x) {
         if (frac > 0.5 || (frac == 0.5 && std::fmod(f, 2.0) != 0.0)) r = f + 1.0;
         if (r >= -32768.0 && r <= 32767.0) return static_cast<std::int16_t>(r);
     }
-    throw NoResult("the value " + Describe(x) +
-                   " is outside the integer range -32768..32767");
+    throw NoResult("数值 " + Describe(x) + " 超出了整数的范围 -32768 到 32767");
 }
 
 // ================================================================ number texts
@@ -322,7 +319,7 @@ std::string NumberToText(const Value& v) {
 // becomes 0.
 double TextToNumber(const std::string& text) {
     const auto fail = [&]() -> NoResult {
-        return NoResult("the text \"" + text + "\" is not a number");
+        return NoResult("文字“" + text + "”不是数字");
     };
     std::size_t i = 0, end = text.size();
     while (i < end && (text[i] == ' ' || text[i] == '\t')) ++i;
@@ -376,7 +373,7 @@ double TextToNumber(const std::string& text) {
             if (exponent < 1'000'000'000) exponent = exponent * 10 + (c - '0');
         }
         if ((expNegative ? -exponent : exponent) + position > 0)
-            throw NoResult("the text \"" + text + "\" is a number too large for a float");
+            throw NoResult("文字“" + text + "”表示的数太大，浮点数放不下");
         return negative ? -0.0 : 0.0;
     }
     if (r.ec != std::errc() || r.ptr != plain.data() + plain.size()) throw fail();
@@ -476,21 +473,21 @@ void SetDecimalSeparator(std::string separator) {
     const bool one = !separator.empty() && CharCount(separator, separator.size()) == 1 &&
                      !IsContinuationByte(separator[0]);
     if (!one || separator.find_first_of("0123456789+-Ee \t") != std::string::npos)
-        throw NoResult("\"" + separator + "\" cannot be the decimal separator");
+        throw NoResult("“" + separator + "”不能当小数点");
     g_separator = std::move(separator);
 }
 
 // ================================================================ texts
 
 std::string LeftText(const std::string& text, std::int32_t n) {
-    if (n < 0) throw NoResult("cannot take " + std::to_string(n) + " characters of a text");
+    if (n < 0) throw NoResult("LeftText 要取的字符个数不能是负数，这里是 " + std::to_string(n));
     return text.substr(0, ByteOffsetOfChar(text, n));
 }
 
 // An empty sought text is found at start itself, while start <= length + 1.
 std::int32_t FindText(std::int32_t start, const std::string& text, const std::string& sought) {
     if (start < 1)
-        throw NoResult("the start position " + std::to_string(start) + " is below 1");
+        throw NoResult("FindText 从第几个字符找起要至少是 1，这里是 " + std::to_string(start));
     if (start > TextLength(text) + 1) return 0;
     std::size_t from = ByteOffsetOfChar(text, start - 1);
     for (;;) {
@@ -514,7 +511,7 @@ float SecondsSinceMidnight() {
 std::int16_t YearOf(DateTime t) {
     const std::int64_t y = YearFromDays(SplitDateTime(t).day + kEpochOffset);
     if (y < std::numeric_limits<std::int16_t>::min() || y > std::numeric_limits<std::int16_t>::max())
-        throw NoResult("the year of " + Describe(t) + " is outside -32768..32767");
+        throw NoResult(Describe(t) + " 的年份不在 -32768 到 32767 之间");
     return static_cast<std::int16_t>(y);
 }
 
@@ -533,11 +530,11 @@ DateTime DateFromParts(std::int16_t year, std::int16_t month, std::int16_t day) 
 DateTime DateTimeFromParts(int year, int month, int day, int hour, int minute, double second) {
     const double date = DaySerial(year, month, day);
     if (hour < 0 || hour > 23)
-        throw NoResult("the hour " + std::to_string(hour) + " is outside 0..23");
+        throw NoResult("小时 " + std::to_string(hour) + " 不在 0 到 23 之间");
     if (minute < 0 || minute > 59)
-        throw NoResult("the minute " + std::to_string(minute) + " is outside 0..59");
+        throw NoResult("分钟 " + std::to_string(minute) + " 不在 0 到 59 之间");
     if (!(second >= 0.0 && second < 60.0))
-        throw NoResult("the second " + Describe(second) + " is outside 0..59.999");
+        throw NoResult("秒数 " + Describe(second) + " 不在 0 到 59.999 之间");
     return date + (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
 }
 

@@ -94,14 +94,21 @@ void SurfaceWidget::resizeEvent(QResizeEvent*) {
 }
 
 void SurfaceWidget::mousePressEvent(QMouseEvent* e) {
-    pressed_ = e->button() == Qt::LeftButton;
     if (focusPolicy() != Qt::NoFocus) setFocus(Qt::MouseFocusReason);
+    if (onMouse) onMouse(e);
 }
 
 void SurfaceWidget::mouseReleaseEvent(QMouseEvent* e) {
-    const bool click = pressed_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
-    pressed_ = false;
-    if (click && onClick) onClick();
+    if (onMouse) onMouse(e);
+}
+
+void SurfaceWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (focusPolicy() != Qt::NoFocus) setFocus(Qt::MouseFocusReason);
+    if (onMouse) onMouse(e);
+}
+
+void SurfaceWidget::mouseMoveEvent(QMouseEvent* e) {
+    if (onMouse) onMouse(e);
 }
 
 }  // namespace forms::detail

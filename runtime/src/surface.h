@@ -37,7 +37,7 @@ public:
             {"ScaleWidth", PropertyType::Position, scaleWidth,
              By<Self>([](S s) { return s.canvas().scaleWidth(); },
                       [](SurfaceCore& s, double v) {
-                          if (v == 0) throw NoResult("ScaleWidth cannot be 0");
+                          if (v == 0) throw NoResult("ScaleWidth 不能是 0");
                           s.canvas().setScaleWidth(v);
                       },
                       [](S s, double v) { return ToPixels(s.canvas().toTwipsWidth(v)); }),
@@ -45,7 +45,7 @@ public:
             {"ScaleHeight", PropertyType::Position, scaleHeight,
              By<Self>([](S s) { return s.canvas().scaleHeight(); },
                       [](SurfaceCore& s, double v) {
-                          if (v == 0) throw NoResult("ScaleHeight cannot be 0");
+                          if (v == 0) throw NoResult("ScaleHeight 不能是 0");
                           s.canvas().setScaleHeight(v);
                       },
                       [](S s, double v) { return ToPixels(s.canvas().toTwipsHeight(v)); }),
@@ -53,21 +53,21 @@ public:
             {"DrawWidth", PropertyType::Number, Default(1),
              By<Self>([](S s) { return s.canvas().drawWidth; },
                       [](SurfaceCore& s, double v) {
-                          if (v < 1 || v > 32767) throw NoResult("DrawWidth must be 1 to 32767, not " + NumberToText(v));
+                          if (v < 1 || v > 32767) throw NoResult("DrawWidth 要在 1 到 32767 之间，这里是 " + NumberToText(v));
                           s.canvas().drawWidth = static_cast<int>(v);
                       }),
              "画点、画线和画圆所用的线宽，以像素为单位，1 到 32767。"},
             {"DrawStyle", PropertyType::Number, Default(0),
              By<Self>([](S s) { return s.canvas().drawStyle; },
                       [](SurfaceCore& s, double v) {
-                          if (v < 0 || v > 6) throw NoResult("DrawStyle must be 0 to 6, not " + NumberToText(v));
+                          if (v < 0 || v > 6) throw NoResult("DrawStyle 要在 0 到 6 之间，这里是 " + NumberToText(v));
                           s.canvas().drawStyle = static_cast<int>(v);
                       }),
              "线型：0 实线，1 虚线，2 点线，3 点划线，4 双点划线，5 不画线，6 实线；只有 1 像素宽的线才能是虚线或点线。"},
             {"DrawMode", PropertyType::Number, Default(13),
              By<Self>([](S s) { return s.canvas().drawMode; },
                       [](SurfaceCore& s, double v) {
-                          if (v < 1 || v > 16) throw NoResult("DrawMode must be 1 to 16, not " + NumberToText(v));
+                          if (v < 1 || v > 16) throw NoResult("DrawMode 要在 1 到 16 之间，这里是 " + NumberToText(v));
                           s.canvas().drawMode = static_cast<int>(v);
                       }),
              "画的颜色怎样和原有的颜色合成，1 到 16：13 直接用画笔的颜色，7 异或，同样再画一次就还原。"},
@@ -100,7 +100,8 @@ public:
     Canvas canvas;
     int border;  // pixels a side
     std::vector<ControlCore*> graphics;  // in row order
-    std::function<void()> onClick;
+    // Every press, release, double click and move of the mouse on it.
+    std::function<void(class QMouseEvent*)> onMouse;
     std::function<void()> onResized;
 
     QRect toWidget(QRect canvasPixels) const { return canvasPixels.translated(border, border); }
@@ -110,9 +111,8 @@ protected:
     void resizeEvent(class QResizeEvent* e) override;
     void mousePressEvent(class QMouseEvent* e) override;
     void mouseReleaseEvent(class QMouseEvent* e) override;
-
-private:
-    bool pressed_ = false;
+    void mouseDoubleClickEvent(class QMouseEvent* e) override;
+    void mouseMoveEvent(class QMouseEvent* e) override;
 };
 
 }  // namespace forms::detail

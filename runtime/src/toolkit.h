@@ -25,4 +25,19 @@ QFont ToQFont(const forms::Font& font);
 QString ToQString(const std::string& s);
 std::string FromQString(const QString& s);
 
+// Texts count characters, not the toolkit's UTF-16 units: the characters in
+// the first `units` units of s, and the units the first `characters` take.
+inline int CharactersIn(const QString& s, qsizetype units) {
+    int n = 0;
+    for (qsizetype i = 0; i < units && i < s.size(); ++i)
+        if (!s.at(i).isLowSurrogate()) ++n;
+    return n;
+}
+inline int CharactersIn(const QString& s) { return CharactersIn(s, s.size()); }
+inline qsizetype UnitsFor(const QString& s, int characters) {
+    qsizetype i = 0;
+    for (int n = 0; n < characters && i < s.size(); ++n) i += s.at(i).isHighSurrogate() && i + 1 < s.size() ? 2 : 1;
+    return i;
+}
+
 }  // namespace forms::detail

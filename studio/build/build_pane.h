@@ -19,10 +19,11 @@ namespace studio {
 struct BuildResult;
 
 // Under the editor: what the last build of a learner's program said. 错误
-// lists the errors, then the warnings, each with its line, the compiler's
-// words and the beginner's explanation beside them; a note follows its
-// error. 编译输出 holds all the compiler wrote. The rows stay until the next
-// build, while the learner mends the text.
+// lists the errors, then the warnings, each with its line and the
+// compiler's words, and under them, wrapped to the list's width, the
+// beginner's hint; a note, and an error that only follows from the one
+// before it, stand under that one. 编译输出 holds all the compiler wrote.
+// The rows stay until the next build, while the learner mends the text.
 class BuildPane : public QTabWidget {
 public:
     explicit BuildPane(QWidget* parent = nullptr);
@@ -42,6 +43,12 @@ public:
     // The row's line and column (from 1), or nothing for a row without a
     // place in the source (a header's, the linker's, a heading).
     static std::optional<std::pair<int, int>> placeOf(const QTreeWidgetItem* row);
+    // The hint shown under the row's message; empty when it has none.
+    static QString hintOf(const QTreeWidgetItem* row);
+    // Where the row's message and its hint are drawn in the list, in the
+    // viewport's coordinates (for tests and tools that check they show whole).
+    QRect messageRect(const QTreeWidgetItem* row) const;
+    QRect hintRect(const QTreeWidgetItem* row) const;
 
     // A row with a place in the source was clicked, or Enter pressed on it.
     std::function<void(int line, int column)> onJump;

@@ -1,6 +1,9 @@
 #include "build/program_build.h"
 
 #include "base/file_write.h"
+#include "base/kinds.h"
+#include "build/form_names.h"
+#include "editor/program_source.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -9,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -170,6 +174,48 @@ QByteArray placedAt(const QString& source, const QByteArray& text) {
     return (marked ? bom : QByteArray()) + "#line 1 \"" + name + "\"\n" + (marked ? text.mid(3) : text);
 }
 
+// The studio's errors, each with the compiler's errors at its line, or at a
+// line using the control it is about, under it (they are the same mistake
+// seen by the compiler), then the rest.
+QList<Diagnostic> withStudioErrors(const QList<Diagnostic>& studio, const QList<Diagnostic>& compiler, const QString& text) {
+    if (studio.isEmpty()) return compiler;
+    const QStringList lines = text.split(u'\n');
+    static const QRegularExpression quoted(QStringLiteral(R"re(\("([^"]*)"\))re"));
+    // The compiler's list in blocks: a mistake, its notes and follow-ons.
+    QList<QList<Diagnostic>> blocks;
+    for (const Diagnostic& d : compiler) {
+        if (blocks.isEmpty() || (d.kind != Diagnostic::Kind::Note && !d.followOn)) blocks.append(QList<Diagnostic>());
+        blocks.last().append(d);
+    }
+    QList<Diagnostic> out;
+    QList<bool> taken(blocks.size(), false);
+    for (const Diagnostic& s : studio) {
+        out.append(s);
+        // The control's name, from the call the message quotes: Get<Label>("Name").
+        const QString name = quoted.match(s.message).captured(1);
+        const QRegularExpression uses(QStringLiteral(R"(\b%1\b)").arg(QRegularExpression::escape(name)));
+        for (qsizetype b = 0; b < blocks.size(); ++b) {
+            const Diagnostic& head = blocks[b].first();
+            if (taken[b] || head.kind != Diagnostic::Kind::Error ||
+                QFileInfo(head.file).absoluteFilePath() != QFileInfo(s.file).absoluteFilePath())
+                continue;
+            if (head.line != s.line && (name.isEmpty() || !uses.match(lines.value(head.line - 1)).hasMatch()))
+                continue;
+            taken[b] = true;
+            for (Diagnostic d : blocks[b]) {
+                if (d.kind != Diagnostic::Kind::Note) {
+                    d.followOn = true;
+                    d.explanation.clear();
+                }
+                out.append(d);
+            }
+        }
+    }
+    for (qsizetype b = 0; b < blocks.size(); ++b)
+        if (!taken[b]) out += blocks[b];
+    return out;
+}
+
 Diagnostic studioError(const QString& message) {
     Diagnostic d;
     d.message = message;
@@ -188,6 +234,7 @@ struct ProgramBuilder::Job {
     QString keyFile;     // the key of the build the executable came from
     QString logFile;     // the compiler's output of that build
     QString textFile;    // the text compiled, when it is not the source file's
+    QList<Diagnostic> studioErrors;  // found before the compiler ran: the program cannot start
     QByteArray key;
     QElapsedTimer clock;
 };
@@ -247,16 +294,20 @@ void ProgramBuilder::build(const QString& sourcePath, const QString& outputDir, 
     job.keyFile = job.executable + QStringLiteral(".key");
     job.logFile = job.executable + QStringLiteral(".log");
     job.key = buildKey(toolchain_, bytes, source.absoluteDir());
+    // A Get of a control the form table does not hold compiles, and the
+    // program would stop at its start: said at its line now. The compiler
+    // still runs, so that its errors come in the same list.
+    job.studioErrors = controlNameMistakes(ProgramSource(job.sourceText), r.source, Kinds::runtime());
 
     // Unchanged since its last successful build, and what that built still
     // whole: start it. A changed or damaged executable is built again.
-    if (cacheHolds(readAll(job.keyFile), job.key, job.executable)) {
+    if (job.studioErrors.isEmpty() && cacheHolds(readAll(job.keyFile), job.key, job.executable)) {
         r.outcome = BuildResult::Outcome::Cached;
         r.executable = job.executable;
         r.command = QStringList{toolchain_.compiler} + toolchain_.arguments(r.source, job.executable);
         const QByteArray log = readAll(job.logFile);
         r.compilerOutput = QString::fromUtf8(log);
-        r.diagnostics = parseCompilerOutput(log, r.source, job.sourceText);
+        r.diagnostics = parseCompilerOutput(log, r.source, job.sourceText, toolchain_.includeDir);
         r.diagnostics += unconnectedHandlers(job.sourceText, r.source);
         finish(r);
         return;
@@ -312,14 +363,15 @@ void ProgramBuilder::processEnded(int exitCode, bool crashed) {
     process_ = nullptr;
 
     r.compilerOutput = QString::fromUtf8(output);
-    r.diagnostics = parseCompilerOutput(output, r.source, job.sourceText);
+    r.diagnostics = withStudioErrors(job.studioErrors, parseCompilerOutput(output, r.source, job.sourceText, toolchain_.includeDir),
+                                     job.sourceText);
     if (!started)
         r.diagnostics.append(studioError(QStringLiteral("编译器 %1 不能启动").arg(toolchain_.compiler)));
     else if (crashed)
         r.diagnostics.append(studioError(QStringLiteral("编译器意外结束")));
     r.diagnostics += unconnectedHandlers(job.sourceText, r.source);
 
-    if (started && !crashed && exitCode == 0 && QFileInfo::exists(job.partial)) {
+    if (started && !crashed && exitCode == 0 && job.studioErrors.isEmpty() && QFileInfo::exists(job.partial)) {
         // The old key goes first: an executable is never paired with the key
         // of another build, whatever step a crash interrupts.
         QFile::remove(job.keyFile);

@@ -45,7 +45,7 @@ struct BuildResult {
     QString executable;      // set when it is ready to start (Built or Cached)
     QString pictureFolder;   // the source's folder: where the program finds its pictures
     QString compilerOutput;  // all the compiler wrote, kept whole (of the last real build when Cached)
-    QList<Diagnostic> diagnostics;  // the compiler's and the linker's, then the studio's own
+    QList<Diagnostic> diagnostics;  // the studio's errors found before compiling, the compiler's and the linker's, then the studio's warnings
     QStringList command;     // the compiler and its arguments
     qint64 milliseconds = 0;
 

@@ -307,7 +307,7 @@ const Step kSteps[] = {
          std::vector<Expected> out;
          for (const Placed& p : w.table.placed) {
              if (p.index != 0 || !p.name.starts_with("many")) continue;
-             auto& array = w.d.form().Impl().array(p.name, [](Control&) { return true; });
+             auto& array = w.d.form().Impl().array(p.name, [](Control&) { return true; }, typeid(Control));
              try {
                  array.Load(1);
              } catch (const std::exception&) {

@@ -42,4 +42,4 @@ first="${1#*=*=}"
 if FORMS_SNAPSHOT="$scratch/no such folder/window.png" "$first" 2>"$scratch/stderr"; then
     fail "$first ended with status 0 without saving its window"
 fi
-grep -q "cannot write the picture" "$scratch/stderr" || fail "$first did not say why: $(cat "$scratch/stderr")"
+grep -q "没能写出图片" "$scratch/stderr" || fail "$first did not say why: $(cat "$scratch/stderr")"

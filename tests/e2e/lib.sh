@@ -24,6 +24,9 @@
 #   e2e_expect_client_size WIN W H [SECONDS]
 #                                  waits until the client area is W x H pixels; else fails
 #   e2e_click WIN X Y [BUTTON]     moves the pointer there (client-relative) and clicks
+#   e2e_drag WIN X0 Y0 X1 Y1 [STEPS]
+#                                  presses the left button at client (X0, Y0), moves with it
+#                                  held to (X1, Y1) in STEPS steps (8), and lets go there
 #   e2e_press WIN NAME             logs "press: NAME" and clicks at E2E_CENTRE[NAME], an
 #                                  "X Y" the test puts in that associative array
 #   e2e_focus WIN                  gives WIN the keyboard focus (no window manager does)
@@ -310,6 +313,19 @@ e2e_click() {
         timeout "$E2E_WAIT_TIMEOUT" xdotool mousemove --sync "$tx" "$ty" click "$button" ||
             e2e_fail "could not click at ($x, $y) in window $win"
     fi
+}
+
+e2e_drag() {
+    local win=$1 x0=$2 y0=$3 x1=$4 y1=$5 steps=${6:-8} ox oy i
+    read -r ox oy < <(e2e_client_origin "$win")
+    [[ -n $ox && -n $oy ]] || e2e_fail "no position for window $win"
+    timeout "$E2E_WAIT_TIMEOUT" xdotool mousemove --sync $((ox + x0)) $((oy + y0)) mousedown 1 ||
+        e2e_fail "could not press at ($x0, $y0) in window $win"
+    for ((i = 1; i <= steps; i++)); do
+        timeout "$E2E_WAIT_TIMEOUT" xdotool mousemove --sync $((ox + x0 + (x1 - x0) * i / steps)) $((oy + y0 + (y1 - y0) * i / steps)) ||
+            e2e_fail "could not move the pointer in window $win"
+    done
+    timeout "$E2E_WAIT_TIMEOUT" xdotool mouseup 1 || e2e_fail "could not let go at ($x1, $y1) in window $win"
 }
 
 e2e_press() {

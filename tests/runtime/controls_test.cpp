@@ -438,10 +438,10 @@ TEST(ControlsArrays, UnloadDestroysALoadedElement) {
     ASSERT_TRUE(f.Number.IsLoaded(3));
     f.Number.Unload(3);
     EXPECT_FALSE(f.Number.IsLoaded(3));
-    EXPECT_THROW((void)std::string(f.Number[3].Caption), std::out_of_range);
+    EXPECT_THROW((void)std::string(f.Number[3].Caption), NoResult);
     d.Array<Image>("Balloon").Load(1);
     d.Array<Image>("Balloon").Unload(1);
-    EXPECT_THROW((void)d.Array<Image>("Balloon")[1], std::out_of_range);
+    EXPECT_THROW((void)d.Array<Image>("Balloon")[1], NoResult);
     // The index is free again.
     f.Number.Load(3);
     EXPECT_TRUE(f.Number.IsLoaded(3));
@@ -471,7 +471,7 @@ TEST(ControlsArrays, ATableWhoseArrayMixesKindsIsRefused) {
         TableForm form(table);
         ADD_FAILURE() << "built";
     } catch (const std::logic_error& e) {
-        EXPECT_STREQ(e.what(), "the form table has Number(1) of another kind than the rest of its control array");
+        EXPECT_STREQ(e.what(), "控件数组 Number 的元素要是同一种控件：Number(1) 是标签，前面的是按钮");
     }
 }
 

@@ -47,18 +47,18 @@ TEST_P(PictureLoad, ChangingALoadedPictureLeavesTheProgramsCopyAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Pictures, PictureLoad,
                          ::testing::Values("balloon/balloon.gif", "butterfly/butterfly0.bmp", "screen_demo/ball.ico"));
 
-TEST(PictureLoadErrors, APictureTheBuildCouldNotDecodeFailsWithTheToolkitsReason) {
+TEST(PictureLoadErrors, APictureTheBuildCouldNotDecodeFailsWithTheToolkitsReasonInChinese) {
     const QResource decoded(":/decoded/broken.gif");
     ASSERT_TRUE(decoded.isValid());
     EXPECT_EQ(decoded.size(), 0);
     QImageReader reader(":/pictures/broken.gif");
     ASSERT_TRUE(reader.read().isNull());
-    const std::string reason = reader.errorString().toStdString();
+    ASSERT_EQ(reader.error(), QImageReader::InvalidDataError) << reader.errorString().toStdString();
     try {
         LoadPicture("broken.gif");
         ADD_FAILURE() << "the picture loaded";
     } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), "picture \"broken.gif\" cannot be read: " + reason);
+        EXPECT_EQ(std::string(e.what()), "图片“broken.gif”读不出来：图片里的数据坏了");
     }
 }
 

@@ -53,6 +53,14 @@ const FormTable kEveryKind = {
     row::TimerControl{.Name = "tmrTick", .Interval = 250, .Enabled = false},
     row::CheckBox{.Name = "chkWrap", .Caption = "换行", .Left = 2400, .Top = 2100, .Value = 1},
     row::ComboBox{.Name = "cboCity", .Text = "北京", .Left = 4800, .Top = 2100, .Enabled = false},
+    row::GroupBox{.Name = "grpBox", .Caption = "分组", .Left = 120, .Top = 3900, .Width = 3000, .Height = 840,
+                  .ForeColor = 0x00800000},
+    row::TextBox{.Name = "txtName", .Text = "张三", .Left = 120, .Top = 240, .MaxLength = 8, .Alignment = 1,
+                 .Container = "grpBox"},
+    row::ListBox{.Name = "lstNames", .Left = 5000, .Top = 2700, .Height = 900, .Sorted = true, .ForeColor = 0x000000FF},
+    row::RadioButton{.Name = "optRed", .Caption = "红", .Left = 1500, .Top = 240, .Value = true, .Container = "grpBox"},
+    row::ScrollBar{.Name = "hsbWidth", .Left = 3300, .Top = 3900, .Width = 1800, .Minimum = 1, .Maximum = 20, .Value = 5,
+                   .LargeChange = 5},
 };
 
 // One row of every kind that gives only its name (a menu item needs a title above it).
@@ -69,6 +77,11 @@ const FormTable kDefaults = {
     row::TimerControl{.Name = "tmr"},
     row::CheckBox{.Name = "chk"},
     row::ComboBox{.Name = "cbo"},
+    row::TextBox{.Name = "txt"},
+    row::ListBox{.Name = "lst"},
+    row::RadioButton{.Name = "opt"},
+    row::GroupBox{.Name = "grp"},
+    row::ScrollBar{.Name = "hsb"},
 };
 
 struct Window {
@@ -101,8 +114,11 @@ void writeBack(Driver& d, const std::string& name, std::int16_t index, const Pro
         d.WriteProperty(name, index, read.name, read.number);
 }
 
+bool readOnly(const PropertyDecl& d) { return !d.access.putNumber && !d.access.putText && !d.access.putPicture; }
+
 // Each declared property reads, takes back what it read, reads the same again
-// and counts that one write under its own name.
+// and counts that one write under its own name; one the program only reads
+// refuses the write, counts none and reads as before.
 void expectEveryPropertyRoundTrips(Driver& d, const Core& core, const std::string& name, std::int16_t index,
                                    const std::string& who) {
     SCOPED_TRACE(who);
@@ -110,6 +126,17 @@ void expectEveryPropertyRoundTrips(Driver& d, const Core& core, const std::strin
     for (const PropertyDecl& decl : core.Properties()) {
         const std::string property(decl.name);
         SCOPED_TRACE(property);
+        if (readOnly(decl)) {
+            const PropertyInfo before = d.ReadProperty(name, index, property);
+            try {
+                writeBack(d, name, index, before);
+                ADD_FAILURE() << "a property the program only reads took a write";
+            } catch (const NoResult& e) {
+                EXPECT_EQ(std::string(e.what()), who + "." + property + " 只能读，不能赋值");
+            }
+            EXPECT_EQ(d.ReadProperty(name, index, property), before);
+            continue;
+        }
         try {
             const PropertyInfo before = d.ReadProperty(name, index, property);
             writeBack(d, name, index, before);
@@ -125,7 +152,7 @@ void expectEveryPropertyRoundTrips(Driver& d, const Core& core, const std::strin
     }
     for (const PropertyDecl& decl : core.Properties()) {
         const std::string property(decl.name);
-        EXPECT_EQ(d.WriteCount(name, index, property), 1u) << property;
+        EXPECT_EQ(d.WriteCount(name, index, property), readOnly(decl) ? 0u : 1u) << property;
     }
 }
 
@@ -150,7 +177,7 @@ void expectDriverListsTheDeclaration(const Driver& d, const Core& core, const st
             (void)d.ReadProperty(name, index, other);
             ADD_FAILURE() << "the driver reads " << other << ", which is not declared";
         } catch (const std::logic_error& e) {
-            EXPECT_EQ(std::string(e.what()), who + " has no property " + other);
+            EXPECT_EQ(std::string(e.what()), who + " 没有 " + other + " 属性");
         }
     }
 }
@@ -265,6 +292,23 @@ TEST(Properties, ReadAsAnInspectorShowsThem) {
         {"chkWrap", kNoIndex, "Caption", PropertyType::Text, 0, "换行"},
         {"cboCity", kNoIndex, "Text", PropertyType::Text, 0, "北京"},
         {"cboCity", kNoIndex, "Enabled", PropertyType::Boolean, 0, "False"},
+        {"grpBox", kNoIndex, "Caption", PropertyType::Text, 0, "分组"},
+        {"grpBox", kNoIndex, "ForeColor", PropertyType::Colour, 0x00800000, "0x00800000"},
+        {"txtName", kNoIndex, "Text", PropertyType::Text, 0, "张三"},
+        {"txtName", kNoIndex, "MaxLength", PropertyType::Number, 8, "8"},
+        {"txtName", kNoIndex, "Alignment", PropertyType::Number, 1, "1"},
+        {"txtName", kNoIndex, "Left", PropertyType::Position, 120, "120"},
+        {"txtName", kNoIndex, "SelectedText", PropertyType::Text, 0, ""},
+        {"lstNames", kNoIndex, "SelectedIndex", PropertyType::Number, -1, "-1"},
+        {"lstNames", kNoIndex, "ItemCount", PropertyType::Number, 0, "0"},
+        {"lstNames", kNoIndex, "Sorted", PropertyType::Boolean, -1, "True"},
+        {"lstNames", kNoIndex, "ForeColor", PropertyType::Colour, 0x000000FF, "0x000000FF"},
+        {"optRed", kNoIndex, "Value", PropertyType::Boolean, -1, "True"},
+        {"optRed", kNoIndex, "Caption", PropertyType::Text, 0, "红"},
+        {"hsbWidth", kNoIndex, "Value", PropertyType::Number, 5, "5"},
+        {"hsbWidth", kNoIndex, "Minimum", PropertyType::Number, 1, "1"},
+        {"hsbWidth", kNoIndex, "LargeChange", PropertyType::Number, 5, "5"},
+        {"hsbWidth", kNoIndex, "Vertical", PropertyType::Boolean, 0, "False"},
     };
     Driver d;
     d.Open(std::make_unique<TableForm>(kEveryKind));
@@ -285,6 +329,10 @@ TEST(Properties, PositionsFollowTheFormsScaleAndTwipsDoNot) {
     EXPECT_NEAR(d.ReadProperty("lblText", kNoIndex, "Left").number, 24, 1e-9);
     EXPECT_NEAR(d.ReadProperty("linRule", kNoIndex, "X2").number, 7000.0 / 15, 1e-9);
     EXPECT_EQ(d.ReadProperty("Form1", kNoIndex, "Width"), width);
+    // Inside a group box places stay twips from the box; the box itself is on the form.
+    EXPECT_NEAR(d.ReadProperty("grpBox", kNoIndex, "Left").number, 8, 1e-9);
+    EXPECT_EQ(d.ReadProperty("txtName", kNoIndex, "Left").number, 120);
+    EXPECT_EQ(d.ReadProperty("txtName", kNoIndex, "Width").number, 1215);
 }
 
 TEST(Properties, WritesAreCountedByDeclaredNameAlsoOnTheForm) {
@@ -306,10 +354,10 @@ TEST(Properties, WritesAreCountedByDeclaredNameAlsoOnTheForm) {
         const char* error;
     };
     const Refused refused[] = {
-        {"lblText", "Interval", "lblText has no property Interval"},
-        {"tmrTick", "Left", "tmrTick has no property Left"},
-        {"Form1", "Left", "Form1 has no property Left"},
-        {"lblText", "Colour", "no property Colour"},
+        {"lblText", "Interval", "lblText 没有 Interval 属性"},
+        {"tmrTick", "Left", "tmrTick 没有 Left 属性"},
+        {"Form1", "Left", "Form1 没有 Left 属性"},
+        {"lblText", "Colour", "没有叫 Colour 的属性"},
     };
     for (const Refused& r : refused) {
         SCOPED_TRACE(std::string(r.control) + "." + r.property);

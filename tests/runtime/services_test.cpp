@@ -55,13 +55,13 @@ TEST_F(Services, ToIntegerRoundsHalfToEven) {
 TEST_F(Services, ToIntegerOutOfRangeHasNoResult) {
     const struct { double x; const char* shown; } rows[] = {
         {32767.5, "32767.5"}, {32768, "32768"},   {-32768.6, "-32768.6"}, {40000, "40000"},
-        {-1e10, "-10000000000"}, {kNaN, "NaN"},   {kInf, "infinity"},     {-kInf, "-infinity"},
+        {-1e10, "-10000000000"}, {kNaN, "NaN"},   {kInf, "无穷大"},       {-kInf, "负无穷大"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.shown);
         const std::string m = NoResultMessage([&] { ToInteger(r.x); });
         EXPECT_NE(m.find(r.shown), std::string::npos) << m;
-        EXPECT_NE(m.find("-32768..32767"), std::string::npos) << m;
+        EXPECT_NE(m.find("-32768 到 32767"), std::string::npos) << m;
     }
 }
 
@@ -158,7 +158,7 @@ TEST_F(Services, TextsThatAreNotNumbers) {
     for (const auto& text : rows) {
         SCOPED_TRACE(text);
         const std::string m = NoResultMessage([&] { TextToNumber(text); });
-        EXPECT_NE(m.find("\"" + text + "\""), std::string::npos) << m;
+        EXPECT_NE(m.find("“" + text + "”"), std::string::npos) << m;
     }
 }
 

@@ -29,7 +29,15 @@ FORMS_PROGRAM(welcome)
 FORMS_PROGRAM(time_left)
 FORMS_PROGRAM(label_wrap)
 FORMS_PROGRAM(timetable)
+FORMS_PROGRAM(greeting)
+FORMS_PROGRAM(drawing_pad)
+FORMS_PROGRAM(typing_game)
 #undef FORMS_PROGRAM
+
+// The window of every kind a program of one's own uses (kinds_window.cpp).
+namespace storm::kinds {
+std::unique_ptr<forms::Form> CreateMainForm();
+}
 
 namespace storm {
 
@@ -40,8 +48,14 @@ using forms::ComboBox;
 using forms::CommandButton;
 using forms::Image;
 using forms::Label;
+using forms::ListBox;
 using forms::Menu;
 using forms::PictureBox;
+using forms::RadioButton;
+using forms::ScrollBar;
+using forms::TextBox;
+using forms::testing::Pointer;
+using forms::testing::Units;
 
 Program Named(std::string name, std::string folder, std::unique_ptr<forms::Form> (*create)()) {
     Program p;
@@ -343,12 +357,175 @@ Program Railboard() {
     return p;
 }
 
+// ---- the examples of one's own, and a window of their kinds ----
+
+Event Type(const std::string& what, std::vector<std::string> texts, double weight = 2) {
+    return {"type " + what,
+            [texts](Driver& d, std::uint32_t param) { d.Type(texts[param % texts.size()]); }, weight, false, true};
+}
+
+Event ChooseIn(const std::string& list, double weight = 2) {
+    return {"choose in " + list,
+            [list](Driver& d, std::uint32_t param) {
+                const int n = d.Get<ListBox>(list).ItemCount;
+                if (n > 0) d.ChooseListItem(list, int(param % std::uint32_t(n)));
+            },
+            weight, false, true};
+}
+
+Event Drag(const std::string& bar, int low, int high, double weight = 1) {
+    return {"drag " + bar,
+            [bar, low, high](Driver& d, std::uint32_t param) {
+                d.DragScrollBar(bar, low + int(param % std::uint32_t(high - low + 1)));
+            },
+            weight, false, true};
+}
+
+// Presses at one point of a picture box, moves through a second and lets go at a third, in its pixels.
+Event Stroke(const std::string& box, double weight = 2) {
+    return {"stroke on " + box,
+            [box](Driver& d, std::uint32_t param) {
+                const auto r = d.Place(box);
+                const auto at = [&](std::uint32_t p) {
+                    return Pointer{.x = double(p % std::uint32_t(r.width + 20)) - 10,
+                                   .y = double((p >> 16) % std::uint32_t(r.height + 20)) - 10, .units = Units::Pixels};
+                };
+                const std::int16_t button = param % 5 == 0 ? forms::RightButton : forms::LeftButton;
+                Pointer p = at(param);
+                p.button = button;
+                d.MouseDown(box, p);
+                for (std::uint32_t k : {param * 7u, param * 13u}) {
+                    Pointer m = at(k);
+                    m.button = button;
+                    d.MouseMove(box, m);
+                }
+                p = at(param * 31u);
+                p.button = button;
+                d.MouseUp(box, p);
+            },
+            weight, false, true};
+}
+
+bool HasDigit(const std::string& s) { return s.find_first_of("0123456789") != std::string::npos; }
+
+Program Greeter() {
+    Program p = Named("Greeter", "greeting", greeting::CreateMainForm);
+    p.typesAndDrags = true;
+    p.events = {Type("a name", {"Li", "韩梅梅", "x", "很长很长很长的一个名字啊"}, 3), Key("Enter", 2, true), Click("cmdGreet", 2),
+                ChooseIn("lstNames"), Key("Backspace", 1), Click("cmdQuit", 0.2, true), Key("Esc", 0.2, true)};
+    p.rules = [] {
+        return [](Driver& d, const Event&, std::uint32_t) -> std::string {
+            const std::string name = d.Get<TextBox>("txtName").Text;
+            if (forms::TextLength(name) > 12) return "the name field holds more than 12 characters: " + name;
+            if (bool(d.Get<CommandButton>("cmdGreet").Enabled) != !name.empty())
+                return "the button's greying does not follow the name field";
+            const ListBox& list = d.Get<ListBox>("lstNames");
+            const std::string count = d.Get<Label>("lblCount").Caption;
+            const std::string expected =
+                list.ItemCount == 0 ? "还没有问候过谁。" : "已经问候了 " + std::to_string(int(list.ItemCount)) + " 个人。";
+            if (count != expected) return "the count reads " + count;
+            return {};
+        };
+    };
+    return p;
+}
+
+Program Sketchpad() {
+    Program p = Named("Sketchpad", "drawing_pad", drawing_pad::CreateMainForm);
+    p.typesAndDrags = true;
+    p.events = {Stroke("picPad", 4), Click("optColour", 1, false, 0), Click("optColour", 1, false, 1),
+                Click("optColour", 1, false, 2), Click("optColour", 1, false, 3), Drag("hsbWidth", 1, 12),
+                Click("cmdClear", 0.5), Click("cmdQuit", 0.2, true)};
+    p.rules = [] {
+        return [](Driver& d, const Event&, std::uint32_t) -> std::string {
+            int chosen = 0;
+            for (std::int16_t i = 0; i < 4; ++i) chosen += bool(d.Array<RadioButton>("optColour")[i].Value);
+            if (chosen != 1) return Fault("colours chosen", chosen);
+            const int width = d.Get<ScrollBar>("hsbWidth").Value;
+            if (int(d.Get<PictureBox>("picPad").DrawWidth) != width) return Fault("the pen is not as wide as the bar", width);
+            if (std::string(d.Get<Label>("lblWidth").Caption) != "笔宽：" + std::to_string(width))
+                return "the width reads " + std::string(d.Get<Label>("lblWidth").Caption);
+            return {};
+        };
+    };
+    return p;
+}
+
+Program Typerace() {
+    Program p = Named("Typerace", "typing_game", typing_game::CreateMainForm);
+    p.typesAndDrags = true;
+    p.events = {Click("cmdStart", 2), Type("letters", {"a", "Q", "z", "m", "7"}, 6), Tick("tmrClock", 3)};
+    p.rules = [] {
+        return [](Driver& d, const Event&, std::uint32_t) -> std::string {
+            static const std::regex score(R"(对：[0-9]+  错：[0-9]+)");
+            static const std::regex time(R"(时间：([0-9]|[12][0-9]|30) 秒)");
+            const std::string s = d.Get<Label>("lblScore").Caption, t = d.Get<Label>("lblTime").Caption;
+            if (!std::regex_match(s, score)) return "the score reads " + s;
+            if (!std::regex_match(t, time)) return "the time reads " + t;
+            const std::string letter = d.Get<Label>("lblLetter").Caption;
+            const bool playing = !bool(d.Get<CommandButton>("cmdStart").Enabled);
+            if (playing != (letter != "?")) return "the letter " + letter + " does not follow the game";
+            if (playing && (letter.size() != 1 || letter[0] < 'A' || letter[0] > 'Z')) return "the letter reads " + letter;
+            return {};
+        };
+    };
+    return p;
+}
+
+Program KindsWindow() {
+    Program p = Named("各种控件", "kinds", kinds::CreateMainForm);
+    p.typesAndDrags = true;
+    p.events = {Type("in the focused control", {"abc", "12", "字", "x9y", "长长的文字"}, 3),
+                Click("cmdAdd", 2),
+                Click("cmdRemove", 1),
+                Click("cmdClear", 0.3),
+                ChooseIn("lstWords", 2),
+                {"double click in the list",
+                 [](Driver& d, std::uint32_t param) {
+                     const int n = d.Get<ListBox>("lstWords").ItemCount;
+                     if (n > 0) d.DoubleClickListItem("lstWords", int(param % std::uint32_t(n)));
+                 },
+                 1, false, true},
+                Click("optPen", 1, false, 0),
+                Click("optPen", 1, false, 1),
+                Click("optPen", 1, false, 2),
+                Click("optThin", 1),
+                Click("optThick", 1),
+                Drag("hsbLevel", -10, 10, 2),
+                Stroke("picDraw", 2),
+                {"choose in cboPick", [](Driver& d, std::uint32_t param) { d.ChooseItem("cboPick", int(param % 3)); }, 1,
+                 false, true},
+                {"focus the word", [](Driver& d, std::uint32_t) { d.Focus("txtWord"); }, 1},
+                {"focus the combo box", [](Driver& d, std::uint32_t) { d.Focus("cboPick"); }, 0.5}};
+    p.rules = [] {
+        return [](Driver& d, const Event&, std::uint32_t) -> std::string {
+            const std::string word = d.Get<TextBox>("txtWord").Text;
+            if (forms::TextLength(word) > 5 || HasDigit(word)) return "the word reads " + word;
+            const ListBox& list = d.Get<ListBox>("lstWords");
+            for (int i = 0; i < list.ItemCount; ++i)
+                if (forms::TextLength(list.Item(i)) > 5 || HasDigit(list.Item(i))) return "a listed word reads " + list.Item(i);
+            int pens = 0;
+            for (std::int16_t i = 0; i < 3; ++i) pens += bool(d.Array<RadioButton>("optPen")[i].Value);
+            if (pens != 1) return Fault("pens chosen", pens);
+            const bool thick = d.Get<RadioButton>("optThick").Value;
+            if (thick == bool(d.Get<RadioButton>("optThin").Value)) return "thin and thick both or neither";
+            if (int(d.Get<PictureBox>("picDraw").DrawWidth) != (thick ? 6 : 1)) return "the pen's width is neither";
+            const std::string level = d.Get<Label>("lblLevel").Caption;
+            if (level != "…" && level != forms::NumberToText(d.Get<ScrollBar>("hsbLevel").Value))
+                return "the level reads " + level;
+            if (forms::TextLength(d.Get<ComboBox>("cboPick").Text) > 3) return "the combo box holds more than 3 characters";
+            return {};
+        };
+    };
+    return p;
+}
+
 }  // namespace
 
 const std::vector<Program>& Programs() {
-    static const std::vector<Program> programs = {Lumidrome(), Calculator(), Car(),      Drivette(),
-                                                  Wingle(),    Balloon(),    Bubbles(),  Hello(),
-                                                  Clockrest(), Labelfit(),   Railboard()};
+    static const std::vector<Program> programs = {Lumidrome(), Calculator(), Car(),      Drivette(),  Wingle(),
+                                                  Balloon(),   Bubbles(),    Hello(),    Clockrest(), Labelfit(),
+                                                  Railboard(), Greeter(),    Sketchpad(), Typerace(), KindsWindow()};
     return programs;
 }
 

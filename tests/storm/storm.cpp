@@ -5,6 +5,14 @@
 #include <forms/services.h>
 
 #include <algorithm>
+#include <map>
+
+#include "controls/control.h"
+#include "controls/list_box.h"
+#include "controls/radio_button.h"
+#include "controls/scroll_bar.h"
+#include "controls/text_box.h"
+#include "form_impl.h"
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -16,6 +24,50 @@ namespace storm {
 namespace {
 
 const char* const kKeys[] = {"Tab", "Enter", "Esc", "Space", "Up", "Down", "Left", "Right", "0", "1", "5", "9"};
+// The keys that edit a text or move a list or a bar.
+const char* const kEditKeys[] = {"Backspace", "Delete", "Home", "End", "PageDown", "Shift+Left"};
+// What a user types, a piece at a time.
+// No space: Space presses a focused button, and is a key of its own above.
+const char* const kTyped[] = {"a", "Zq", "李", "12", "你好", "😀"};
+
+// A point of the client area from a random number.
+std::pair<double, double> ClientPoint(const Driver& d, std::uint32_t param) {
+    const auto r = d.ClientRect();
+    if (r.width <= 0 || r.height <= 0) return {0, 0};
+    return {double(param % std::uint32_t(r.width)), double((param >> 16) % std::uint32_t(r.height))};
+}
+
+void AddTypingAndDrags(std::vector<Event>& events) {
+    for (const char* key : kEditKeys) {
+        const std::string k = key;
+        events.push_back({"key " + k, [k](Driver& d, std::uint32_t) { d.PressKey(k); }, 1});
+    }
+    events.push_back({"type", [](Driver& d, std::uint32_t param) { d.Type(kTyped[param % std::size(kTyped)]); }, 2,
+                      false, true});
+    events.push_back({"type through an input method",
+                      [](Driver& d, std::uint32_t param) { d.TypeByInputMethod(param % 2 ? "中文" : "好", "zhong"); }, 0.5,
+                      false, true});
+    // A drag across the form's client area, from one point to another.
+    events.push_back({"drag on the form",
+                      [](Driver& d, std::uint32_t param) {
+                          using forms::testing::Units;
+                          const auto [x0, y0] = ClientPoint(d, param);
+                          const auto [x1, y1] = ClientPoint(d, param * 2654435761u);
+                          const std::string form = d.form().Impl().name();
+                          d.MouseDown(form, {.x = x0, .y = y0, .units = Units::Pixels});
+                          for (int i = 1; i <= 3; ++i)
+                              d.MouseMove(form, {.x = x0 + (x1 - x0) * i / 3, .y = y0 + (y1 - y0) * i / 3,
+                                                 .units = Units::Pixels});
+                          d.MouseUp(form, {.x = x1, .y = y1, .units = Units::Pixels});
+                      },
+                      1, false, true});
+    events.push_back({"double click on the form",
+                      [](Driver& d, std::uint32_t param) {
+                          const auto [x, y] = ClientPoint(d, param);
+                          d.DoubleClick(d.form().Impl().name(), {.x = x, .y = y, .units = forms::testing::Units::Pixels});
+                      },
+                      0.5, false, true});
+}
 
 std::vector<Event> CommonEvents(const Program& p) {
     std::vector<Event> events;
@@ -33,6 +85,7 @@ std::vector<Event> CommonEvents(const Program& p) {
                                       int((param >> 16) % std::uint32_t(r.height)));
                       },
                       3, false, true});
+    if (p.typesAndDrags) AddTypingAndDrags(events);
     if (p.resizable) {
         events.push_back({"resize",
                           [](Driver& d, std::uint32_t param) {
@@ -62,9 +115,40 @@ Started Start(const Program& p) {
     return s;
 }
 
+// What every control of the kinds with bounds keeps to, in any program.
+std::string KindRules(Driver& d) {
+    using namespace forms::detail;
+    std::map<const void*, int> chosenIn;  // radio buttons chosen, by container
+    for (const auto& c : d.form().Impl().controls()) {
+        if (auto* list = dynamic_cast<const ListBoxCore*>(c.get())) {
+            const double chosen = d.ReadProperty(c->name(), c->index(), "SelectedIndex").number;
+            if (chosen < -1 || chosen >= list->count())
+                return c->describe() + ".SelectedIndex " + std::to_string(int(chosen)) + " of " +
+                       std::to_string(list->count()) + " items";
+        } else if (auto* bar = dynamic_cast<const ScrollBarCore*>(c.get())) {
+            const double low = d.ReadProperty(c->name(), c->index(), "Minimum").number;
+            const double high = d.ReadProperty(c->name(), c->index(), "Maximum").number;
+            if (bar->value() < std::min(low, high) || bar->value() > std::max(low, high))
+                return c->describe() + ".Value " + std::to_string(bar->value()) + " outside its bounds";
+        } else if (auto* radio = dynamic_cast<const RadioButtonCore*>(c.get())) {
+            if (radio->value() && ++chosenIn[radio->container] > 1)
+                return "two radio buttons chosen in one container, one " + c->describe();
+        } else if (dynamic_cast<const TextBoxCore*>(c.get())) {
+            const auto text = d.ReadProperty(c->name(), c->index(), "Text").text;
+            const double start = d.ReadProperty(c->name(), c->index(), "SelectionStart").number;
+            const double length = d.ReadProperty(c->name(), c->index(), "SelectionLength").number;
+            if (start < 0 || start + length > forms::TextLength(text))
+                return c->describe() + "'s selection lies outside its text";
+        }
+    }
+    return {};
+}
+
 // What every program keeps to, whatever its own rules.
 std::string CommonRules(const Program& p, Driver& d, const Event& e, std::size_t messagesBefore) {
     if (!d.Errors().empty()) return "a handler reported an error: " + d.Errors().back();
+    if (!d.Ended())
+        if (std::string broken = KindRules(d); !broken.empty()) return broken;
     for (std::size_t i = messagesBefore; i < d.Messages().size(); ++i) {
         const auto& m = d.Messages()[i];
         const std::string shown = m.text + "|" + m.title + "|" + m.icon;

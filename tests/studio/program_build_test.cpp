@@ -139,11 +139,17 @@ TEST(CompilerOutput, LinkerLinesAreDiagnosticsWithoutALine) {
 // ---- which message gets which explanation ----
 
 TEST(Explanations, EachMistakeIsExplainedByItsOwnMessageAndNothingElseIs) {
-    enum Which { None, Semicolon, Brace, Undeclared, NoMember, NotMember, NoType, TextForNumber, NoMainForm, Undefined };
+    // The words that tell one hint from another.
+    enum Which {
+        None, Semicolon, Brace, ExtraBrace, Paren, ExtraParen, Undeclared, NoMember, NotMember, NoType, TextForNumber,
+        NumberForText, Join, Compare, Condition, Chinese, NoMainForm, Undefined, Unused, Arguments, Value
+    };
     const QMap<Which, QString> marks = {
-        {Semicolon, "分号"}, {Brace, "右花括号"}, {Undeclared, "这个名字没有定义"}, {NoMember, "没有这个名字的属性"},
-        {NotMember, "这里面没有"}, {NoType, "类型名"}, {TextForNumber, "要的是数字"},
-        {NoMainForm, "FORMS_MAIN_FORM"}, {Undefined, "链接时找不到"}};
+        {Semicolon, "少了分号"}, {Brace, "少了右花括号"}, {ExtraBrace, "多了一个右花括号"}, {Paren, "少了右圆括号"},
+        {ExtraParen, "多了一个右圆括号"}, {Undeclared, "这个名字没有定义"}, {NoMember, "属性或方法"},
+        {NotMember, "这里面没有"}, {NoType, "类型名"}, {TextForNumber, "要的是数字"}, {NumberForText, "要的是文字"},
+        {Join, "+ 连起来"}, {Compare, "不能直接比较"}, {Condition, "比较要用 =="}, {Chinese, "中文标点"},
+        {NoMainForm, "FORMS_MAIN_FORM"}, {Undefined, "链接时找不到"}, {Unused, "没有用到"}, {Arguments, "参数太"}, {Value, "少了一个值"}};
     const std::pair<const char*, Which> cases[] = {
         {"expected ';' before 'lblX'", Semicolon},
         {"expected ';' before '}' token", Semicolon},
@@ -151,10 +157,12 @@ TEST(Explanations, EachMistakeIsExplainedByItsOwnMessageAndNothingElseIs) {
         {"expected ';' after class definition", Semicolon},
         {"expected ',' or ';' before 'int'", Semicolon},
         {"expected ‘;’ before ‘lblX’", Semicolon},  // a UTF-8 locale's quotes
-        {"expected ')' before ';' token", None},
-        {"expected primary-expression before ';' token", None},
+        {"expected ';' before '\\U0000ff1b'", Chinese},  // a Chinese semicolon, as GCC writes it
+        {"expected ')' before ';' token", Paren},
+        {"expected primary-expression before ';' token", Value},
         {"expected '}' at end of input", Brace},
-        {"expected '}' before 'else'", None},
+        {"expected '}' before 'else'", Brace},
+        {"expected declaration before '}' token", ExtraBrace},
         {"'lbX' was not declared in this scope; did you mean 'lblX'?", Undeclared},
         {"'Foo' was not declared in this scope", Undeclared},
         {"'class forms::Label' has no member named 'Captoin'; did you mean 'Caption'?", NoMember},
@@ -162,11 +170,12 @@ TEST(Explanations, EachMistakeIsExplainedByItsOwnMessageAndNothingElseIs) {
         {"'Lable' does not name a type; did you mean 'Label'?", NoType},
         {"invalid conversion from 'const char*' to 'int'", TextForNumber},
         {"invalid conversion from 'const char*' to 'int16_t' {aka 'short int'}", TextForNumber},
-        {"invalid conversion from 'int' to 'const char*'", None},
+        {"invalid conversion from 'int' to 'const char*'", NumberForText},
         {"cannot convert 'std::string' {aka 'std::__cxx11::basic_string<char>'} to 'float' in initialization", TextForNumber},
         {"cannot convert 'const char*' to 'double' in assignment", TextForNumber},
         {"cannot convert 'forms::Picture' to 'float' in initialization", None},
-        {"cannot convert 'double' to 'std::string'", None},
+        {"cannot convert 'double' to 'std::string'", NumberForText},
+        {"conversion from 'int' to non-scalar type 'std::string' {aka 'std::__cxx11::basic_string<char>'} requested", NumberForText},
         {"no match for 'operator=' (operand types are 'forms::Property<float, forms::detail::Prop::Left>' and 'const char [4]')",
          TextForNumber},
         {"no match for 'operator=' (operand types are 'forms::Property<float, forms::detail::Prop::Width>' and "
@@ -175,16 +184,27 @@ TEST(Explanations, EachMistakeIsExplainedByItsOwnMessageAndNothingElseIs) {
         {"no match for 'operator=' (operand types are 'forms::Property<short int, forms::detail::Prop::Interval>' and "
          "'const char [5]')",
          TextForNumber},
-        {"no match for 'operator=' (operand types are 'forms::Property<bool, forms::detail::Prop::Visible>' and "
-         "'const char*')",
+        {"no match for 'operator=' (operand types are 'forms::Property<float, forms::detail::Name<5>{\"Left\"}>' and "
+         "'forms::Property<std::__cxx11::basic_string<char>, forms::detail::Name<8>{\"Caption\"}>')",
          TextForNumber},
+        {"no match for 'operator=' (operand types are 'forms::Property<std::__cxx11::basic_string<char>, "
+         "forms::detail::Name<8>{\"Caption\"}>' and 'float')",
+         NumberForText},
         {"no match for 'operator=' (operand types are 'forms::Property<std::__cxx11::basic_string<char>, "
          "forms::detail::Prop::Caption>' and 'forms::Picture')",
          None},
         {"no match for 'operator=' (operand types are 'forms::Property<float, forms::detail::Prop::Left>' and 'forms::Picture')",
          None},
-        {"unused variable 'n'", None},
-        {"control reaches end of non-void function", None},
+        {"no match for 'operator+' (operand types are 'const char [2]' and 'forms::Property<float, forms::detail::Name<5>{\"Left\"}>')",
+         Join},
+        {"invalid operands of types 'const char [5]' and 'const double' to binary 'operator+'", Join},
+        {"no match for 'operator==' (operand types are 'forms::Property<std::__cxx11::basic_string<char>, "
+         "forms::detail::Name<8>{\"Caption\"}>' and 'int')",
+         Compare},
+        {"suggest parentheses around assignment used as truth value", Condition},
+        {"too few arguments to function 'int forms::ShowMessage(const std::string&, int, const std::string&)'", Arguments},
+        {"unused variable 'n'", Unused},
+        {"comparison of integer expressions of different signedness: 'int' and 'unsigned int'", None},
         {"/usr/bin/ld: main.cpp:4: error: undefined reference to 'forms::CreateMainForm()'", NoMainForm},
         {"main.cpp:(.text+0x5): undefined reference to `Draw()'", Undefined},
         {"collect2: error: ld returned 1 exit status", None},
@@ -430,7 +450,7 @@ TEST_F(RealBuild, TheLiveCompilerGivesEachMistakeItsExplanation) {
     const Case cases[] = {
         {"a text for a number", "EndProgram();", "Command1.Left = \"abc\";", "要的是数字"},
         {"a misspelt control", "EndProgram();", "Labell.Caption = \"x\";", "这个名字没有定义"},
-        {"a misspelt property", "EndProgram();", "Command1.Captoin = \"x\";", "没有这个名字的属性"},
+        {"a misspelt property", "EndProgram();", "Command1.Captoin = \"x\";", "属性或方法"},
         {"a missing brace", "FORMS_MAIN_FORM(Form1)", "void Extra() {", "右花括号"},
     };
     const QString out = temp.filePath(QStringLiteral("out"));

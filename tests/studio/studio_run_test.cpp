@@ -217,7 +217,7 @@ TEST_F(StudioRunTest, ABrokenCopyStartsNothingAndItsErrorSitsAtItsLineUntilItIsM
     EXPECT_EQ(missing->text(0), QStringLiteral("错误"));
     EXPECT_EQ(missing->text(1), QString::number(line));
     EXPECT_TRUE(missing->text(2).contains(QStringLiteral("expected ';'"))) << missing->text(2).toStdString();
-    EXPECT_TRUE(missing->text(3).contains(QStringLiteral("分号"))) << missing->text(3).toStdString();
+    EXPECT_TRUE(studio::BuildPane::hintOf(missing).contains(QStringLiteral("分号"))) << studio::BuildPane::hintOf(missing).toStdString();
     EXPECT_TRUE(window->buildPane()->output()->toPlainText().contains(QStringLiteral("expected ';'")));
     // The gutter and the underline, at that line.
     const QList<studio::CodeEditor::Diagnostic> marked = editor()->diagnostics();

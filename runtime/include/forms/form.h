@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 
 #include "forms/controls.h"
 
@@ -21,18 +22,19 @@ protected:
 };
 }  // namespace detail
 
-class Form : private detail::FormHolder, public DrawingSurface {
+// Handlers of the form's own events are named Form_Load, Form_Click, ...:
+// its mouse events come from the client area where no control takes them,
+// its keys when no control has the focus, or before the control's with KeyPreview.
+class Form : private detail::FormHolder, public DrawingSurface, public PointerEvents, public KeyEvents {
 public:
     explicit Form(const FormTable& table);
     virtual ~Form();
     Form(const Form&) = delete;
     Form& operator=(const Form&) = delete;
 
-    // Handlers of the form's own events are named Form_Load, Form_Click, ...
     Event<> Load{"Form", "Load"};
     Event<> Resize{"Form", "Resize"};
     Event<> Unload{"Form", "Unload"};
-    Event<> Click{"Form", "Click"};
 
     Property<std::string, "Caption"> Caption;
     // Setting BackColor clears the drawing to the new colour.
@@ -42,6 +44,7 @@ public:
     // The outer size in twips: client area, menu bar and the window frame.
     Property<float, "Width"> Width;
     Property<float, "Height"> Height;
+    Property<bool, "KeyPreview"> KeyPreview;
 
     // Repaints the whole window now.
     void Refresh();
@@ -50,11 +53,14 @@ public:
     // none of that kind.
     template <class T>
     T& Get(std::string_view name) {
-        return dynamic_cast<T&>(control(name));
+        Control& c = control(name);
+        if (T* t = dynamic_cast<T*>(&c)) return *t;
+        notOfKind(name, typeid(T));
     }
     template <class T>
     ControlArray<T>& Array(std::string_view name) {
-        return static_cast<ControlArray<T>&>(array(name, [](Control& c) { return dynamic_cast<T*>(&c) != nullptr; }));
+        return static_cast<ControlArray<T>&>(
+            array(name, [](Control& c) { return dynamic_cast<T*>(&c) != nullptr; }, typeid(T)));
     }
 
     detail::FormImpl& Impl() const { return *impl_; }
@@ -69,14 +75,30 @@ protected:
 
 private:
     Control& control(std::string_view name);
-    ControlArrayBase& array(std::string_view name, bool (*isKind)(Control&));
+    [[noreturn]] void notOfKind(std::string_view name, const std::type_info& kind);
+    ControlArrayBase& array(std::string_view name, bool (*isKind)(Control&), const std::type_info& kind);
 };
 
 // Closes the form; with its only form gone, the program ends.
 void Unload(Form& form);
 
-// Shows a modal message box. Style 48: warning icon and OK. Returns 1 (OK).
+// ShowMessage's style: one set of buttons, plus one icon, plus which button
+// Enter presses (the first unless told), added up: ButtonsYesNo + IconQuestion.
+inline constexpr int ButtonsOk = 0, ButtonsOkCancel = 1, ButtonsAbortRetryIgnore = 2, ButtonsYesNoCancel = 3,
+                     ButtonsYesNo = 4, ButtonsRetryCancel = 5;
+inline constexpr int IconCritical = 16, IconQuestion = 32, IconWarning = 48, IconInformation = 64;
+inline constexpr int SecondButtonDefault = 256, ThirdButtonDefault = 512;
+// What ShowMessage returns: the button pressed. Esc and the box's close
+// button press Cancel where there is one, else OK, No or Abort.
+inline constexpr int PressedOk = 1, PressedCancel = 2, PressedAbort = 3, PressedRetry = 4, PressedIgnore = 5,
+                     PressedYes = 6, PressedNo = 7;
+
+// Shows a modal message box and returns the button pressed. Style 48:
+// warning icon and OK.
 int ShowMessage(const std::string& text, int style, const std::string& title);
+// Shows a modal box that asks for a text, filled in with `initial`; returns
+// what the user typed, or "" on 取消.
+std::string AskText(const std::string& prompt, const std::string& title = "", const std::string& initial = "");
 
 // Ends the program at once: nothing after it runs, not even the rest of the handler.
 [[noreturn]] void EndProgram();

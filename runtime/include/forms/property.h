@@ -66,7 +66,8 @@ constexpr Carrier CarrierOf(PropertyType t) {
 }
 
 // How one property is read and written: the pair its carrier calls for, the
-// others empty. A kind's file makes them from its getters and setters.
+// others empty. A kind's file makes them from its getters and setters; a
+// property the program may only read has no setter.
 struct PropertyAccess {
     Carrier carrier{};
     double (*getNumber)(const Core&) = nullptr;
@@ -126,6 +127,7 @@ public:
 
     double GetNumber(const PropertyDecl& d) const { return d.access.getNumber(*this); }
     void SetNumber(const PropertyDecl& d, double v) {
+        if (!d.access.putNumber) [[unlikely]] readOnly(d);
         WriteRecord& r = record(d);
         ++r.count;
         r.number = v;
@@ -133,6 +135,7 @@ public:
     }
     std::string GetText(const PropertyDecl& d) const { return d.access.getText(*this); }
     void SetText(const PropertyDecl& d, std::string v) {
+        if (!d.access.putText) [[unlikely]] readOnly(d);
         WriteRecord& r = record(d);
         ++r.count;
         r.text = v;
@@ -140,6 +143,7 @@ public:
     }
     forms::Picture GetPicture(const PropertyDecl& d) const { return d.access.getPicture(*this); }
     void SetPicture(const PropertyDecl& d, forms::Picture v) {
+        if (!d.access.putPicture) [[unlikely]] readOnly(d);
         ++record(d).count;
         d.access.putPicture(*this, std::move(v));
     }
@@ -165,6 +169,7 @@ private:
         return writes_[d.slot];
     }
     void growWrites(const PropertyDecl& d);
+    [[noreturn]] void readOnly(const PropertyDecl& d) const;  // the error for a write to it
     std::vector<WriteRecord> writes_;  // by slot; grown at the first write
 };
 
@@ -222,6 +227,43 @@ private:
     const detail::PropertyDecl& decl_;
 };
 
+// A property the program reads and never writes (a list's ItemCount).
+template <class T, detail::Name N>
+class ReadOnlyProperty {
+public:
+    explicit ReadOnlyProperty(detail::Core& core) : core_(core), decl_(core.Bind(N.view(), kCarrier)) {}
+    ReadOnlyProperty(const ReadOnlyProperty&) = delete;
+    ReadOnlyProperty& operator=(const ReadOnlyProperty&) = delete;
+
+    T Get() const {
+        if constexpr (kCarrier == detail::Carrier::Text)
+            return core_.GetText(decl_);
+        else if constexpr (std::is_same_v<T, bool>)
+            return core_.GetNumber(decl_) != 0;
+        else
+            return static_cast<T>(core_.GetNumber(decl_));
+    }
+    operator T() const { return Get(); }
+    friend std::string operator+(const ReadOnlyProperty& a, const std::string& b)
+        requires std::is_same_v<T, std::string>
+    { return a.Get() + b; }
+    friend std::string operator+(const std::string& a, const ReadOnlyProperty& b)
+        requires std::is_same_v<T, std::string>
+    { return a + b.Get(); }
+    friend bool operator==(const ReadOnlyProperty& a, const std::string& b)
+        requires std::is_same_v<T, std::string>
+    { return a.Get() == b; }
+    friend bool operator==(const ReadOnlyProperty& a, const char* b)
+        requires std::is_same_v<T, std::string>
+    { return a.Get() == b; }
+
+private:
+    static constexpr detail::Carrier kCarrier =
+        std::is_same_v<T, std::string> ? detail::Carrier::Text : detail::Carrier::Number;
+    detail::Core& core_;
+    const detail::PropertyDecl& decl_;
+};
+
 namespace detail {
 // Runs one event handler the way the runtime does: to its end, with an error
 // that escapes it reported under the handler's name. index is the element's
@@ -229,11 +271,15 @@ namespace detail {
 void RunHandler(const std::string& handlerName, const std::function<void()>& body, int index = -1);
 }  // namespace detail
 
+// Whether an event is a control array's, whose first parameter is the element's Index.
+enum class Indexed : bool { No, Yes };
+
 // An event of a control or form. The program binds one handler to it.
 template <class... Args>
 class Event {
 public:
-    Event(std::string owner, const char* event) : handlerName_(std::move(owner) + "_" + event) {}
+    Event(std::string owner, const char* event, Indexed indexed = Indexed::No)
+        : handlerName_(std::move(owner) + "_" + event), indexed_(indexed == Indexed::Yes) {}
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
 
@@ -245,12 +291,16 @@ public:
     void Raise(Args... args) const {
         if (!handler_) return;
         int index = -1;
-        if constexpr (sizeof...(Args) == 1 && (std::is_same_v<Args, std::int16_t> && ...)) index = (args, ...);
+        if constexpr (sizeof...(Args) > 0)
+            if (indexed_) index = static_cast<int>(First(args...));
         detail::RunHandler(handlerName_, [&] { handler_(args...); }, index);
     }
 
 private:
+    template <class A, class... Rest>
+    static const A& First(const A& a, const Rest&...) { return a; }
     std::string handlerName_;
+    bool indexed_;
     std::function<void(Args...)> handler_;
 };
 

@@ -31,6 +31,11 @@ inline constexpr std::int16_t kNoIndex = -1;
 // Not in the focus order table: follows the listed controls in row order.
 inline constexpr int kNoTabIndex = -1;
 
+// The rows of windowed controls end with Container: "" puts the control on
+// the form itself; the name of a GroupBox puts it inside that box, its Left
+// and Top measured in twips from the box's top-left, moved, hidden and
+// greyed with the box.
+
 namespace row {
 
 struct Form {
@@ -49,6 +54,7 @@ struct Form {
     Color ForeColor = kWindowText;
     std::optional<forms::Font> Font{};
     int WindowState = 0;
+    bool KeyPreview = false;  // the form sees each key before the control that has the focus
 };
 
 struct CommandButton {
@@ -63,6 +69,7 @@ struct CommandButton {
     bool Enabled = true;
     bool Visible = true;
     int TabIndex = kNoTabIndex;
+    std::string Container{};
 };
 
 struct Label {
@@ -79,6 +86,7 @@ struct Label {
     std::optional<forms::Font> Font{};
     bool Visible = true;
     int TabIndex = kNoTabIndex;
+    std::string Container{};
 };
 
 struct PictureBox {
@@ -95,6 +103,7 @@ struct PictureBox {
     std::optional<float> ScaleLeft{}, ScaleTop{}, ScaleWidth{}, ScaleHeight{};
     std::optional<forms::Font> Font{};
     int TabIndex = kNoTabIndex;
+    std::string Container{};
 };
 
 struct Image {
@@ -159,6 +168,7 @@ struct CheckBox {
     bool Enabled = true;
     bool Visible = true;
     int TabIndex = kNoTabIndex;
+    std::string Container{};
 };
 
 struct ComboBox {
@@ -170,13 +180,96 @@ struct ComboBox {
     bool Enabled = true;
     bool Visible = true;
     int TabIndex = kNoTabIndex;
+    std::string Container{};
+};
+
+// A field the user types into: one line, or several with Multiline.
+struct TextBox {
+    std::string Name{};
+    std::int16_t Index = kNoIndex;
+    std::string Text{};
+    float Left = 0, Top = 0, Width = 1215, Height = 375;
+    std::int32_t MaxLength = 0;  // characters the user may type; 0 no limit
+    bool Multiline = false;      // fixed by the row
+    int ScrollBars = 0;          // 0 none, 1 across, 2 up and down, 3 both (Multiline only)
+    std::string PasswordChar{};  // one character shown for each typed one; "" shows the text
+    bool ReadOnly = false;
+    int Alignment = 0;  // 0 left, 1 right, 2 centre
+    Color BackColor = kWindowBackground;
+    Color ForeColor = kWindowText;
+    std::optional<forms::Font> Font{};
+    bool Enabled = true;
+    bool Visible = true;
+    int TabIndex = kNoTabIndex;
+    std::string Container{};
+};
+
+// A list of texts to choose one from; the program adds the items.
+struct ListBox {
+    std::string Name{};
+    std::int16_t Index = kNoIndex;
+    float Left = 0, Top = 0, Width = 1215, Height = 1215;
+    bool Sorted = false;  // items stand in alphabetical order
+    Color BackColor = kWindowBackground;
+    Color ForeColor = kWindowText;
+    std::optional<forms::Font> Font{};
+    bool Enabled = true;
+    bool Visible = true;
+    int TabIndex = kNoTabIndex;
+    std::string Container{};
+};
+
+// One choice of several: choosing it clears the others in its container.
+struct RadioButton {
+    std::string Name{};
+    std::int16_t Index = kNoIndex;
+    std::string Caption{};
+    float Left = 0, Top = 0, Width = 1215, Height = 495;
+    bool Value = false;  // chosen
+    Color BackColor = kButtonFace;
+    std::optional<forms::Font> Font{};
+    bool Enabled = true;
+    bool Visible = true;
+    int TabIndex = kNoTabIndex;
+    std::string Container{};
+};
+
+// A framed box with a caption that holds other controls (their Container).
+struct GroupBox {
+    std::string Name{};
+    std::int16_t Index = kNoIndex;
+    std::string Caption{};
+    float Left = 0, Top = 0, Width = 2400, Height = 1800;
+    Color BackColor = kButtonFace;
+    Color ForeColor = kWindowText;
+    std::optional<forms::Font> Font{};
+    bool Enabled = true;
+    bool Visible = true;
+    std::string Container{};
+};
+
+// A bar with a thumb that stands for a number from Minimum to Maximum.
+struct ScrollBar {
+    std::string Name{};
+    std::int16_t Index = kNoIndex;
+    float Left = 0, Top = 0, Width = 1215, Height = 255;
+    bool Vertical = false;  // false: across
+    std::int16_t Minimum = 0, Maximum = 32767;  // Minimum may be the larger: the bar counts down
+    std::int16_t Value = 0;
+    std::int16_t SmallChange = 1;  // an arrow or an arrow key
+    std::int16_t LargeChange = 1;  // a click beside the thumb, Page Up or Page Down
+    bool Enabled = true;
+    bool Visible = true;
+    int TabIndex = kNoTabIndex;
+    std::string Container{};
 };
 
 }  // namespace row
 
 using Row = std::variant<row::Form, row::CommandButton, row::Label, row::PictureBox, row::Image,
                          row::Line, row::ShapeControl, row::TimerControl, row::Menu, row::CheckBox,
-                         row::ComboBox>;
+                         row::ComboBox, row::TextBox, row::ListBox, row::RadioButton, row::GroupBox,
+                         row::ScrollBar>;
 // The first row is the form itself.
 using FormTable = std::vector<Row>;
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,28 @@ struct MessageShown {
     std::string text;
     std::string title;
     std::string icon;  // "warning", "critical", "information", "question" or "none"
+    int buttons = ButtonsOk;  // the set of buttons, ButtonsOk to ButtonsRetryCancel
+};
+
+// A box that asked for a text.
+struct TextAsked {
+    std::string prompt;
+    std::string title;
+    std::string initial;
+};
+
+// What a mouse event's X and Y are measured in.
+enum class Units { Scale, Twips, Pixels };
+
+// Where the mouse is on a control, or on the form by its own name: X and Y
+// as its mouse events give them (Units::Scale), in twips from its top-left
+// (inside the border for a picture box), or in its widget's pixels.
+struct Pointer {
+    double x = 0, y = 0;
+    Units units = Units::Scale;
+    std::int16_t button = LeftButton;  // for MouseMove: the buttons held
+    std::int16_t shift = 0;            // ShiftHeld, CtrlHeld, AltHeld added up
+    std::int16_t index = kNoIndex;
 };
 
 using detail::PropertyType;
@@ -60,10 +83,29 @@ public:
     bool Click(std::string_view name, std::int16_t index = kNoIndex);
     // A left click on the client area at (x, y) pixels.
     void ClickForm(int x, int y);
-    // Keys to the focused control: "Enter", "Esc", "Space", "Tab", "Up", "Down", "Alt+Y", a letter or digit.
+    // Keys to the focused control: "Enter", "Esc", "Space", "Tab", "Backspace", "Delete", "Home", "End",
+    // "PageUp", "PageDown", "Up", "Down", "Left", "Right", "F1".."F12", a letter or digit, each
+    // with "Shift+", "Ctrl+" or "Alt+" before it.
     void PressKey(std::string_view key);
     // Typed text into the focused control.
     void Type(const std::string& text);
+    // Text committed by an input method into the focused control, after it
+    // showed `composing` (pinyin, say) while it was being composed.
+    void TypeByInputMethod(const std::string& text, const std::string& composing = "");
+    // Gives the control the keyboard focus, as a click on it would.
+    void Focus(std::string_view name, std::int16_t index = kNoIndex);
+    // The mouse on a control (a label, an image, a picture box, ...) or on the form.
+    void MouseDown(std::string_view name, Pointer at);
+    void MouseUp(std::string_view name, Pointer at);
+    void MouseMove(std::string_view name, Pointer at);
+    // A double click with the left button: press, release, press, release.
+    void DoubleClick(std::string_view name, Pointer at);
+    // Clicks the item at `row` of a list box (scrolled to it first); false
+    // when the list is hidden or disabled or has no such row.
+    bool ChooseListItem(std::string_view list, int row, std::int16_t index = kNoIndex);
+    bool DoubleClickListItem(std::string_view list, int row, std::int16_t index = kNoIndex);
+    // Drags a scroll bar's thumb with the pointer to where it stands for value.
+    bool DragScrollBar(std::string_view bar, int value, std::int16_t index = kNoIndex);
     // Opens the item's menu with the pointer and clicks the item. False when
     // it cannot be chosen (its menu or the item is disabled or hidden).
     bool ChooseMenu(std::string_view item);
@@ -92,15 +134,23 @@ public:
     void SetRandomState(std::uint64_t state);
     // Message boxes are answered (OK) this long after they open; at once by default.
     void AnswerMessagesAfter(int milliseconds) { answerAfterMs_ = milliseconds; }
+    // The next message boxes are answered with these buttons (PressedYes, ...),
+    // in turn; then with Enter, which presses the default button.
+    void AnswerMessages(std::vector<int> pressed) { answers_ = std::move(pressed); }
+    // The next boxes that ask for a text get these answers, typed in and 确定
+    // pressed; an empty optional presses 取消. Then each is answered with 确定 as it stands.
+    void AnswerTexts(std::vector<std::optional<std::string>> answers) { texts_ = std::move(answers); }
 
     // ---- what happened ----
     const std::vector<MessageShown>& Messages() const { return messages_; }
+    const std::vector<TextAsked>& TextsAsked() const { return asked_; }
     const std::vector<std::string>& Errors() const { return errors_; }
     bool Ended() const;
     bool WindowVisible() const;
     // "Command1" or "Number(7)": the control that has the keyboard focus, "" for none.
     std::string FocusedControl() const;
-    // The control's place in the client's pixels, as shown.
+    // The control's place in the client's pixels, as shown (a control in a
+    // group box too).
     PixelRect Place(std::string_view name, std::int16_t index = kNoIndex) const;
     // The client area's size in pixels, and the window's place on the screen.
     PixelRect ClientRect() const;
@@ -136,6 +186,9 @@ private:
     std::unique_ptr<Form> form_;
     std::vector<MessageShown> messages_;
     int answerAfterMs_ = 0;
+    std::vector<int> answers_;
+    std::vector<std::optional<std::string>> texts_;
+    std::vector<TextAsked> asked_;
     std::vector<std::string> errors_;
     std::unique_ptr<detail::Monitor> monitor_;
 };

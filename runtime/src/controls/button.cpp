@@ -6,16 +6,6 @@
 #include "runtime.h"
 #include "toolkit.h"
 
-namespace forms {
-
-using namespace detail;
-
-void CommandButton::SetFocus() {
-    if (QWidget* w = coreOf(*this).widget()) w->setFocus(Qt::OtherFocusReason);
-}
-
-}  // namespace forms
-
 namespace forms::detail {
 
 ButtonCore::ButtonCore(FormImpl& form, const row::CommandButton& r)
@@ -26,7 +16,7 @@ ButtonCore::ButtonCore(FormImpl& form, const row::CommandButton& r)
     b->setDefault(r.Default);
     b->setFocusPolicy(Qt::StrongFocus);
     b->setEnabled(r.Enabled);
-    attach(b, r.TabIndex, r.Font);
+    attach(b, r);
     // Pointer, keys, access key, Enter and Esc all come here.
     QObject::connect(b, &QPushButton::clicked, b, [this] { Runtime::get().deliver(this, nullptr, [this] { click(); }); });
 }
@@ -55,9 +45,10 @@ const KindDecl& ButtonCore::Declaration() {
                [](B& b, std::string v) { b.button()->setText(ToQString(v)); }),
          "按钮上的文字；“&”后面的字母是访问键，按 Alt 加这个字母就按下按钮。"},
     }, WidgetCore::Properties<R>());
-    static constexpr EventDecl events[] = {
+    static constexpr EventDecl own[] = {
         {"Click", "", "按钮被按下时发生：鼠标单击、按空格键或访问键，或者它是默认按钮时按 Enter、是取消按钮时按 Esc。"},
     };
+    static constexpr auto events = DeclareEvents(own, kFocusEvents);
     static constexpr MethodDecl methods[] = {
         {"Move", "左, 上[, 宽, 高]", "把按钮移到新的位置，也可以同时改变大小。"},
         {"Refresh", "", "立刻重画按钮，不等处理程序结束。"},

@@ -58,7 +58,7 @@ CheckBoxCore::CheckBoxCore(FormImpl& form, const row::CheckBox& r) : WidgetCore(
     ShowValue(b, r.Value);
     b->setEnabled(r.Enabled);
     b->setFocusPolicy(Qt::StrongFocus);
-    attach(b, r.TabIndex, r.Font);
+    attach(b, r);
     QObject::connect(b, &QCheckBox::clicked, b, [this, b](bool checked) {
         Runtime& rt = Runtime::get();
         if (rt.holding) [[unlikely]] {
@@ -87,7 +87,7 @@ void CheckBoxCore::toggled(bool checked) {
 QCheckBox* CheckBoxCore::box() const { return static_cast<QCheckBox*>(w_); }
 
 void CheckBoxCore::setValue(double v) {
-    if (v < 0 || v > 2) throw NoResult(describe() + ".Value must be 0, 1 or 2, not " + NumberToText(v));
+    if (v < 0 || v > 2) throw NoResult(describe() + ".Value 只能是 0、1 或 2，这里是 " + NumberToText(v));
     const auto value = static_cast<std::int16_t>(v);
     if (value == value_) return;
     value_ = value;
@@ -110,12 +110,14 @@ const KindDecl& CheckBoxCore::Declaration() {
          By<C>([](const C& c) { return c.value_; }, [](C& c, double v) { c.setValue(v); }),
          "0 没有勾，1 打了勾，2 灰色；程序改了它，赋值返回之前就发生 Click 事件。"},
     }, WidgetCore::Properties<R>());
-    static constexpr EventDecl events[] = {
+    static constexpr EventDecl own[] = {
         {"Click", "", "用户单击复选框或按空格键改变了它，或者程序给 Value 设了新值时发生。"},
     };
+    static constexpr auto events = DeclareEvents(own, kFocusEvents);
     static constexpr MethodDecl methods[] = {
         {"Move", "左, 上[, 宽, 高]", "把复选框移到新的位置，也可以同时改变大小。"},
         {"Refresh", "", "立刻重画复选框，不等处理程序结束。"},
+        {"SetFocus", "", "让复选框得到键盘焦点。"},
     };
     static constexpr KindDecl kind{
         .name = "CheckBox",

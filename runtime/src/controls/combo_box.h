@@ -16,6 +16,11 @@ public:
     bool takesFocus() const override { return true; }
     void addItem(const std::string& item);
     QComboBox* combo() const;
+
+private:
+    void setText(const std::string& v);
+    void raiseChanged();
+    char changedOnce_ = 0;  // held, typing makes one Changed
 };
 
 template <>

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "controls/control.h"
+#include "controls/group_box.h"
 #include "form_impl.h"
 #include "runtime.h"
 
@@ -16,12 +17,16 @@ void PlacedControl::Move(float left, float top, float width, float height) {
 }
 void PlacedControl::Refresh() { coreOf(*this).refresh(); }
 
+void FocusControl::SetFocus() {
+    if (QWidget* w = coreOf(*this).widget()) w->setFocus(Qt::OtherFocusReason);
+}
+
 void ControlArrayBase::Load(std::int16_t index) { form_.loadElement(*this, index); }
 void ControlArrayBase::Unload(std::int16_t index) { form_.unloadElement(*this, index); }
 Control& ControlArrayBase::Element(std::int16_t index) const {
     auto it = elements_.find(index);
     if (it == elements_.end())
-        throw std::out_of_range(name_ + "(" + std::to_string(index) + ") is not loaded");
+        throw NoResult("控件数组 " + name_ + " 里没有下标为 " + std::to_string(index) + " 的元素（还没有用 Load 加载）");
     return *it->second;
 }
 
@@ -31,16 +36,90 @@ namespace forms::detail {
 
 ControlCore::~ControlCore() { Runtime::get().forget(this); }
 
+void ControlCore::setHandle(std::unique_ptr<Control> h) {
+    handle_ = std::move(h);
+    keys_ = dynamic_cast<KeyEvents*>(handle_.get());
+    focus_ = dynamic_cast<FocusEvents*>(handle_.get());
+    pointer_ = dynamic_cast<PointerEvents*>(handle_.get());
+}
+
 std::string ControlCore::describe() const {
     return index_ == kNoIndex ? name_ : name_ + "(" + std::to_string(index_) + ")";
 }
 
+std::string ControlCore::described() const { return std::string(Kind().chinese) + " " + describe(); }
+
 std::unique_ptr<ControlCore> ControlCore::clone(std::int16_t) const {
-    throw std::logic_error(describe() + " cannot be copied into a new element");
+    throw NoResult(described() + " 不能用 Load 复制出新的元素");
 }
 
 void ControlCore::move(double, double, std::optional<double>, std::optional<double>) {
-    throw std::logic_error(describe() + " has no Move");
+    throw NoResult(described() + " 没有 Move 方法");
+}
+
+QWidget* ControlCore::parentSurface() const {
+    if (container) return container->widget();
+    return form_.client();
+}
+
+bool ControlCore::keysBound(bool release) const {
+    if (!keys_) return false;
+    if (release) return bound(keys_->KeyUp, &ControlArrayBase::KeyUp);
+    return bound(keys_->KeyDown, &ControlArrayBase::KeyDown) || bound(keys_->KeyPress, &ControlArrayBase::KeyPress);
+}
+
+void ControlCore::raiseKeyDown(std::int16_t& code, std::int16_t shift) const {
+    if (keys_) raise(keys_->KeyDown, &ControlArrayBase::KeyDown, code, shift);
+}
+
+void ControlCore::raiseKeyPress(std::int16_t& character) const {
+    if (keys_) raise(keys_->KeyPress, &ControlArrayBase::KeyPress, character);
+}
+
+void ControlCore::raiseKeyUp(std::int16_t& code, std::int16_t shift) const {
+    if (keys_) raise(keys_->KeyUp, &ControlArrayBase::KeyUp, code, shift);
+}
+
+void ControlCore::raiseFocus(bool got) const {
+    if (!focus_) return;
+    if (got)
+        raise(focus_->GotFocus, &ControlArrayBase::GotFocus);
+    else
+        raise(focus_->LostFocus, &ControlArrayBase::LostFocus);
+}
+
+bool ControlCore::focusBound(bool got) const {
+    if (!focus_) return false;
+    return got ? bound(focus_->GotFocus, &ControlArrayBase::GotFocus) : bound(focus_->LostFocus, &ControlArrayBase::LostFocus);
+}
+
+bool ControlCore::pointerBound(MouseKind kind) const {
+    if (!pointer_) return false;
+    switch (kind) {
+        case MouseKind::Down: return bound(pointer_->MouseDown, &ControlArrayBase::MouseDown);
+        case MouseKind::Up: return bound(pointer_->MouseUp, &ControlArrayBase::MouseUp);
+        case MouseKind::Move: return bound(pointer_->MouseMove, &ControlArrayBase::MouseMove);
+        case MouseKind::Click: return bound(pointer_->Click, &ControlArrayBase::Click);
+        case MouseKind::DoubleClick: return bound(pointer_->DoubleClick, &ControlArrayBase::DoubleClick);
+    }
+    return false;
+}
+
+bool ControlCore::pointerBound() const {
+    for (MouseKind k : {MouseKind::Down, MouseKind::Up, MouseKind::Move, MouseKind::Click, MouseKind::DoubleClick})
+        if (pointerBound(k)) return true;
+    return false;
+}
+
+void ControlCore::raisePointerEvent(MouseKind kind, const MouseArgs& a) const {
+    if (!pointer_) return;
+    switch (kind) {
+        case MouseKind::Down: raise(pointer_->MouseDown, &ControlArrayBase::MouseDown, a.button, a.shift, a.x, a.y); break;
+        case MouseKind::Up: raise(pointer_->MouseUp, &ControlArrayBase::MouseUp, a.button, a.shift, a.x, a.y); break;
+        case MouseKind::Move: raise(pointer_->MouseMove, &ControlArrayBase::MouseMove, a.button, a.shift, a.x, a.y); break;
+        case MouseKind::Click: raise(pointer_->Click, &ControlArrayBase::Click); break;
+        case MouseKind::DoubleClick: raise(pointer_->DoubleClick, &ControlArrayBase::DoubleClick); break;
+    }
 }
 
 void ControlCore::refresh() {
@@ -48,27 +127,33 @@ void ControlCore::refresh() {
     if (!r.isEmpty() && form_.client()->isVisible()) form_.client()->repaint(r);
 }
 
-void ControlCore::raiseClick(const Event<>& own) {
-    if (array)
-        array->Click.Raise(index_);
-    else
-        own.Raise();
-}
-
 QRect PlacedCore::pixelRect() const {
     const int x = ToPixels(left), y = ToPixels(top);
     return {x, y, ToPixels(left + width) - x, ToPixels(top + height) - y};
 }
 
-double PlacedCore::leftInScale() const { return form_.canvas().fromTwipsX(left); }
-double PlacedCore::topInScale() const { return form_.canvas().fromTwipsY(top); }
-double PlacedCore::widthInScale() const { return form_.canvas().fromTwipsWidth(width); }
-double PlacedCore::heightInScale() const { return form_.canvas().fromTwipsHeight(height); }
+namespace {
+// Inside a group box places are twips: a canvas of no size that keeps no user scale.
+const Canvas& Twips() {
+    static const Canvas twips(QSize(0, 0), 0);
+    return twips;
+}
+}  // namespace
+
+const Canvas& PlacedCore::scale() const {
+    if (container) [[unlikely]] return Twips();
+    return form_.canvas();
+}
+
+double PlacedCore::leftInScale() const { return scale().fromTwipsX(left); }
+double PlacedCore::topInScale() const { return scale().fromTwipsY(top); }
+double PlacedCore::widthInScale() const { return scale().fromTwipsWidth(width); }
+double PlacedCore::heightInScale() const { return scale().fromTwipsHeight(height); }
 
 // A counting loop writes Left or Top far more often than the box changes
 // pixel: such a write only stores the number.
 void PlacedCore::setEdge(bool across, double v) {
-    const Canvas& c = form_.canvas();
+    const Canvas& c = scale();
     double& pos = across ? left : top;
     const double extent = across ? width : height;
     const double twips = across ? c.toTwipsX(v) : c.toTwipsY(v);
@@ -80,15 +165,15 @@ void PlacedCore::setEdge(bool across, double v) {
 
 void PlacedCore::setWidth(double v) {
     const QRect old = pixelRect();
-    if (v < 0) throw NoResult(describe() + ".Width cannot be negative");
-    width = form_.canvas().toTwipsWidth(v);
+    if (v < 0) throw NoResult(describe() + ".Width 不能是负数，这里是 " + NumberToText(v));
+    width = scale().toTwipsWidth(v);
     placeChanged(old);
 }
 
 void PlacedCore::setHeight(double v) {
     const QRect old = pixelRect();
-    if (v < 0) throw NoResult(describe() + ".Height cannot be negative");
-    height = form_.canvas().toTwipsHeight(v);
+    if (v < 0) throw NoResult(describe() + ".Height 不能是负数，这里是 " + NumberToText(v));
+    height = scale().toTwipsHeight(v);
     placeChanged(old);
 }
 
@@ -111,7 +196,7 @@ bool PlacedCore::keepsPixels(KeptSpans& kept, double pos, double extent, double 
 }
 
 void PlacedCore::move(double l, double t, std::optional<double> w, std::optional<double> h) {
-    const Canvas& c = form_.canvas();
+    const Canvas& c = scale();
     const QRect old = pixelRect();
     left = c.toTwipsX(l);
     top = c.toTwipsY(t);
@@ -138,11 +223,12 @@ void PlacedCore::visibilityChanged() { form_.client()->update(pixelRect()); }
 
 // ---------------------------------------------------------------- windowed controls
 
-// An unloaded element takes its widget with it.
-WidgetCore::~WidgetCore() { delete w_; }
+// An unloaded element takes its widget with it, unless its group box went first and took it along.
+WidgetCore::~WidgetCore() { delete alive_.data(); }
 
-void WidgetCore::attach(QWidget* w, int tabIndex, const std::optional<forms::Font>& font) {
+void WidgetCore::attachWidget(QWidget* w, int tabIndex, const std::optional<forms::Font>& font) {
     w_ = w;
+    alive_ = w;
     tab_ = tabIndex;
     w->setParent(form_.client());
     w->setFont(form_.fontFor(font));

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QWidget>
 #include <memory>
@@ -11,12 +12,14 @@
 #include <string>
 
 #include "forms/controls.h"
+#include "input.h"
 #include "kind.h"
 #include "pixels.h"
 
 namespace forms::detail {
 
 class FormImpl;
+class GroupBoxCore;
 
 class ControlCore : public Core {
 public:
@@ -27,7 +30,7 @@ public:
     std::int16_t index() const { return index_; }
     FormImpl& form() const { return form_; }
     Control& handle() const { return *handle_; }
-    void setHandle(std::unique_ptr<Control> h) { handle_ = std::move(h); }
+    void setHandle(std::unique_ptr<Control> h);
 
     virtual QWidget* widget() const { return nullptr; }
     virtual bool isGraphic() const { return false; }
@@ -41,21 +44,59 @@ public:
     virtual bool takesFocus() const { return false; }
     virtual void move(double left, double top, std::optional<double> width, std::optional<double> height);
     virtual void refresh();
+    virtual void tableBuilt() {}  // every row is built and in its container
     virtual void start() {}  // the form is shown
     virtual void stop() {}   // the program ends
 
     ControlArrayBase* array = nullptr;  // when an element of a control array
     bool cloned = false;                // made by Load, not by the form table
     std::string describe() const override;
+    // The kind's name for a learner with the control's: 文本框 txtName.
+    std::string described() const;
 
-    // Raises a Click, on the array's handler for an element.
-    void raiseClick(const Event<>& own);
+    // Raises one of its events, on the array's handler for an element.
+    template <class... A, class... V>
+    void raise(const Event<A...>& own, Event<std::int16_t, A...> ControlArrayBase::*inArray, V&&... args) const {
+        if (array)
+            (array->*inArray).Raise(index_, std::forward<V>(args)...);
+        else
+            own.Raise(std::forward<V>(args)...);
+    }
+    template <class... A>
+    bool bound(const Event<A...>& own, Event<std::int16_t, A...> ControlArrayBase::*inArray) const {
+        return array ? (array->*inArray).Bound() : own.Bound();
+    }
+    void raiseClick(const Event<>& own) { raise(own, &ControlArrayBase::Click); }
+
+    // Keys and the focus, on a kind that takes the focus (a handle with KeyEvents).
+    // A handler waits for a key press (KeyDown or KeyPress) or for its release (KeyUp).
+    bool keysBound(bool release) const;
+    void raiseKeyDown(std::int16_t& code, std::int16_t shift) const;
+    void raiseKeyPress(std::int16_t& character) const;
+    void raiseKeyUp(std::int16_t& code, std::int16_t shift) const;
+    void raiseFocus(bool got) const;
+    // The mouse, on a kind whose handle has PointerEvents.
+    bool focusBound(bool got) const;
+    bool pointerBound() const;
+    bool pointerBound(MouseKind kind) const;
+    void raisePointerEvent(MouseKind kind, const MouseArgs& args) const;
+
+    // The group box it stands in, none for the form itself; named by its row.
+    std::string containerName;
+    GroupBoxCore* container = nullptr;
+    // The widget its place is measured in: its group box's, or the client's.
+    QWidget* parentSurface() const;
+    // Whether it takes the Enter key itself (a text box of several lines).
+    virtual bool takesEnter() const { return false; }
 
 protected:
     FormImpl& form_;
     std::string name_;
     std::int16_t index_;
     std::unique_ptr<Control> handle_;
+    KeyEvents* keys_ = nullptr;
+    FocusEvents* focus_ = nullptr;
+    PointerEvents* pointer_ = nullptr;
 };
 
 // The runtime's side of a handle.
@@ -93,6 +134,8 @@ public:
     using ControlCore::ControlCore;
     double left = 0, top = 0, width = 0, height = 0;  // twips
     bool shown = true;
+    // The scale its place is measured in: the form's, or twips inside a group box.
+    const Canvas& scale() const;
 
     QRect pixelRect() const override;
     bool visible() const override { return shown; }
@@ -145,11 +188,23 @@ public:
     void refresh() override;
 
 protected:
-    void attach(QWidget* w, int tabIndex, const std::optional<forms::Font>& font);
+    // The widget goes onto the form (into its group box once the table is
+    // built), with the row's focus order, font and container.
+    template <class R>
+    void attach(QWidget* w, const R& r) {
+        int tab = kNoTabIndex;
+        if constexpr (requires { r.TabIndex; }) tab = r.TabIndex;
+        if constexpr (requires { r.Container; }) containerName = r.Container;
+        std::optional<forms::Font> font;
+        if constexpr (requires { r.Font; }) font = r.Font;
+        attachWidget(w, tab, font);
+    }
+    void attachWidget(QWidget* w, int tabIndex, const std::optional<forms::Font>& font);
     void placeChanged(QRect oldPixels) override;
     void visibilityChanged() override;
 
     QWidget* w_ = nullptr;
+    QPointer<QWidget> alive_;  // w_ while it exists
     int tab_ = kNoTabIndex;
 
 private:

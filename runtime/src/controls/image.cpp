@@ -1,5 +1,6 @@
 // An image: a picture painted by the form over its drawing.
 #include <QPainter>
+#include <cmath>
 
 #include "controls/image.h"
 #include "form_impl.h"
@@ -19,6 +20,15 @@ void ImageCore::paint(QImage& target, QPoint origin) const {
     const QRect r = pixelRect().translated(-origin);
     p.setClipRect(r);
     p.drawImage(r.topLeft(), img);
+}
+
+// From its top-left, in the units of its Width and Height.
+QPointF ImageCore::pointerScale(QPointF clientPixels) const {
+    const Canvas& c = scale();
+    const QPointF in = clientPixels - QPointF(pixelRect().topLeft());
+    const auto along = [](double v, double magnitude) { return v < 0 ? -magnitude : magnitude; };
+    const double x = in.x() * kTwipsPerPixel, y = in.y() * kTwipsPerPixel;
+    return {along(x, c.fromTwipsWidth(std::abs(x))), along(y, c.fromTwipsHeight(std::abs(y)))};
 }
 
 void ImageCore::setPicture(forms::Picture v) {
@@ -49,6 +59,11 @@ const KindDecl& ImageCore::Declaration() {
          By<I>([](const I& i) { return i.picture_; }, [](I& i, forms::Picture v) { i.setPicture(std::move(v)); }),
          "图像显示的图片；换了图片，图像的大小就变成图片的大小。"},
     }, PlacedCore::Properties<R>());
+    static constexpr EventDecl own[] = {
+        {"Click", "",
+         "在图像上单击鼠标左键时发生，在 MouseUp 之后；图像没有任何鼠标事件的处理程序时，单击算在下面的窗体上。"},
+    };
+    static constexpr auto events = DeclareEvents(own, kPointerEvents);
     static constexpr MethodDecl methods[] = {
         {"Move", "左, 上[, 宽, 高]", "把图像移到新的位置，也可以同时改变大小。"},
         {"Refresh", "", "立刻重画图像所在的地方，不等处理程序结束。"},
@@ -58,6 +73,7 @@ const KindDecl& ImageCore::Declaration() {
         .chinese = "图像",
         .row = "row::Image",
         .properties = properties,
+        .events = events,
         .methods = methods,
         .build = Build<R>(),
     };

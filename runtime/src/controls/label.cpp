@@ -1,7 +1,9 @@
 // A label: a caption that may fit its size to it.
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTimer>
+#include <cmath>
 
 #include "controls/label.h"
 #include "form_impl.h"
@@ -18,16 +20,55 @@ void PaintWhenIdle(QWidget* w) {
     w->setUpdatesEnabled(false);
     QTimer::singleShot(0, w, [w] { w->setUpdatesEnabled(true); });
 }
+
+// A label takes the mouse only where a handler of its mouse events waits;
+// otherwise the mouse goes through to the form under it.
+class FormLabel : public QLabel {
+public:
+    FormLabel(LabelCore& core, const QString& text) : QLabel(text), core_(core) {}
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        if (!take(e)) QLabel::mousePressEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (!take(e)) QLabel::mouseReleaseEvent(e);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        if (!take(e)) QLabel::mouseDoubleClickEvent(e);
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (!take(e)) QLabel::mouseMoveEvent(e);
+    }
+
+private:
+    bool take(QMouseEvent* e) {
+        if (!core_.takesPointer()) return false;
+        const QPointF at = e->position();
+        PointerEvent(core_, *e, at, rect().contains(at.toPoint()));
+        e->accept();
+        return true;
+    }
+    LabelCore& core_;
+};
 }  // namespace
+
+// From its top-left, in the units of its Width and Height.
+QPointF LabelCore::pointerScale(QPointF pixels) const {
+    const Canvas& c = scale();
+    const auto along = [](double v, double magnitude) { return v < 0 ? -magnitude : magnitude; };
+    const double x = pixels.x() * kTwipsPerPixel, y = pixels.y() * kTwipsPerPixel;
+    return {along(x, c.fromTwipsWidth(std::abs(x))), along(y, c.fromTwipsHeight(std::abs(y)))};
+}
 
 LabelCore::LabelCore(FormImpl& form, const row::Label& r)
     : WidgetCore(form, r.Name, r.Index), alignment_(r.Alignment), borderStyle_(r.BorderStyle), back_(r.BackColor),
       fore_(r.ForeColor), autoSize_(r.AutoSize), wordWrap_(r.WordWrap) {
     place(r.Left, r.Top, r.Width, r.Height, r.Visible);
-    auto* l = new QLabel(ToQString(r.Caption));
+    auto* l = new FormLabel(*this, ToQString(r.Caption));
     l->setTextFormat(Qt::PlainText);
     l->setFocusPolicy(Qt::NoFocus);
-    attach(l, r.TabIndex, r.Font);
+    attach(l, r);
     restyle();
     fit();
 }
@@ -104,6 +145,11 @@ const KindDecl& LabelCore::Declaration() {
         {"WordWrap", PropertyType::Boolean, FromRow<&R::WordWrap>, Field<&L::wordWrap_, &L::changed>,
          "只在 AutoSize 为 True 时起作用：为 True 时保持宽度、文字折成多行、高度随行数变化，为 False 时文字排成一行、宽度随文字变化。"},
     }, WidgetCore::Properties<R>());
+    static constexpr EventDecl own[] = {
+        {"Click", "",
+         "在标签上单击鼠标左键时发生，在 MouseUp 之后；标签没有任何鼠标事件的处理程序时，单击算在下面的窗体上。"},
+    };
+    static constexpr auto events = DeclareEvents(own, kPointerEvents);
     static constexpr MethodDecl methods[] = {
         {"Move", "左, 上[, 宽, 高]", "把标签移到新的位置，也可以同时改变大小。"},
         {"Refresh", "", "立刻重画标签，不等处理程序结束。"},
@@ -113,6 +159,7 @@ const KindDecl& LabelCore::Declaration() {
         .chinese = "标签",
         .row = "row::Label",
         .properties = properties,
+        .events = events,
         .methods = methods,
         .build = Build<R>(),
     };

@@ -7,13 +7,19 @@ class QLabel;
 
 namespace forms::detail {
 
-class LabelCore final : public WidgetCore {
+class LabelCore final : public WidgetCore, public PointerSink {
 public:
     static const KindDecl& Declaration();
     const KindDecl& Kind() const override { return Declaration(); }
 
     LabelCore(FormImpl& form, const row::Label& r);
     QLabel* label() const;
+
+    bool takesPointer() const override { return pointerBound(); }
+    bool handles(MouseKind kind) const override { return pointerBound(kind); }
+    void raisePointer(MouseKind kind, const MouseArgs& args) override { raisePointerEvent(kind, args); }
+    QPointF pointerScale(QPointF pixels) const override;
+    const void* pointerOwner() const override { return static_cast<const ControlCore*>(this); }
 
 private:
     void fit();  // AutoSize: the label follows its caption

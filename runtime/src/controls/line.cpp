@@ -73,7 +73,7 @@ const KindDecl& LineCore::Declaration() {
          By<L>([](const L& l) { return l.mode_; },
                [](L& l, double v) {
                    l.change([&] {
-                       if (v < 1 || v > 16) throw NoResult(l.describe() + ".DrawMode must be 1 to 16, not " + NumberToText(v));
+                       if (v < 1 || v > 16) throw NoResult(l.describe() + ".DrawMode 要在 1 到 16 之间，这里是 " + NumberToText(v));
                        l.mode_ = static_cast<int>(v);
                    });
                }),

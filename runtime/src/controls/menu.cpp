@@ -27,7 +27,7 @@ MenuCore::MenuCore(FormImpl& form, const row::Menu& r) : ControlCore(form, r.Nam
         action_ = menu_->menuAction();
     } else {
         MenuCore* title = TitleAbove(form);
-        if (!title) throw std::logic_error("menu item " + r.Name + " has no menu title above it");
+        if (!title) throw std::logic_error("菜单项 " + r.Name + " 上面没有菜单标题（Level = 0 的一行）");
         action_ = r.Caption == "-" ? title->menu()->addSeparator() : title->menu()->addAction(ToQString(r.Caption));
         action_->setCheckable(checked_);
         action_->setChecked(checked_);

@@ -1,6 +1,8 @@
 // A picture box: a drawing surface of its own, with a picture behind the drawing.
 #include <algorithm>
 
+#include <QMouseEvent>
+
 #include "controls/picture_box.h"
 #include "form_impl.h"
 #include "toolkit.h"
@@ -16,7 +18,11 @@ PictureBoxCore::PictureBoxCore(FormImpl& form, const row::PictureBox& r)
                                  r.BackColor, border);
     surface_->setFocusPolicy(Qt::StrongFocus);
     surface_->setAccessibleName(ToQString(r.Name));
-    attach(surface_, r.TabIndex, r.Font);
+    attach(surface_, r);
+    surface_->onMouse = [this](QMouseEvent* e) {
+        const QPointF at = e->position();
+        PointerEvent(*this, *e, at, surface_->rect().contains(at.toPoint()));
+    };
     if (r.ScaleLeft) surface_->canvas.setScaleLeft(*r.ScaleLeft);
     if (r.ScaleTop) surface_->canvas.setScaleTop(*r.ScaleTop);
     if (r.ScaleWidth) surface_->canvas.setScaleWidth(*r.ScaleWidth);
@@ -28,6 +34,13 @@ PictureBoxCore::PictureBoxCore(FormImpl& form, const row::PictureBox& r)
 }
 
 Canvas& PictureBoxCore::canvas() { return surface_->canvas; }
+
+// In the box's own scale, from the drawing's top-left inside the border.
+QPointF PictureBoxCore::pointerScale(QPointF pixels) const {
+    const Canvas& c = surface_->canvas;
+    const QPointF in = pixels - QPointF(surface_->border, surface_->border);
+    return {c.fromTwipsX(in.x() * kTwipsPerPixel), c.fromTwipsY(in.y() * kTwipsPerPixel)};
+}
 QFont PictureBoxCore::font() const { return surface_->font(); }
 
 void PictureBoxCore::fitPicture() {
@@ -51,7 +64,7 @@ void PictureBoxCore::setBackColor(double v) {
 void PictureBoxCore::placeChanged(QRect oldPixels) {
     const QRect now = pixelRect();
     if (now == oldPixels) return;
-    SurfaceWidget* client = form_.client();
+    QWidget* client = parentSurface();
     if (!shown || !client->isVisible()) {
         w_->setGeometry(now);
         return;
@@ -78,6 +91,10 @@ const KindDecl& PictureBoxCore::Declaration() {
          "为 True 时框的大小随图片变化，正好放下图片和边框。"},
     }, WidgetCore::Properties<R>(),
        SurfaceCore::Properties<P>(Follows("框内绘图区的宽度，以缇为单位"), Follows("框内绘图区的高度，以缇为单位")));
+    static constexpr EventDecl own[] = {
+        {"Click", "", "在图片框里单击鼠标左键时发生，在 MouseUp 之后；没有 DoubleClick 处理程序时，双击的第二下也算一次单击。"},
+    };
+    static constexpr auto events = DeclareEvents(own, kPointerEvents, kFocusEvents);
     static constexpr MethodDecl methods[] = {
         {"Move", "左, 上[, 宽, 高]", "把图片框移到新的位置，也可以同时改变大小；移动立刻显示。"},
         {"Refresh", "", "立刻重画图片框，不等处理程序结束。"},
@@ -88,12 +105,14 @@ const KindDecl& PictureBoxCore::Declaration() {
         {"Circle", "{x, y}, 半径, 颜色", "以 (x, y) 为圆心画一个圆。"},
         {"Print", "[文字]", "在当前点写一行文字，然后换到下一行；不给文字就只换行。"},
         {"Scale", "", "坐标回到以缇为单位、从左上角算起。"},
+        {"SetFocus", "", "让图片框得到键盘焦点。"},
     };
     static constexpr KindDecl kind{
         .name = "PictureBox",
         .chinese = "图片框",
         .row = "row::PictureBox",
         .properties = properties,
+        .events = events,
         .methods = methods,
         .build = Build<R>(),
     };

@@ -6,7 +6,7 @@
 
 namespace forms::detail {
 
-class PictureBoxCore final : public WidgetCore, public SurfaceCore {
+class PictureBoxCore final : public WidgetCore, public SurfaceCore, public PointerSink {
 public:
     static const KindDecl& Declaration();
     const KindDecl& Kind() const override { return Declaration(); }
@@ -17,6 +17,12 @@ public:
     QFont font() const override;
     Color foreColor() const override { return fore_; }
     bool takesFocus() const override { return true; }
+
+    bool takesPointer() const override { return pointerBound(); }
+    bool handles(MouseKind kind) const override { return pointerBound(kind); }
+    void raisePointer(MouseKind kind, const MouseArgs& args) override { raisePointerEvent(kind, args); }
+    QPointF pointerScale(QPointF pixels) const override;
+    const void* pointerOwner() const override { return static_cast<const ControlCore*>(this); }
 
 protected:
     // A moved picture box shows at once, also inside a running handler.

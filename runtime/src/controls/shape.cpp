@@ -44,7 +44,7 @@ const KindDecl& ShapeCore::Declaration() {
          By<S>([](const S& s) { return s.look_.shape; },
                [](S& s, double v) {
                    const int n = static_cast<int>(v);
-                   if (n < 0 || n > 5) throw NoResult(s.describe() + ".Shape must be 0 to 5, not " + NumberToText(v));
+                   if (n < 0 || n > 5) throw NoResult(s.describe() + ".Shape 要在 0 到 5 之间，这里是 " + NumberToText(v));
                    s.change([&](Look& l) { l.shape = n; });
                }),
          "形状：0 矩形，1 正方形，2 椭圆，3 圆，4 圆角矩形，5 圆角正方形。"},
@@ -76,7 +76,7 @@ const KindDecl& ShapeCore::Declaration() {
          By<S>([](const S& s) { return s.look_.drawMode; },
                [](S& s, double v) {
                    const int n = static_cast<int>(v);
-                   if (n < 1 || n > 16) throw NoResult(s.describe() + ".DrawMode must be 1 to 16, not " + NumberToText(v));
+                   if (n < 1 || n > 16) throw NoResult(s.describe() + ".DrawMode 要在 1 到 16 之间，这里是 " + NumberToText(v));
                    s.change([&](Look& l) { l.drawMode = n; });
                }),
          "形状的颜色怎样和下面的颜色合成，1 到 16：13 直接用形状的颜色，7 异或。"},

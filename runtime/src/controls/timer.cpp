@@ -58,7 +58,7 @@ void TimerCore::setEnabled(bool on) {
 }
 
 void TimerCore::setInterval(double v) {
-    if (v < 0 || v > 65535) throw NoResult(describe() + ".Interval must be 0 to 65535, not " + NumberToText(v));
+    if (v < 0 || v > 65535) throw NoResult(describe() + ".Interval 要在 0 到 65535 之间，这里是 " + NumberToText(v));
     interval_ = static_cast<int>(v);
     timer_->stop();  // a new interval starts counting afresh
     update();
