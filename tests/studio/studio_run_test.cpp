@@ -431,8 +431,8 @@ TEST_F(StudioRunTest, StopEndsAProgramThatNeverReturnsFromItsHandler) {
         const char* load; // then it says it is ready, and loops
         const char* ended; // one that will not close is killed two seconds later
     } cases[] = {
-        {"Loops", "", "Loops 已停止，停在 Form_Load 里（没能读出哪一行）"},
-        {"Deaf", "std::signal(SIGTERM, SIG_IGN);", "Deaf 已停止，停在 Form_Load 里（没能读出哪一行）：它不肯结束，被强行终止"},
+        {"Loops", "", "Loops 已停止，停在 Form_Load 第 20 行"},
+        {"Deaf", "std::signal(SIGTERM, SIG_IGN);", "Deaf 已停止，停在 Form_Load 第 20 行：它不肯结束，被强行终止"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -474,6 +474,8 @@ TEST_F(StudioRunTest, DeletingARunningProgramOfOnesOwnStopsItFirst) {
                                    .arg(ready)));
     f5();
     ASSERT_TRUE(waitForState(QStringLiteral("Doomed 正在运行")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitorTexts().join(u'\n').contains(QStringLiteral("Form_Load")); }, 30'000))
+        << "the handler is seen as it starts";
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(ready); }, 30'000)) << "it runs its handler";
     ASSERT_EQ(window->session()->runningPids().size(), 1);
     whenDialogShows([](QWidget* dialog) {
@@ -484,7 +486,7 @@ TEST_F(StudioRunTest, DeletingARunningProgramOfOnesOwnStopsItFirst) {
     window->learnerButtons()->deleteButton()->click();
     EXPECT_EQ(row(QStringLiteral("Doomed")), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->session()->runningPids().isEmpty(); }, 15'000));
-    EXPECT_TRUE(monitorTexts().join(u'\n').contains(QStringLiteral("—— Doomed 已停止 ——")))
+    EXPECT_TRUE(monitorTexts().join(u'\n').contains(QStringLiteral("—— Doomed 已停止，停在 Form_Load 第 20 行 ——")))
         << monitorTexts().join(u'\n').toStdString();
 }
 
