@@ -134,9 +134,12 @@ void StackReader::read(qint64 pid,
     process_ = new QProcess(this);
     process_->setProcessChannelMode(QProcess::MergedChannels);
     process_->setStandardInputFile(QProcess::nullDevice());
-    // No start-up files, nothing fetched from the network, one plain frame a line.
+    // No start-up files, nothing fetched from the network, one plain frame a
+    // line; the shared libraries' symbols left unread (the learner's frames
+    // are in the program itself), which makes it several times quicker.
     process_->setArguments({QStringLiteral("-p"), QString::number(pid), QStringLiteral("-batch"), QStringLiteral("-nx"),
                             QStringLiteral("-iex"), QStringLiteral("set auto-load off"), QStringLiteral("-iex"),
+                            QStringLiteral("set auto-solib-add off"), QStringLiteral("-iex"),
                             QStringLiteral("set debuginfod enabled off"), QStringLiteral("-ex"), QStringLiteral("set width 0"),
                             QStringLiteral("-ex"), QStringLiteral("set height 0"), QStringLiteral("-ex"),
                             QStringLiteral("set print frame-arguments none"), QStringLiteral("-ex"),

@@ -53,7 +53,7 @@ public:
     void setDebugger(const QString& program) { debugger_ = program; }
     // How long it may take before it is killed.
     void setTimeout(int ms) { timeoutMs_ = ms; }
-    static constexpr int kTimeoutMs = 6000;
+    static constexpr int kTimeoutMs = 10000;
 
     // Reads pid's main thread. `done` is called once, later, with the frames,
     // or with nothing and why (in Chinese) when they could not be read.
