@@ -61,7 +61,10 @@ private:
 };
 
 CodeEditor::CodeEditor(QWidget* parent) : QPlainTextEdit(parent), gutter_(new Gutter(this)) {
-    setLineWrapMode(QPlainTextEdit::NoWrap);
+    // A line wider than the view wraps: nothing of it is ever out of view
+    // sideways, and a jump never scrolls away from a line's start.
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     // Before any reader's connection: the lex is stale from the change on.
     connect(document(), &QTextDocument::contentsChange, this, [this] { ++changes_; });
     connect(this, &QPlainTextEdit::blockCountChanged, this, [this] { updateGutterWidth(); });

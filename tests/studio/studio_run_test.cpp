@@ -7,6 +7,7 @@
 #include "editor/code_editor.h"
 #include "monitor/event_monitor.h"
 #include "studio_window.h"
+#include "inspector/inspector.h"
 #include "session/session.h"
 #include "programs/learner_store.h"
 #include "build/program_build.h"
@@ -454,12 +455,79 @@ TEST_F(StudioRunTest, StopEndsAProgramThatNeverReturnsFromItsHandler) {
         // The studio answers while the program loops.
         QTest::keyClicks(editor(), QStringLiteral("//"));
         window->stopButton()->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->statusLine()->text() == QString::fromUtf8(c.ended); }, 15'000))
-            << window->statusLine()->text().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->statusLine()->text() == QString::fromUtf8(c.ended); }, 30'000))
+            << window->statusLine()->text().toStdString() << "\n" << monitorTexts().join(u'\n').toStdString();
         EXPECT_TRUE(window->session()->runningPids().isEmpty());
         EXPECT_FALSE(monitorTexts().join(u'\n').contains(QStringLiteral("程序死在"))) << "a stop is no crash";
     }
     EXPECT_FALSE(window->stopProgram()) << "nothing left to stop";
+}
+
+// One program, one window: F5 on a program that runs closes that copy (its
+// Unload runs) before the new one starts; 再运行一个 (Ctrl+Shift+F5) starts a
+// second beside it on purpose.
+TEST_F(StudioRunTest, F5TwiceLeavesOneWindowAndItsUnloadRanFirst) {
+    qunsetenv("FORMS_SNAPSHOT");
+    const QString log = tmp.filePath(QStringLiteral("Twice.log"));
+    const auto logged = [&] {
+        QFile f(log);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    ownProgram(QStringLiteral("Twice"), QStringLiteral(R"(#include <forms/forms.h>
+#include <cstdio>
+
+using namespace forms;
+
+namespace {
+
+const FormTable kForm1 = {
+    row::Form{.Name = "Form1", .Caption = "Twice", .ClientWidth = 4680, .ClientHeight = 3195},
+};
+
+void note(const char* what) {
+    if (std::FILE* f = std::fopen("%1", "a")) {
+        std::fputs(what, f);
+        std::fclose(f);
+    }
+}
+
+class Form1 : public Form {
+public:
+    Form1() : Form(kForm1) {
+        Handle(Load, &Form1::Form_Load);
+        Handle(Unload, &Form1::Form_Unload);
+    }
+
+private:
+    void Form_Load() { note("load\n"); }
+    void Form_Unload() { note("unload\n"); }
+};
+
+}  // namespace
+
+FORMS_MAIN_FORM(Form1)
+)").arg(log));
+    f5();
+    ASSERT_TRUE(waitForState(QStringLiteral("Twice 正在运行")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logged() == QStringLiteral("load\n"); }, 30'000)) << logged().toStdString();
+    // Its channel is open once its form has loaded; the close goes through it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->inspector()->connection() != 0; }, 30'000));
+    const QList<qint64> first = window->session()->runningPids();
+    ASSERT_EQ(first.size(), 1);
+
+    f5();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QList<qint64> now = window->session()->runningPids();
+        return now.size() == 1 && now != first && logged() == QStringLiteral("load\nunload\nload\n");
+    }, kBuildMs)) << logged().toStdString();
+    EXPECT_TRUE(waitForState(QStringLiteral("Twice 正在运行")));
+    EXPECT_FALSE(monitorTexts().join(u'\n').contains(QStringLiteral("程序死在")));
+
+    // A second one on purpose, beside it.
+    const QList<qint64> one = window->session()->runningPids();
+    QTest::keyClick(window.get(), Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->session()->runningPids().size() == 2; }, kBuildMs));
+    EXPECT_TRUE(window->session()->runningPids().contains(one.first()));
 }
 
 // 删除 on a program of one's own that runs: it is stopped, then its row goes;

@@ -66,18 +66,19 @@ TEST_F(StudioTest, EveryPaneAndControlHasANameAndIsReadLeftToRight) {
     readBefore(panes->widget(1), {window->runButton(), window->stopButton(), pane->parentWidget()});
     readBefore(monitor, {monitor->rowLimit(), monitor->pauseBox(), monitor->clearButton(), monitor->view(),
                          monitor->announcement()});
-    readBefore(panes->widget(2), {monitor->parentWidget(), window->followBox()});
-    readBefore(monitor->parentWidget(), {monitor, window->inspector()});
+    readBefore(window->eventsPage(), {monitor, window->followBox()});
+    readBefore(window->eventsPage()->parentWidget(), {window->eventsPage(), window->inspector()});
 
     // Tab goes the same way.
     studio::Inspector* inspector = window->inspector();
     const QList<QWidget*> tabs = {window->programList(), window->learnerButtons()->newButton(),
                                   window->learnerButtons()->revertButton(), window->learnerButtons()->deleteButton(),
                                   window->startButton(), window->runButton(), window->stopButton(),
-                                  pane->handlerList(), pane->text(), window->buildPane()->diagnosticList(),
-                                  monitor->rowLimit(), monitor->pauseBox(), monitor->clearButton(), monitor->view(),
-                                  inspector->controls(), inspector->properties(), inspector->pauseButton(),
-                                  inspector->stepButton(), inspector->continueButton(), window->followBox()};
+                                  window->runAnotherButton(), pane->handlerList(), pane->text(),
+                                  window->buildPane()->diagnosticList(), monitor->rowLimit(), monitor->pauseBox(),
+                                  monitor->clearButton(), monitor->view(), window->followBox(), inspector->pauseButton(),
+                                  inspector->stepButton(), inspector->continueButton(), inspector->controls(),
+                                  inspector->properties()};
     for (int i = 1; i < tabs.size(); ++i) {
         // The next that Tab stops at, passing over a control's own parts
         // (a spin box's line edit).
