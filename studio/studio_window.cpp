@@ -29,6 +29,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QShortcut>
+#include <QApplication>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSplitter>
@@ -155,8 +157,67 @@ StudioWindow::StudioWindow(QString dir, QWidget* parent)
             qOverload<>(&QTimer::start));
     watcher_->addPath(dir_);
 
+    bindKeys();
     refresh();
     restoreLayout();
+}
+
+void StudioWindow::bindKeys() {
+    // Ctrl+Tab leaves the editor too (Tab indents there); Esc goes back into the source.
+    const auto bind = [this](const QKeySequence& key, auto action) {
+        auto* s = new QShortcut(key, this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, action);
+    };
+    bind(QKeySequence(Qt::CTRL | Qt::Key_Tab), [this] { focusPane(1); });
+    bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), [this] { focusPane(-1); });
+    bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), [this] { focusPane(-1); });
+    bind(QKeySequence(Qt::Key_Escape), [this] { source_->text()->setFocus(Qt::ShortcutFocusReason); });
+    // The zoom keys zoom every pane: the source's text size, and the rest by as many points.
+    sourceBasePoints_ = source_->textSize();
+    baseFontPoints_ = panes_->font().pointSize();
+    source_->onZoom = [this](int steps) { zoom(steps); };
+}
+
+QList<QWidget*> StudioWindow::paneStops() const {
+    return {list_, source_->text(), build_->diagnosticList(), monitor_->view(), inspector_->controls()};
+}
+
+void StudioWindow::focusPane(int steps) {
+    const QList<QWidget*> stops = paneStops();
+    const QWidget* now = QApplication::focusWidget();
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < stops.size(); ++i)
+        if (now && (stops[i] == now || stops[i]->isAncestorOf(now)))
+            at = i;
+    const qsizetype n = stops.size();
+    qsizetype next = at < 0 ? (steps >= 0 ? 0 : n - 1) : ((at + steps) % n + n) % n;
+    // A pane with nothing to take the focus yet (the form, before a program runs) is passed over.
+    for (qsizetype tries = 0; tries < n && !stops[next]->isEnabled(); ++tries)
+        next = ((next + (steps >= 0 ? 1 : -1)) % n + n) % n;
+    QWidget* w = stops[next];
+    // Below the source, its tab comes forward first.
+    for (int i = 0; i < build_->count(); ++i)
+        if (build_->widget(i) == w || build_->widget(i)->isAncestorOf(w))
+            build_->setCurrentIndex(i);
+    w->setFocus(Qt::ShortcutFocusReason);
+}
+
+void StudioWindow::zoom(int steps) {
+    source_->setTextSize(steps == 0 ? sourceBasePoints_ : source_->textSize() + steps);
+    applyZoom();
+}
+
+void StudioWindow::applyZoom() {
+    // The panes follow the source's size, by as many points as it is from its own start.
+    if (baseFontPoints_ <= 0)
+        return;
+    QFont f = panes_->font();
+    const int points = std::max(6, baseFontPoints_ + source_->textSize() - sourceBasePoints_);
+    if (f.pointSize() == points)
+        return;
+    f.setPointSize(points);
+    panes_->setFont(f);
 }
 
 QString StudioWindow::settingsFile() {
@@ -221,6 +282,7 @@ void StudioWindow::restoreLayout() {
     const int points = settings.value(QStringLiteral("source/textSize")).toInt();
     if (points > 0)
         source_->setTextSize(points);
+    applyZoom();
     const QSize saved = settings.value(QStringLiteral("window/size")).toSize();
     if (saved.isValid()) {
         // A smaller screen than last time: never larger than this one.

@@ -35,6 +35,11 @@ class WrappedLine;
 // source, as tabs beside the build's errors, and the list of programs shows
 // only their names. Lines wider than the source still is wrap: nothing is
 // scrolled out of view sideways.
+//
+// The keyboard: Ctrl+Tab and Ctrl+Shift+Tab go to the next and the previous
+// pane (the programs, the source, the errors, the events, the form), from
+// the editor too, where Tab indents; Esc goes back into the source. Ctrl+=,
+// Ctrl+- and Ctrl+0 make every pane's text larger, smaller, and as it was.
 class StudioWindow : public QWidget {
 public:
     explicit StudioWindow(QString dir, QWidget* parent = nullptr);
@@ -92,6 +97,13 @@ public:
     // started two seconds after that; a build of it under way is cancelled.
     bool stopProgram();
 
+    // The panes Ctrl+Tab goes through, in order: each one's widget that takes the focus.
+    QList<QWidget*> paneStops() const;
+    // The focus into the pane `steps` after (before, when negative) the one that has it.
+    void focusPane(int steps);
+    // Every pane's text `steps` points larger (smaller when negative); 0: as it was.
+    void zoom(int steps);
+
 protected:
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -109,6 +121,8 @@ private:
     void fitToScreen();
     void restoreLayout();
     void placePanes(bool below);
+    void bindKeys();
+    void applyZoom();
     void describeForReaders(QWidget* left, QWidget* right);
     void orderForReaders();
 
@@ -137,6 +151,8 @@ private:
     QTimer settle_;
     bool below_ = false;
     bool arranged_ = false;
+    int sourceBasePoints_ = 0; // the source's text size at zoom 0
+    int baseFontPoints_ = 0;   // the other panes' text size at zoom 0
 };
 
 } // namespace studio

@@ -482,11 +482,39 @@ bool CodeEditor::closeBrace() {
     // Within a comment or a raw string the indentation is text.
     if (!isCode(c.position() - 1))
         return false;
-    // One level back: a tab, or the spaces down to the level before.
-    const int back = t[col - 1] == u'\t' ? 1 : (col % kIndent ? col % kIndent : kIndent);
+    // At the level of the line that opens its block, however the line was
+    // indented by hand; one level back when no block is open.
+    QString target;
+    bool found = false;
+    int depth = 0;
+    const QTextDocument* doc = document();
+    for (int p = c.block().position() - 1; p >= 0 && !found; --p) {
+        const QChar ch = doc->characterAt(p);
+        if ((ch != u'{' && ch != u'}') || !isCode(p))
+            continue;
+        if (ch == u'}') {
+            ++depth;
+        } else if (depth > 0) {
+            --depth;
+        } else {
+            const QString opening = doc->findBlock(p).text();
+            int n = 0;
+            while (n < opening.size() && isBlank(opening[n]))
+                ++n;
+            target = opening.left(n);
+            found = true;
+        }
+    }
     c.beginEditBlock();
-    c.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, back);
-    c.insertText(QStringLiteral("}"));
+    if (found) {
+        c.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+        c.insertText(target + u'}');
+    } else {
+        // One level back: a tab, or the spaces down to the level before.
+        const int back = t[col - 1] == u'\t' ? 1 : (col % kIndent ? col % kIndent : kIndent);
+        c.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, back);
+        c.insertText(QStringLiteral("}"));
+    }
     c.endEditBlock();
     setTextCursor(c);
     return true;

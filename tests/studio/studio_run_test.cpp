@@ -452,9 +452,22 @@ TEST_F(StudioRunTest, StopEndsAProgramThatNeverReturnsFromItsHandler) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return monitorTexts().join(u'\n').contains(QStringLiteral("Form_Load")); }, 30'000))
             << "the handler is seen as it starts";
         ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(ready); }, 30'000)) << "it says it is ready";
-        // The studio answers while the program loops.
+        // The studio answers while the program loops, and says which handler has not returned.
         QTest::keyClicks(editor(), QStringLiteral("//"));
-        window->stopButton()->click();
+        ASSERT_TRUE(waitForState(name + QStringLiteral("：Form_Load 已经运行了"), 30'000));
+        EXPECT_TRUE(window->statusLine()->text().endsWith(QStringLiteral(" 秒，还没有返回")))
+            << window->statusLine()->text().toStdString();
+        // 暂停程序 cannot hold it between events: it says so and offers 停止.
+        studio::Inspector* inspector = window->inspector();
+        if (c.load[0] == '\0') {
+            inspector->pauseButton()->click();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !inspector->busyNote()->isHidden(); }, 10'000));
+            EXPECT_TRUE(inspector->busyNote()->text().contains(QStringLiteral("Form_Load 已经运行了")))
+                << inspector->busyNote()->text().toStdString();
+            EXPECT_TRUE(inspector->busyNote()->text().contains(QStringLiteral("要等它返回，才能停在两个事件之间")));
+            EXPECT_FALSE(inspector->stopButton()->isHidden());
+        }
+        (c.load[0] == '\0' ? inspector->stopButton() : window->stopButton())->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->statusLine()->text() == QString::fromUtf8(c.ended); }, 30'000))
             << window->statusLine()->text().toStdString() << "\n" << monitorTexts().join(u'\n').toStdString();
         EXPECT_TRUE(window->session()->runningPids().isEmpty());
