@@ -173,6 +173,8 @@ EventMonitor::EventMonitor(Session* session, QWidget* parent)
         .closed = {},
         .finished = [this](quint64 connection, const ProgramKey& program, const DiedIn* died) {
             model_->closed({connection, program}, died);
+            if (!flush_.isActive())
+                flush_.start();
         },
         .badLine = [this] {
             ++dropped_;
@@ -188,8 +190,11 @@ EventMonitor::EventMonitor(Session* session, QWidget* parent)
     });
 
     flush_.setInterval(kFlushEveryMs);
-    connect(&flush_, &QTimer::timeout, this, &EventMonitor::flushNow);
-    flush_.start();
+    // Only while something is coming in or a handler runs: idle, nothing wakes.
+    connect(&flush_, &QTimer::timeout, this, [this] {
+        if (!flushNow())
+            flush_.stop();
+    });
     updateDropped();
 }
 
@@ -202,6 +207,8 @@ EventMonitor::~EventMonitor() {
 }
 
 void EventMonitor::take(quint64 connection, const Run& run, const Report& r) {
+    if (!flush_.isActive())
+        flush_.start();
     const EventModel::Source from{connection, run.key};
     if (!r.handler.isEmpty())
         latest_ = r.handler; // the newest, though its row may be a folded one further up
@@ -255,9 +262,9 @@ void EventMonitor::addNote(const QString& text) {
     flushNow();
 }
 
-void EventMonitor::flushNow() {
+bool EventMonitor::flushNow() {
     if (!model_->flush())
-        return;
+        return false;
     // Notes read across the row.
     for (int row = model_->rowCount() - model_->newTopRows(); row < model_->rowCount(); ++row)
         if (model_->index(row, 0).data(EventModel::KindRole).toInt() == EventModel::NoteRow)
@@ -270,11 +277,12 @@ void EventMonitor::flushNow() {
         view_->scrollToBottom();
     // Spoken at most once a second: a 1 ms timer would otherwise talk over everything.
     if (model_->taken() == announced_)
-        return;
+        return true;
     if (announceGap_.isActive())
         announcePending_ = true;
     else
         announce();
+    return true;
 }
 
 void EventMonitor::announce() {

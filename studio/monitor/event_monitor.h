@@ -48,7 +48,8 @@ public:
     void addNote(const QString& text);
 
     // Shows now what was taken in (otherwise a few times a second).
-    void flushNow();
+    // False when there was nothing to show.
+    bool flushNow();
 
     // Called with each handler that ran and the program it came from, once a
     // batch, unless paused.
