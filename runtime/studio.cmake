@@ -35,7 +35,9 @@ set(FORMS_STUDIO_INSTALLED_CONF ${conf_from_launcher}/forms-toolchain.conf CACHE
 # The flags of every learner's build, and of the precompiled header, which
 # GCC only uses when they are the same. -O1: a tenth slower to build than
 # -O0 here, and the programs' counting loops run at a sensible speed.
-set(FORMS_STUDIO_FLAGS -std=c++20 -O1 -pipe -Wall -Wextra)
+# -g1: line tables only, so that 停止 on a handler that does not return can
+# say its line; no slower to build here.
+set(FORMS_STUDIO_FLAGS -std=c++20 -O1 -g1 -pipe -Wall -Wextra)
 set(FORMS_STUDIO_LINK_FLAGS "")
 # mold links a learner's program in a tenth of the time of the default
 # linker, gold in a sixth; the studio falls back itself should the one named

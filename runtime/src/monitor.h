@@ -26,7 +26,8 @@ namespace forms::detail {
 // program's own thread only adds lines to a buffer and never waits.
 //
 // The same thread reads the studio's commands and hands them to the
-// program's thread; anything else it reads is dropped. What waits there is
+// program's thread; anything else it reads is dropped. A close is obeyed
+// after the other commands that came with it. What waits there is
 // bounded whatever the studio sends: pause, step and continue are never
 // dropped (beyond a number waiting they are folded into the few that do the
 // same; steps waiting at once count at most some sixteen million), and an
@@ -108,6 +109,7 @@ private:
     std::vector<Command> controls_;  // pause, step, continue, in order
     std::optional<Command> inspect_;
     bool goneWaiting_ = false;
+    bool closeWaiting_ = false;
     bool takePosted_ = false;  // the program's thread has been told and has not yet taken them
     std::atomic<long long> commandsDropped_{0};
     std::atomic<long long> linesRead_{0};

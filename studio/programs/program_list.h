@@ -75,7 +75,16 @@ public:
     // Re-reads the folder and the store. The rows are made anew only when
     // something changed (else the scroll position would go), the chosen
     // program staying chosen, without a signal of the change; true then.
+    // A built-in program chosen whose executable is gone for a moment (it
+    // is being built again) keeps its row, greyed, and stays chosen.
     bool refresh();
+
+    // The program the learner chose last, whatever the rows were made from
+    // since; null before any was.
+    const ProgramKey& chosen() const { return chosen_; }
+    // Chooses the program's row, or, while it has none, the program to
+    // choose once it has one.
+    void choose(const ProgramKey& key);
 
     // The row of the program, or nullptr.
     QTreeWidgetItem* rowOf(const ProgramKey& key) const;
@@ -97,6 +106,8 @@ private:
     QLabel* leftOut_;
     QStringList shownPaths_;
     bool shown_ = false;
+    ProgramKey chosen_;
+    bool remaking_ = false; // the rows are being made: a current row then is no choice
 };
 
 } // namespace studio

@@ -70,11 +70,10 @@ ReferencePane::ReferencePane(QWidget* parent, const Reference* reference)
         title_->setText(title);
         browser_->setAccessibleDescription(title);
     });
-    // Esc, or F1 again, where the focus is in the pane closes it.
-    for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::Key_F1)}) {
-        auto* shortcut = new QShortcut(key, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this] { dismiss(); });
-    }
+    // F1 again where the focus is in the pane closes it (Esc is the window's:
+    // it closes the pane and goes back into the source).
+    auto* again = new QShortcut(QKeySequence(Qt::Key_F1), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(again, &QShortcut::activated, this, [this] { dismiss(); });
     back_->setEnabled(false);
     hide();
 }
@@ -85,27 +84,11 @@ void ReferencePane::followSource(QPlainTextEdit* editor) {
     connect(key, &QShortcut::activated, this, [this] {
         const QString entry = reference_.entryAt(editor_->toPlainText(), editor_->textCursor().position());
         // The same key on the word whose entry shows closes it again.
-        if (isVisible() && !entry.isEmpty() && entry == shownEntry())
+        if (!isHidden() && !entry.isEmpty() && entry == shownEntry())
             dismiss();
         else
             showEntry(entry);
     });
-    // Esc in the editor closes the pane only while it shows.
-    escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), editor, nullptr, nullptr, Qt::WidgetShortcut);
-    escape_->setEnabled(isVisible());
-    connect(escape_, &QShortcut::activated, this, [this] { dismiss(); });
-}
-
-void ReferencePane::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
-    if (escape_)
-        escape_->setEnabled(true);
-}
-
-void ReferencePane::hideEvent(QHideEvent* e) {
-    QWidget::hideEvent(e);
-    if (escape_)
-        escape_->setEnabled(false);
 }
 
 QPushButton* ReferencePane::makeHelpButton(QWidget* parent) {

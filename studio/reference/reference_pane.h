@@ -52,10 +52,6 @@ public:
     // After it closed, for the window to give the focus back.
     std::function<void()> onClosed;
 
-protected:
-    void showEvent(QShowEvent* e) override;
-    void hideEvent(QHideEvent* e) override;
-
 private:
     void showUrl(const QUrl& url);
 
@@ -66,7 +62,6 @@ private:
     QPushButton* close_;
     ReferenceBrowser* browser_;
     QPlainTextEdit* editor_ = nullptr;
-    QShortcut* escape_ = nullptr;  // in the editor
 };
 
 } // namespace studio

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -36,12 +37,26 @@ const FormTable kDesk = {
 
 class Desk : public Form {
 public:
-    Desk() : Form(kDesk) { Handle(cmdGo.Click, &Desk::cmdGo_Click); }
+    Desk() : Form(kDesk) {
+        Handle(cmdGo.Click, &Desk::cmdGo_Click);
+        Handle(Unload, &Desk::Form_Unload);
+    }
     int goes = 0;
+    // What ran, in order; and what the click does besides counting.
+    std::vector<std::string> ran;
+    std::function<void()> duringClick;
+    bool boxInClick = false;
 
 private:
     CommandButton& cmdGo = Get<CommandButton>("cmdGo");
-    void cmdGo_Click() { ++goes; }
+    void cmdGo_Click() {
+        ++goes;
+        ran.push_back("click");
+        if (duringClick) duringClick();
+        if (boxInClick) ShowMessage("稍等", 0, "Desk");
+        ran.push_back("click returns");
+    }
+    void Form_Unload() { ran.push_back("unload"); }
 };
 
 std::string Times(const std::string& s, int n) {
@@ -145,6 +160,33 @@ TEST(Commands, PauseStepAndContinueComingTogetherAreObeyedAsSent) {
         EXPECT_EQ(w.listener.lastState(), c.state);
         EXPECT_EQ(w.monitor->CommandsDropped(), 0);
     }
+}
+
+// The studio's close ends the program as its close box would: Unload runs,
+// once, however many closes come; one that comes inside a handler, or while
+// its message box is open, waits for the handler to return.
+TEST(Commands, CloseUnloadsTheFormOnceAfterTheHandlerRunning) {
+    for (const bool box : {false, true}) {
+        SCOPED_TRACE(box ? "with a message box open in the handler" : "inside the handler");
+        WatchedDesk w;
+        ASSERT_TRUE(w.ready());
+        w.d.AnswerMessagesAfter(300);
+        w.desk->boxInClick = box;
+        w.desk->duringClick = [&] { w.sendWhileBusy("close\nclose\n"); };
+        ASSERT_TRUE(w.d.Click("cmdGo"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.d.Ended(); }, 10000));
+        w.d.Wait(100);
+        EXPECT_EQ(w.desk->ran, (std::vector<std::string>{"click", "click returns", "unload"}));
+        EXPECT_EQ(w.d.Messages().size(), box ? 1u : 0u);
+    }
+    // Held between two events, it still closes.
+    WatchedDesk w;
+    ASSERT_TRUE(w.ready());
+    ASSERT_TRUE(w.listener.send("pause\n"));
+    ASSERT_TRUE(w.stateBecomes("paused"));
+    ASSERT_TRUE(w.listener.send("close\n"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.d.Ended(); }, 10000));
+    EXPECT_EQ(w.desk->ran, std::vector<std::string>{"unload"});
 }
 
 // Inspects over the rate are dropped and counted, except the newest, which

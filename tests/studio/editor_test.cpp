@@ -603,6 +603,11 @@ TEST_F(EditorTest, TypingKeepsTheIndentation) {
         {"    x|", {'}'}, "    x}|"},
         {"|", {'}'}, "}|"},
         {"if (a) {|", {Qt::Key_Return, 'b', ';', Qt::Key_Return, '}'}, "if (a) {\n    b;\n}|"},
+        // At the level of the line its block opens on, however the line was indented by hand.
+        {"    if (x) {\n        y();\n    |", {'}'}, "    if (x) {\n        y();\n    }|"},
+        {"void f() {\n    if (a) {\n        b();\n    }\n        |", {'}'},
+         "void f() {\n    if (a) {\n        b();\n    }\n}|"},
+        {"    if (x) { // }\n  |", {'}'}, "    if (x) { // }\n    }|"},
         {"|x", {Qt::Key_Tab}, "    |x"},
         {"ab|", {Qt::Key_Tab}, "ab  |"},
         {"        |", {Qt::Key_Backspace}, "    |"},

@@ -85,6 +85,8 @@ protected:
         for (const char* name : {"Hello", "Wingle"})
             standIn(QString::fromUtf8(name), QStringLiteral("exit 0"));
         window = std::make_unique<studio::StudioWindow>(tmp.path());
+        // Wide enough for the events beside the source (studio_fit_test tries the narrow screens).
+        window->resize(window->besideWidth(), 760);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         // Placed by the window under the events.
@@ -95,8 +97,12 @@ protected:
 
     void standIn(const QString& name, const QString& script) { studio_support::writeStandIn(tmp.path(), name, script); }
 
-    // A program that has told its form (kForm unless another is given).
+    // A program that has told its form (kForm unless another is given),
+    // chosen in the list first, as a learner chooses what to start.
     std::unique_ptr<Program> connectAs(const QByteArray& name, const QByteArray& form = kForm) {
+        const auto rows = window->programList()->findItems(QString::fromLatin1(name), Qt::MatchExactly, 0);
+        if (!rows.isEmpty())
+            window->programList()->setCurrentItem(rows.first());
         window->session()->expectProcess(QCoreApplication::applicationPid(), QString::fromLatin1(name),
                                            builtInKey(name.toStdString()));
         auto p = std::make_unique<Program>();
@@ -298,7 +304,7 @@ TEST_F(InspectorTest, AnUnloadedChoiceLeavesNothingInspected) {
         // Chosen again, a control is inspected as ever, and the note says no more of it.
         click(inspector->itemOf(QStringLiteral("Number"), 2));
         EXPECT_TRUE(program->awaits("inspect\tNumber\t2"));
-        EXPECT_EQ(inspector->note()->text(), QStringLiteral("Hello"));
+        EXPECT_EQ(inspector->note()->text(), QStringLiteral("Hello 的窗体"));
         program.reset();
         ASSERT_TRUE(QTest::qWaitFor([&] { return inspector->connection() == 0; }, 5000));
     }
