@@ -63,9 +63,8 @@ if(FORMS_SANITIZE)
   list(APPEND FORMS_STUDIO_DEBUG_FLAGS -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer)
 endif()
 
-get_target_property(forms_sources forms SOURCES)
-add_library(forms_shared SHARED ${forms_sources})
-target_include_directories(forms_shared PUBLIC include PRIVATE src)
+add_library(forms_shared SHARED $<TARGET_OBJECTS:forms_objects>)
+target_include_directories(forms_shared PUBLIC include)
 target_link_libraries(forms_shared PRIVATE Qt6::Widgets forms_channel)
 set_target_properties(forms_shared PROPERTIES
   OUTPUT_NAME forms
