@@ -5,6 +5,7 @@
 #include "base/product.h"
 #include "build/build_pane.h"
 #include "build/program_build.h"
+#include "debugger_view/debugger_view.h"
 #include "editor/source_pane.h"
 #include "inspector/inspector.h"
 #include "monitor/event_monitor.h"
@@ -396,6 +397,9 @@ QWidget* StudioWindow::editorColumn() {
                       QKeySequence(Qt::Key_F5));
     stop_ = makeButton(column, QStringLiteral("stop"), QStringLiteral("停止"),
                        QStringLiteral("结束最后从这里运行的这个程序"), QKeySequence(Qt::SHIFT | Qt::Key_F5));
+    debugger_ = new DebuggerView(session_, source_, column);
+    debugger_->onDebug = [this] { buildAndDebug(); };
+    addActions(debugger_->keys());
     auto* bar = new QHBoxLayout;
     bar->addWidget(run_);
     bar->addWidget(stop_);
@@ -405,10 +409,12 @@ QWidget* StudioWindow::editorColumn() {
     editorSplit_ = new QSplitter(Qt::Vertical, column);
     editorSplit_->addWidget(source_);
     editorSplit_->addWidget(build_);
+    editorSplit_->addWidget(debugger_);
     editorSplit_->setStretchFactor(0, 4);
     editorSplit_->setStretchFactor(1, 1);
+    editorSplit_->setStretchFactor(2, 1);
     editorSplit_->setCollapsible(0, false);
-    editorSplit_->setSizes({560, 140});
+    editorSplit_->setSizes({520, 140, 140});
 
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -456,8 +462,8 @@ void StudioWindow::connectSession() {
             return;
         // The list of errors shows, even when its pane was folded away.
         const QList<int> sizes = editorSplit_->sizes();
-        if (sizes.size() == 2 && sizes[1] < 60)
-            editorSplit_->setSizes({sizes[0] + sizes[1] - 140, 140});
+        if (sizes.size() == 3 && sizes[1] < 60)
+            editorSplit_->setSizes({sizes[0] + sizes[1] - 140, 140, sizes[2]});
     };
 }
 
@@ -486,6 +492,19 @@ bool StudioWindow::buildAndRun() {
     }
     // Exactly the text shown, saved or not.
     return session_->buildAndStart(key, name, {source_->shownFile(), source_->shownBytes(), source_->text()->toPlainText()});
+}
+
+bool StudioWindow::buildAndDebug() {
+    QTreeWidgetItem* row = list_->currentItem();
+    if (!list_->canStart(row))
+        return false;
+    const QString name = row->text(0);
+    const ProgramKey key = keyOf(row);
+    source_->checkDisk();
+    source_->save();
+    // Exactly the text shown, saved or not, as F5 builds it.
+    return session_->buildAndDebug(key, name, {source_->shownFile(), source_->shownBytes(), source_->text()->toPlainText()},
+                                   source_->text()->breakpoints());
 }
 
 bool StudioWindow::stopProgram() {

@@ -17,6 +17,7 @@ class QTreeWidgetItem;
 namespace studio {
 
 class BuildPane;
+class DebuggerView;
 class EventMonitor;
 class Inspector;
 class LearnerButtons;
@@ -69,6 +70,10 @@ public:
     // and kills it, with all it started, two seconds later if it is still
     // there; a build of it under way is cancelled.
     bool stopProgram();
+    // Ctrl+F5 调试: saves the chosen program and runs it under the debugger,
+    // built for it, with the source's breakpoints.
+    bool buildAndDebug();
+    DebuggerView* debuggerView() const { return debugger_; }
 
 protected:
     bool event(QEvent* e) override;
@@ -105,6 +110,7 @@ private:
     BuildPane* build_ = nullptr;
     QSplitter* editorSplit_ = nullptr;
     LearnerButtons* learner_ = nullptr;
+    DebuggerView* debugger_ = nullptr;
     QTimer settle_;
 };
 

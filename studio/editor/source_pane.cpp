@@ -167,6 +167,10 @@ bool SourcePane::showOwnProgram(const QString& name) {
 }
 
 void SourcePane::load(const CatalogueEntry* entry, const QString& own) {
+    // Each program's breakpoints stay with it while another is shown.
+    if (!file_.isEmpty())
+        breakpoints_.insert(file_, text_->breakpoints());
+    text_->setExecutionLine(0);
     autosave_.stop();
     retry_.stop();
     respan_.stop();
@@ -199,6 +203,7 @@ void SourcePane::load(const CatalogueEntry* entry, const QString& own) {
         watch_->removePaths(watched);
     known_ = file_.isEmpty() ? std::nullopt : readBytes(file_);
     showText(known_.value_or(QByteArray()), false); // a new program starts a new undo history
+    text_->setBreakpoints(breakpoints_.value(file_));
     if (!file_.isEmpty() && !known_ && QFileInfo::exists(file_)) {
         refused_ = QStringLiteral("这个文件读不出来，这里只能看，不能改。");
         text_->setReadOnly(true);
@@ -223,6 +228,8 @@ void SourcePane::showText(const QByteArray& bytes, bool keepPlace) {
     const int column = was.positionInBlock();
     const int scroll = text_->verticalScrollBar()->value();
     loading_ = true;
+    // The text replaced whole keeps its breakpoints' lines.
+    const QList<int> stops = text_->breakpoints();
     if (keepPlace) {
         // One step of the undo history, so the text before it can come back.
         QTextCursor all(text_->document());
@@ -232,6 +239,7 @@ void SourcePane::showText(const QByteArray& bytes, bool keepPlace) {
         text_->setPlainText(format_.text);
     }
     loading_ = false;
+    text_->setBreakpoints(stops);
     if (refused_.isEmpty() && editorText() != format_.text)
         refused_ = QStringLiteral("这个文件里有编辑器不能原样保存的字符（比如单独的段落分隔符）。为了不弄坏它，这里只能看，不能改。");
     if (keepPlace) {

@@ -187,6 +187,7 @@ private:
     QTimer recheck_;
     QList<HandlerSpan> spans_;
     QHash<QString, double> glow_;
+    QHash<QString, QList<int>> breakpoints_; // of the programs not shown, by file
     QString followed_;
     QString held_;
     QTimer fader_;
