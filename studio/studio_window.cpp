@@ -399,6 +399,7 @@ QWidget* StudioWindow::editorColumn() {
                        QStringLiteral("结束最后从这里运行的这个程序"), QKeySequence(Qt::SHIFT | Qt::Key_F5));
     debugger_ = new DebuggerView(session_, source_, column);
     debugger_->onDebug = [this] { buildAndDebug(); };
+    debugger_->onControlChosen = [this](const QString& name, int index) { inspector_->inspect(name, index); };
     addActions(debugger_->keys());
     auto* bar = new QHBoxLayout;
     bar->addWidget(run_);

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QToolButton>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -101,10 +103,40 @@ DebuggerView::DebuggerView(Session* session, SourcePane* source, QWidget* parent
         if (gdb && showsDebugged())
             gdb->runToLine(session_->debuggedFile(), source_->text()->textCursor().blockNumber() + 1);
     });
+    nextHandler_ = key(QStringLiteral("停在下一个处理程序"), QKeySequence(Qt::CTRL | Qt::Key_F9), [this] {
+        GdbSession* gdb = session_->debugger();
+        if (!gdb)
+            return;
+        gdb->stopAtNextHandler(true);
+        if (gdb->stopped())
+            gdb->continueRunning();
+    });
     enableSteps(false);
+    // The keys as buttons too, for a learner who has not learnt them yet.
+    auto* buttons = new QHBoxLayout;
+    for (QAction* a : {continue_, over_, into_, out_, toCursor_, nextHandler_}) {
+        auto* b = new QToolButton(this);
+        b->setDefaultAction(a);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch(1);
+    layout->insertLayout(1, buttons);
     hide();
 
     source_->text()->onBreakpointToggled = [this](int line, bool set) { toggled(line, set); };
+    connect(variables_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int column) {
+        // A control is shown by its name: a click on it shows it in the inspector.
+        static const QRegularExpression control(QStringLiteral("^([A-Za-z_][A-Za-z0-9_]*)(?:\\((\\d+)\\))?$"));
+        const QString type = item->text(2);
+        if (column != 1 || !onControlChosen || !type.startsWith(QStringLiteral("forms::")) ||
+            type.startsWith(QStringLiteral("forms::Property")) || type.startsWith(QStringLiteral("forms::Value")) ||
+            type.contains(QStringLiteral("Array")))
+            return;
+        const QRegularExpressionMatch m = control.match(item->text(1));
+        if (m.hasMatch())
+            onControlChosen(m.captured(1), m.captured(2).isEmpty() ? -1 : m.captured(2).toInt());
+    });
     connect(variables_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { expand(item); });
     connect(variables_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) { edited(item, column); });
 
@@ -135,7 +167,7 @@ QAction* DebuggerView::key(const QString& text, const QKeySequence& shortcut, st
 }
 
 QList<QAction*> DebuggerView::keys() const {
-    return {debug_, breakpoint_, over_, into_, out_, continue_, toCursor_};
+    return {debug_, breakpoint_, over_, into_, out_, continue_, toCursor_, nextHandler_};
 }
 
 void DebuggerView::enableSteps(bool stopped) {
@@ -148,6 +180,7 @@ bool DebuggerView::showsDebugged() const {
 }
 
 void DebuggerView::toggled(int line, bool set) {
+    source_->keepBreakpoints();
     // Set or cleared while the program runs under GDB: GDB is told at once.
     if (!session_->debugger() || !showsDebugged())
         return;

@@ -41,9 +41,12 @@ public:
     QAction* outAction() const { return out_; }               // Shift+F7
     QAction* continueAction() const { return continue_; }     // F8
     QAction* toCursorAction() const { return toCursor_; }     // Ctrl+F8 运行到光标处
+    QAction* nextHandlerAction() const { return nextHandler_; } // Ctrl+F9 停在下一个处理程序
 
     // 调试 asked: the window saves, builds and starts the program shown.
     std::function<void()> onDebug;
+    // A control's name clicked among the variables: the inspector shows it.
+    std::function<void(const QString& name, int index)> onControlChosen;
 
     QTreeWidget* variables() const { return variables_; }
     // The learner's frames, innermost first, with the runtime's folded into
@@ -91,6 +94,7 @@ private:
     QAction* out_;
     QAction* continue_;
     QAction* toCursor_;
+    QAction* nextHandler_;
     quint64 stop_ = 0;        // counts stops: a late answer for an old one is dropped
     bool shown_ = false;
     bool filling_ = false;

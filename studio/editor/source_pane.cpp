@@ -1,11 +1,19 @@
 #include "editor/source_pane.h"
 
+#include "base/file_write.h"
+#include "base/product.h"
+
 #include "programs/catalogue.h"
 #include "editor/code_editor.h"
 #include "editor/highlighter.h"
 #include "programs/program_dialogs.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -56,6 +64,7 @@ QFont sourceFont() {
 SourcePane::SourcePane(LearnerStore& store, QWidget* parent)
     : QWidget(parent), store_(store), handlers_(new QListWidget(this)), notice_(new QLabel(this)), text_(new CodeEditor(this)),
       where_(new QLabel(this)), watch_(new QFileSystemWatcher(this)) {
+    readBreakpoints();
     handlers_->setObjectName(QStringLiteral("handlers"));
     handlers_->setFlow(QListView::LeftToRight);
     handlers_->setWrapping(true);
@@ -166,10 +175,56 @@ bool SourcePane::showOwnProgram(const QString& name) {
     return true;
 }
 
+QString SourcePane::breakpointsFile() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(applicationName() + QStringLiteral("/breakpoints.json"));
+}
+
+namespace {
+constexpr int kKeptPrograms = 200; // breakpoints are kept for this many files at most
+}
+
+void SourcePane::keepBreakpoints() {
+    if (!file_.isEmpty())
+        breakpoints_.insert(file_, text_->breakpoints());
+    QJsonObject files;
+    for (auto it = breakpoints_.cbegin(); it != breakpoints_.cend() && files.size() < kKeptPrograms; ++it) {
+        if (it.value().isEmpty())
+            continue;
+        QJsonArray lines;
+        for (const int line : it.value())
+            lines.append(line);
+        files.insert(it.key(), lines);
+    }
+    const QByteArray bytes = QJsonDocument(QJsonObject{{QStringLiteral("breakpoints"), files}}).toJson();
+    const QString file = breakpointsFile();
+    const std::optional<QByteArray> was = readBytes(file);
+    if (was == bytes || (!was && files.isEmpty()))
+        return;
+    // Lost breakpoints are no loss of the learner's work: a failure is not said.
+    if (makeFolder(QFileInfo(file).absolutePath()))
+        writeFileWhole(file, bytes);
+}
+
+void SourcePane::readBreakpoints() {
+    const std::optional<QByteArray> bytes = readBytes(breakpointsFile());
+    if (!bytes || bytes->size() > 1024 * 1024)
+        return;
+    const QJsonObject files = QJsonDocument::fromJson(*bytes).object().value(QStringLiteral("breakpoints")).toObject();
+    for (auto it = files.constBegin(); it != files.constEnd() && breakpoints_.size() < kKeptPrograms; ++it) {
+        QList<int> lines;
+        for (const QJsonValue& v : it.value().toArray())
+            if (v.isDouble() && v.toDouble() >= 1 && v.toDouble() <= 1e7 && lines.size() < 1000)
+                lines.append(v.toInt());
+        if (!lines.isEmpty())
+            breakpoints_.insert(it.key(), lines);
+    }
+}
+
 void SourcePane::load(const CatalogueEntry* entry, const QString& own) {
     // Each program's breakpoints stay with it while another is shown.
     if (!file_.isEmpty())
-        breakpoints_.insert(file_, text_->breakpoints());
+        keepBreakpoints();
     text_->setExecutionLine(0);
     autosave_.stop();
     retry_.stop();
@@ -369,6 +424,7 @@ bool SourcePane::put(const QByteArray& mine) {
     watchFile();
     updateLocation();
     updateNotice();
+    keepBreakpoints(); // their lines as the text saved has them
     if (onSaved)
         onSaved(file_);
     return true;

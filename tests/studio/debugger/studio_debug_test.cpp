@@ -9,6 +9,7 @@
 #include "build/program_build.h"
 #include "programs/learner_store.h"
 #include "session/process_status.h"
+#include "inspector/inspector.h"
 #include "session/session.h"
 #include "studio_window.h"
 #include "../studio_support.h"
@@ -17,6 +18,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -173,6 +175,26 @@ TEST_F(StudioDebugTest, BreakpointsStepsValuesAndStopFromTheKeys) {
     ASSERT_TRUE(waitForStop(tick + 1));
     EXPECT_EQ(value(QStringLiteral("Ticks")), QStringLiteral("42"));
 
+    // A control among the form's members shows by its name; a click on it
+    // chooses it in the inspector, which follows the debugged program too.
+    QTreeWidgetItem* label = view()->variable(QStringLiteral("lblTicks"));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(1), QStringLiteral("lblTicks"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->inspector()->itemOf(QStringLiteral("lblTicks")) != nullptr; }, kStepMs));
+    view()->variables()->scrollToItem(label);
+    QTest::mouseClick(view()->variables()->viewport(), Qt::LeftButton, {},
+                      QPoint(view()->variables()->header()->sectionPosition(1) + 4, view()->variables()->visualItemRect(label).center().y()));
+    ASSERT_TRUE(window->inspector()->controls()->currentItem());
+    EXPECT_EQ(window->inspector()->controls()->currentItem(), window->inspector()->itemOf(QStringLiteral("lblTicks")));
+
+    // With no breakpoint left, Ctrl+F9 stops at the start of the next handler.
+    editor()->jumpTo(tick);
+    key(Qt::Key_F9);
+    EXPECT_TRUE(editor()->breakpoints().isEmpty() || !editor()->breakpoints().contains(tick));
+    key(Qt::Key_F9, Qt::ControlModifier);
+    ASSERT_TRUE(waitForStop(tick));
+    EXPECT_TRUE(window->statusLine()->text().contains(QStringLiteral("处理程序的开头"))) << window->statusLine()->text().toStdString();
+
     // Shift+F5 ends the program and GDB; the lit line goes.
     studio::GdbSession* gdb = window->session()->debugger();
     ASSERT_TRUE(gdb);
@@ -185,6 +207,32 @@ TEST_F(StudioDebugTest, BreakpointsStepsValuesAndStopFromTheKeys) {
     EXPECT_EQ(editor()->executionLine(), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(pid_t(program), 0) != 0 && ::kill(pid_t(debugger), 0) != 0; }, 10'000))
         << "nothing is left behind";
+}
+
+TEST_F(StudioDebugTest, BreakpointsAreKeptWithTheProgramBetweenRunsOfTheStudio) {
+    const QString source = readSource(TICKER_SOURCE);
+    ownProgram(QStringLiteral("Kept"), source);
+    const int tick = lineOf(source, QStringLiteral("@tick"));
+    for (const int line : {tick, tick + 1}) {
+        editor()->jumpTo(line);
+        key(Qt::Key_F9);
+    }
+    // A line typed at the top moves them down; the studio ends with the text saved.
+    editor()->jumpTo(1);
+    QTest::keyClick(editor(), Qt::Key_Return);
+    EXPECT_EQ(editor()->breakpoints(), (QList<int>{tick + 1, tick + 2}));
+    window.reset();
+
+    window = std::make_unique<studio::StudioWindow>(QStringLiteral(FORMS_BIN_DIR));
+    window->show();
+    const auto found = window->programList()->findItems(QStringLiteral("Kept"), Qt::MatchExactly, 0);
+    ASSERT_FALSE(found.isEmpty());
+    window->programList()->setCurrentItem(found.first());
+    EXPECT_EQ(editor()->breakpoints(), (QList<int>{tick + 1, tick + 2}));
+    // Another program shown and back: still there.
+    window->programList()->setCurrentItem(window->programList()->topLevelItem(0));
+    window->programList()->setCurrentItem(found.first());
+    EXPECT_EQ(editor()->breakpoints(), (QList<int>{tick + 1, tick + 2}));
 }
 
 TEST_F(StudioDebugTest, ACrashStopsAtItsLineWithItsSignalInWordsAndItsVariables) {
