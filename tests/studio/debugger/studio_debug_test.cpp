@@ -237,6 +237,9 @@ TEST_F(StudioDebugTest, BreakpointsAreKeptWithTheProgramBetweenRunsOfTheStudio) 
 
 TEST_F(StudioDebugTest, ACrashStopsAtItsLineWithItsSignalInWordsAndItsVariables) {
     env.set("TICKER_CRASH", "1");
+    // In a sanitized build a store through a null pointer is the crash it is, not a sanitizer's end.
+    env.set("UBSAN_OPTIONS", "halt_on_error=0");
+    env.set("ASAN_OPTIONS", "detect_leaks=0");
     const QString source = readSource(TICKER_SOURCE);
     ownProgram(QStringLiteral("Crasher"), source);
     const int crash = lineOf(source, QStringLiteral("@crash"));
