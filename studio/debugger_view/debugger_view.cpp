@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -39,6 +40,7 @@ bool sameFile(const QString& a, const QString& b) {
 DebuggerView::DebuggerView(Session* session, SourcePane* source, QWidget* parent)
     : QWidget(parent), session_(session), source_(source), variables_(new QTreeWidget(this)),
       stack_(new QListWidget(this)), output_(new QPlainTextEdit(this)), tabs_(new QTabWidget(this)),
+      watchEntry_(new QLineEdit(this)),
       where_(new QLabel(this)) {
     setObjectName(QStringLiteral("debugger"));
     variables_->setObjectName(QStringLiteral("variables"));
@@ -62,8 +64,20 @@ DebuggerView::DebuggerView(Session* session, SourcePane* source, QWidget* parent
     output_->setMaximumBlockCount(kOutputLines);
     output_->setAccessibleName(QStringLiteral("输出"));
     output_->setAccessibleDescription(QStringLiteral("调试中的程序写到标准输出和标准错误的内容"));
+    watchEntry_->setObjectName(QStringLiteral("watch"));
+    watchEntry_->setPlaceholderText(QStringLiteral("添加监视：输入表达式后按回车"));
+    watchEntry_->setAccessibleName(QStringLiteral("添加监视"));
+    connect(watchEntry_, &QLineEdit::returnPressed, this, [this] {
+        addWatch(watchEntry_->text());
+        watchEntry_->clear();
+    });
+    auto* varsColumn = new QWidget(this);
+    auto* varsLayout = new QVBoxLayout(varsColumn);
+    varsLayout->setContentsMargins(0, 0, 0, 0);
+    varsLayout->addWidget(variables_, 1);
+    varsLayout->addWidget(watchEntry_);
     auto* split = new QSplitter(Qt::Horizontal, this);
-    split->addWidget(variables_);
+    split->addWidget(varsColumn);
     split->addWidget(stack_);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 1);
@@ -205,6 +219,24 @@ void DebuggerView::started() {
     output_->clear();
     where_->setText(session_->state(session_->debugged()));
     enableSteps(false);
+    if (GdbSession* gdb = session_->debugger())
+        for (const QString& e : watched_.value(session_->debuggedFile()))
+            gdb->addWatch(e);
+}
+
+void DebuggerView::addWatch(const QString& expression) {
+    const QString e = expression.trimmed();
+    const QString file = session_->debugger() ? session_->debuggedFile() : QFileInfo(source_->shownFile()).absoluteFilePath();
+    if (e.isEmpty() || file.isEmpty() || watched_.value(file).contains(e))
+        return;
+    GdbSession* gdb = session_->debugger();
+    if (gdb && !gdb->addWatch(e))
+        return; // not an expression GDB is given
+    watched_[file].append(e);
+    if (gdb && gdb->stopped()) {
+        ++stop_;
+        showFrame(level_);
+    }
 }
 
 void DebuggerView::addOutput(const QStringList& lines, qint64 dropped) {
@@ -301,6 +333,7 @@ void DebuggerView::showFrame(int level) {
         return;
     const quint64 n = stop_;
     shown_ = false;
+    level_ = level;
     gdb->variables(level, [this, n, gdb, level](const QList<DebugVariable>& locals) {
         if (n != stop_ || session_->debugger() != gdb)
             return;
@@ -321,8 +354,26 @@ void DebuggerView::showFrame(int level) {
                 form->setExpanded(true);
             }
             filling_ = false;
-            shown_ = true;
+            showWatches(n);
         });
+    });
+}
+
+void DebuggerView::showWatches(quint64 n) {
+    GdbSession* gdb = session_->debugger();
+    if (!gdb || watched_.value(session_->debuggedFile()).isEmpty()) {
+        shown_ = true;
+        return;
+    }
+    gdb->watches([this, n](const QList<DebugVariable>& watches) {
+        if (n != stop_)
+            return;
+        filling_ = true;
+        auto* group = new QTreeWidgetItem(variables_, {QStringLiteral("监视")});
+        fill(group, watches);
+        group->setExpanded(true);
+        filling_ = false;
+        shown_ = true;
     });
 }
 

@@ -11,6 +11,7 @@
 
 class QAction;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QTabWidget;
@@ -55,6 +56,10 @@ public:
     // What the debugged program wrote, in order, bounded.
     QPlainTextEdit* output() const { return output_; }
     QTabWidget* tabs() const { return tabs_; }
+    // Where a watch expression is typed (Enter adds it). Watches stay with
+    // the program while the studio runs, for each of its debugged runs.
+    QLineEdit* watchEntry() const { return watchEntry_; }
+    void addWatch(const QString& expression);
     // Shows the frame at this row of the stack: its line, its variables.
     void chooseFrame(int row);
     QLabel* where() const { return where_; }
@@ -70,6 +75,7 @@ private:
     void started();
     void toggled(int line, bool set);
     void showFrame(int level);
+    void showWatches(quint64 n);
     void showFrames(const QList<DebugFrame>& frames);
     void addOutput(const QStringList& lines, qint64 dropped);
     void fill(QTreeWidgetItem* parent, const QList<DebugVariable>& vars);
@@ -85,8 +91,11 @@ private:
     QListWidget* stack_;
     QPlainTextEdit* output_;
     QTabWidget* tabs_;
+    QLineEdit* watchEntry_;
+    QHash<QString, QStringList> watched_; // by the program's file
     QLabel* where_;
     QList<DebugFrame> frames_;
+    int level_ = 0; // of the frame whose variables are shown
     QAction* debug_;
     QAction* breakpoint_;
     QAction* over_;

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -160,6 +161,11 @@ TEST_F(StudioDebugTest, BreakpointsStepsValuesAndStopFromTheKeys) {
     ASSERT_TRUE(waitForStop(tick + 1));
     EXPECT_EQ(value(QStringLiteral("Ticks")), QStringLiteral("1"));
     EXPECT_TRUE(view()->variable(QStringLiteral("Ticks"))->font(1).bold()) << "changed since the last stop";
+    // A watch typed in shows now and at every stop after.
+    view()->watchEntry()->setText(QStringLiteral("Ticks * 10"));
+    QTest::keyClick(view()->watchEntry(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view()->shown() && view()->variable(QStringLiteral("Ticks * 10")); }, kStepMs));
+    EXPECT_EQ(value(QStringLiteral("Ticks * 10")), QStringLiteral("10"));
 
     // A value typed over goes into the program: the next tick counts on from it.
     QTreeWidgetItem* ticks = view()->variable(QStringLiteral("Ticks"));
@@ -174,6 +180,7 @@ TEST_F(StudioDebugTest, BreakpointsStepsValuesAndStopFromTheKeys) {
     key(Qt::Key_F6);
     ASSERT_TRUE(waitForStop(tick + 1));
     EXPECT_EQ(value(QStringLiteral("Ticks")), QStringLiteral("42"));
+    EXPECT_EQ(value(QStringLiteral("Ticks * 10")), QStringLiteral("420"));
 
     // A control among the form's members shows by its name; a click on it
     // chooses it in the inspector, which follows the debugged program too.
