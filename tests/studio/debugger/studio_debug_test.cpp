@@ -242,6 +242,26 @@ TEST_F(StudioDebugTest, BreakpointsAreKeptWithTheProgramBetweenRunsOfTheStudio) 
     EXPECT_EQ(editor()->breakpoints(), (QList<int>{tick + 1, tick + 2}));
 }
 
+TEST_F(StudioDebugTest, ClosingTheStudioEndsTheDebuggedProgramAndGdb) {
+    const QString source = readSource(TICKER_SOURCE);
+    ownProgram(QStringLiteral("Closed"), source);
+    const int tick = lineOf(source, QStringLiteral("@tick"));
+    editor()->jumpTo(tick);
+    key(Qt::Key_F9);
+    key(Qt::Key_F5, Qt::ControlModifier);
+    ASSERT_TRUE(waitForStop(tick, kBuildMs));
+    studio::GdbSession* gdb = window->session()->debugger();
+    ASSERT_TRUE(gdb);
+    const qint64 program = gdb->programPid();
+    const qint64 debugger = gdb->debuggerPid();
+    ASSERT_GT(program, 0);
+    ASSERT_GT(debugger, 0);
+    window.reset();
+    // Reaped: neither is there, not even as a zombie.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(pid_t(program), 0) != 0 && ::kill(pid_t(debugger), 0) != 0; }, 10'000))
+        << "nothing is left behind";
+}
+
 TEST_F(StudioDebugTest, ACrashStopsAtItsLineWithItsSignalInWordsAndItsVariables) {
     env.set("TICKER_CRASH", "1");
     // In a sanitized build a store through a null pointer is the crash it is, not a sanitizer's end.
