@@ -262,6 +262,19 @@ TEST_F(StudioDebugTest, ClosingTheStudioEndsTheDebuggedProgramAndGdb) {
         << "nothing is left behind";
 }
 
+TEST_F(StudioDebugTest, AGdbThatCannotStartIsSaidAndTheStudioGoesOn) {
+    ownProgram(QStringLiteral("NoGdb"), readSource(TICKER_SOURCE));
+    window->session()->setDebuggerProgram(tmp.filePath(QStringLiteral("no-such-gdb")));
+    key(Qt::Key_F5, Qt::ControlModifier);
+    ASSERT_TRUE(waitForState(QStringLiteral("不能调试 NoGdb"), kBuildMs));
+    EXPECT_EQ(window->session()->debugger(), nullptr);
+    EXPECT_FALSE(view()->overAction()->isEnabled());
+    // F5 still runs it, without the debugger.
+    env.set("FORMS_SNAPSHOT", QFile::encodeName(tmp.filePath(QStringLiteral("shot.png"))));
+    key(Qt::Key_F5);
+    ASSERT_TRUE(waitForState(QStringLiteral("NoGdb 已结束"), kBuildMs));
+}
+
 TEST_F(StudioDebugTest, ACrashStopsAtItsLineWithItsSignalInWordsAndItsVariables) {
     env.set("TICKER_CRASH", "1");
     // In a sanitized build a store through a null pointer is the crash it is, not a sanitizer's end.
