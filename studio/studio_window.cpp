@@ -7,6 +7,7 @@
 #include "build/build_pane.h"
 #include "build/program_build.h"
 #include "designer/design_view.h"
+#include "debugger_view/debugger_view.h"
 #include "editor/source_pane.h"
 #include "inspector/inspector.h"
 #include "monitor/event_monitor.h"
@@ -455,7 +456,7 @@ void StudioWindow::placePanes(bool below) {
         build_->addTab(inspector_, QStringLiteral("窗体"));
         right->hide();
         const int h = editorSplit_->height() > 0 ? editorSplit_->height() : 600;
-        editorSplit_->setSizes({h * 3 / 5, h / 5, h - h * 3 / 5 - h / 5});
+        shareEditorColumn(h * 3 / 5, h);
     } else {
         for (QWidget* w : {eventsPage_, static_cast<QWidget*>(inspector_)})
             if (const int i = build_->indexOf(w); i >= 0)
@@ -467,12 +468,21 @@ void StudioWindow::placePanes(bool below) {
         right->show();
         if (!first) {
             const int h = editorSplit_->height();
-            editorSplit_->setSizes({h * 4 / 5, h - h * 4 / 5});
+            shareEditorColumn(h * 4 / 5, h);
         }
     }
     // Only the names, where the list is narrow.
     list_->setColumnHidden(1, below);
     orderForReaders();
+}
+
+void StudioWindow::shareEditorColumn(int source, int height) {
+    // The source its share, the panes below it the rest in equal parts (a
+    // hidden one keeps its part for when it shows).
+    const int n = editorSplit_->count();
+    QList<int> sizes(n, n > 1 ? (height - source) / (n - 1) : 0);
+    sizes[0] = source;
+    editorSplit_->setSizes(sizes);
 }
 
 void StudioWindow::resizeEvent(QResizeEvent* e) {
@@ -587,6 +597,10 @@ QWidget* StudioWindow::editorColumn() {
     another_ = makeButton(column, QStringLiteral("runAnother"), QStringLiteral("再运行一个"),
                           QStringLiteral("在正在运行的那一个旁边，再运行这个程序的一个副本"),
                           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F5));
+    debugger_ = new DebuggerView(session_, source_, column);
+    debugger_->onDebug = [this] { buildAndDebug(); };
+    debugger_->onControlChosen = [this](const QString& name, int index) { inspector_->inspect(name, index); };
+    addActions(debugger_->keys());
     auto* bar = new QHBoxLayout;
     bar->addWidget(run_);
     bar->addWidget(stop_);
@@ -597,10 +611,12 @@ QWidget* StudioWindow::editorColumn() {
     editorSplit_ = new QSplitter(Qt::Vertical, column);
     editorSplit_->addWidget(DesignView::besideSource(*source_, editorSplit_));
     editorSplit_->addWidget(build_);
+    editorSplit_->addWidget(debugger_);
     editorSplit_->setStretchFactor(0, 4);
     editorSplit_->setStretchFactor(1, 1);
+    editorSplit_->setStretchFactor(2, 1);
     editorSplit_->setCollapsible(0, false);
-    editorSplit_->setSizes({560, 140});
+    editorSplit_->setSizes({520, 140, 140});
 
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -654,9 +670,10 @@ void StudioWindow::connectSession() {
             return;
         // The list of errors shows, even when its pane was folded away.
         QList<int> sizes = editorSplit_->sizes();
-        if (sizes.size() >= 2 && sizes.back() < 60) {
-            sizes.front() += sizes.back() - 140;
-            sizes.back() = 140;
+        const qsizetype at = editorSplit_->indexOf(build_);
+        if (at > 0 && sizes[at] < 60) {
+            sizes[0] += sizes[at] - 140;
+            sizes[at] = 140;
             editorSplit_->setSizes(sizes);
         }
     };
@@ -698,6 +715,19 @@ bool StudioWindow::run(bool another) {
     // Exactly the text shown, saved or not.
     return session_->buildAndStart(key, name, {source_->shownFile(), source_->shownBytes(), source_->text()->toPlainText()},
                                    copy);
+}
+
+bool StudioWindow::buildAndDebug() {
+    QTreeWidgetItem* row = list_->currentItem();
+    if (!list_->canStart(row))
+        return false;
+    const QString name = row->text(0);
+    const ProgramKey key = keyOf(row);
+    source_->checkDisk();
+    source_->save();
+    // Exactly the text shown, saved or not, as F5 builds it.
+    return session_->buildAndDebug(key, name, {source_->shownFile(), source_->shownBytes(), source_->text()->toPlainText()},
+                                   source_->text()->breakpoints());
 }
 
 bool StudioWindow::stopProgram() {

@@ -18,6 +18,7 @@ class QTreeWidgetItem;
 namespace studio {
 
 class BuildPane;
+class DebuggerView;
 class EventMonitor;
 class Inspector;
 class LearnerButtons;
@@ -98,6 +99,10 @@ public:
     // a handler that does not return stood), and kills it with all it
     // started two seconds after that; a build of it under way is cancelled.
     bool stopProgram();
+    // Ctrl+F5 调试: saves the chosen program and runs it under the debugger,
+    // built for it, with the source's breakpoints.
+    bool buildAndDebug();
+    DebuggerView* debuggerView() const { return debugger_; }
 
     // The panes Ctrl+Tab goes through, in order: each one's widget that takes the focus.
     QList<QWidget*> paneStops() const;
@@ -123,6 +128,8 @@ private:
     void fitToScreen();
     void restoreLayout();
     void placePanes(bool below);
+    // Splits the editor column: the source `source` pixels of `height`.
+    void shareEditorColumn(int source, int height);
     void bindKeys();
     void applyZoom();
     void describeForReaders(QWidget* left, QWidget* right);
@@ -151,6 +158,7 @@ private:
     QSplitter* editorSplit_ = nullptr;
     LearnerButtons* learner_ = nullptr;
     ReferencePane* reference_ = nullptr;
+    DebuggerView* debugger_ = nullptr;
     QTimer settle_;
     bool below_ = false;
     bool arranged_ = false;

@@ -460,6 +460,8 @@ void GdbSession::acceptProgramPid(qint64 pid) {
     }
     programPid_ = pid;
     programStart_ = facts->start;
+    if (onProgramStarted)
+        onProgramStarted(pid);
 }
 
 void GdbSession::handleNotify(const mi::Record& r) {

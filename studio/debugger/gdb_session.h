@@ -188,6 +188,8 @@ public:
     // ---- what happens ----
     std::function<void(const DebugStop&)> onStopped;
     std::function<void()> onRunning;
+    // The program's process has started, seen to be GDB's child.
+    std::function<void(qint64 pid)> onProgramStarted;
     std::function<void(const DebugEnd&)> onEnded;  // once
     // GDB's own messages (its console and log streams), for a log the view may keep.
     std::function<void(const QString&)> onDebuggerText;

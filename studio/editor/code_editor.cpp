@@ -2,11 +2,15 @@
 
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QSet>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextDocument>
 #include <QTextBlock>
 #include <QToolTip>
+
+#include <algorithm>
 
 namespace studio {
 
@@ -43,6 +47,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override { editor_->paintGutter(e); }
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton)
+            editor_->gutterClicked(int(e->position().y()));
+        QWidget::mousePressEvent(e);
+    }
     bool event(QEvent* e) override {
         if (e->type() == QEvent::ToolTip) {
             auto* help = static_cast<QHelpEvent*>(e);
@@ -90,8 +99,8 @@ int CodeEditor::gutterWidth() const {
     for (int n = std::max(1, blockCount()); n >= 10; n /= 10)
         ++digits;
     const QFontMetrics fm(font());
-    // Room for a mark, then the number, then a little space before the text.
-    return fm.height() + 4 + fm.horizontalAdvance(u'9') * std::max(digits, 3) + 8;
+    // Room for a breakpoint, a mark, then the number, then a little space before the text.
+    return 2 * fm.height() + 6 + fm.horizontalAdvance(u'9') * std::max(digits, 3) + 8;
 }
 
 void CodeEditor::updateGutterWidth() {
@@ -140,6 +149,13 @@ void CodeEditor::paintGutter(QPaintEvent* e) {
     }
 
     const int current = textCursor().blockNumber();
+    QSet<int> stops;
+    for (const QTextCursor& c : breakpoints_)
+        stops.insert(c.blockNumber());
+    const int executing = executing_ ? executing_->blockNumber() : -1;
+    // The diagnostics' marks and the numbers after the breakpoints' column.
+    const int shift = markSize + 2;
+    const QColor executionColour(0xe0, 0x8a, 0x00);
     QTextBlock block = firstVisibleBlock();
     qreal top = blockBoundingGeometry(block).translated(contentOffset()).top();
     while (block.isValid() && top <= e->rect().bottom()) {
@@ -147,10 +163,37 @@ void CodeEditor::paintGutter(QPaintEvent* e) {
         if (block.isVisible() && top + height >= e->rect().top()) {
             const int n = block.blockNumber();
             p.setPen(n == current ? QColor(0x30, 0x30, 0x30) : QColor(0x99, 0x99, 0x99));
-            p.drawText(QRect(markSize + 4, int(top), gutter_->width() - markSize - 12, fm.height()),
+            p.drawText(QRect(shift + markSize + 4, int(top), gutter_->width() - shift - markSize - 12, fm.height()),
                        Qt::AlignRight | Qt::AlignVCenter, QString::number(n + 1));
-            if (auto it = marked.constFind(n); it != marked.constEnd()) {
+            if (stops.contains(n) || n == executing) {
                 const QRectF box(2, top + 1, markSize - 2, markSize - 2);
+                p.save();
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setPen(Qt::NoPen);
+                if (stops.contains(n)) {
+                    p.setBrush(breakpointColour());
+                    p.drawEllipse(box.adjusted(1, 1, -1, -1));
+                }
+                if (n == executing) {
+                    // An arrow pointing at the line, outlined to show on a dot.
+                    QPainterPath arrow;
+                    const QRectF a = box.adjusted(box.width() * 0.15, box.height() * 0.2, -box.width() * 0.1, -box.height() * 0.2);
+                    arrow.moveTo(a.left(), a.top() + a.height() * 0.3);
+                    arrow.lineTo(a.center().x(), a.top() + a.height() * 0.3);
+                    arrow.lineTo(a.center().x(), a.top());
+                    arrow.lineTo(a.right(), a.center().y());
+                    arrow.lineTo(a.center().x(), a.bottom());
+                    arrow.lineTo(a.center().x(), a.bottom() - a.height() * 0.3);
+                    arrow.lineTo(a.left(), a.bottom() - a.height() * 0.3);
+                    arrow.closeSubpath();
+                    p.setPen(QPen(Qt::white, 1));
+                    p.setBrush(executionColour);
+                    p.drawPath(arrow);
+                }
+                p.restore();
+            }
+            if (auto it = marked.constFind(n); it != marked.constEnd()) {
+                const QRectF box(shift + 2, top + 1, markSize - 2, markSize - 2);
                 p.save();
                 p.setRenderHint(QPainter::Antialiasing);
                 p.setPen(Qt::NoPen);
@@ -179,6 +222,78 @@ void CodeEditor::paintGutter(QPaintEvent* e) {
         block = block.next();
         top += height;
     }
+}
+
+QColor CodeEditor::breakpointColour() {
+    return QColor(0xc0, 0x10, 0x20);
+}
+
+QList<int> CodeEditor::breakpoints() const {
+    QList<int> lines;
+    for (const QTextCursor& c : breakpoints_)
+        lines.append(c.blockNumber() + 1);
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    return lines;
+}
+
+void CodeEditor::setBreakpoints(const QList<int>& lines) {
+    breakpoints_.clear();
+    for (const int line : lines) {
+        const QTextBlock b = document()->findBlockByNumber(line - 1);
+        if (b.isValid() && !breakpoints().contains(line))
+            breakpoints_.append(QTextCursor(b));
+    }
+    gutter_->update();
+}
+
+bool CodeEditor::toggleBreakpoint(int line) {
+    const QTextBlock b = document()->findBlockByNumber(line - 1);
+    if (!b.isValid())
+        return false;
+    // Two that an edit brought onto one line go together.
+    const qsizetype before = breakpoints_.size();
+    breakpoints_.removeIf([&](const QTextCursor& c) { return c.blockNumber() == b.blockNumber(); });
+    const bool set = breakpoints_.size() == before;
+    if (set)
+        breakpoints_.append(QTextCursor(b));
+    gutter_->update();
+    if (onBreakpointToggled)
+        onBreakpointToggled(line, set);
+    return set;
+}
+
+void CodeEditor::gutterClicked(int y) {
+    const QTextCursor at = cursorForPosition(QPoint(0, y));
+    const QRect r = gutterRect(at.blockNumber() + 1);
+    if (!r.isEmpty() && y >= r.top() && y <= r.bottom())
+        toggleBreakpoint(at.blockNumber() + 1);
+}
+
+void CodeEditor::setExecutionLine(int line) {
+    const QTextBlock b = document()->findBlockByNumber(line - 1);
+    if (line > 0 && b.isValid())
+        executing_ = QTextCursor(b);
+    else
+        executing_.reset();
+    showExecutionLine();
+}
+
+int CodeEditor::executionLine() const {
+    return executing_ ? executing_->blockNumber() + 1 : 0;
+}
+
+void CodeEditor::showExecutionLine() {
+    QList<QTextEdit::ExtraSelection> marks;
+    if (executing_) {
+        QTextEdit::ExtraSelection lit;
+        lit.cursor = QTextCursor(executing_->block());
+        lit.format.setBackground(QColor(0xff, 0xee, 0x8a));
+        lit.format.setProperty(QTextFormat::FullWidthSelection, true);
+        marks.append(lit);
+    }
+    setMarks(Current, marks);
+    gutter_->update();
 }
 
 QColor CodeEditor::colourOf(Diagnostic::Kind kind) {

@@ -8,6 +8,8 @@
 #include <QTextCursor>
 
 #include <array>
+#include <functional>
+#include <optional>
 #include <memory>
 
 namespace studio {
@@ -31,7 +33,8 @@ public:
 
     // The kinds of marks laid over the text. Each is set on its own, and all
     // of them show together. Jump marks the line a jump has just gone to.
-    enum Layer { Glow, Jump, Diagnostics, Brackets, LayerCount };
+    // Current lights the line a stopped program is at.
+    enum Layer { Glow, Jump, Current, Diagnostics, Brackets, LayerCount };
 
     static constexpr int kIndent = 4; // spaces a level
 
@@ -62,6 +65,20 @@ public:
     QString toolTipAt(const QPoint& viewportPos) const;
     QString gutterToolTipAt(int y) const;
 
+    // Breakpoints, as lines from 1 in order; each moves with the text as it
+    // is edited. A click in the gutter sets or clears its line's.
+    QList<int> breakpoints() const;
+    void setBreakpoints(const QList<int>& lines);
+    // Sets the line's breakpoint, or clears it if it has one; true when it is set now.
+    bool toggleBreakpoint(int line);
+    // Called when the learner set or cleared one, by a click or toggleBreakpoint.
+    std::function<void(int line, bool set)> onBreakpointToggled;
+    // The line a stopped program is at (from 1), lit, with an arrow in the
+    // gutter; 0 for none. It moves with the text as the others do.
+    void setExecutionLine(int line);
+    int executionLine() const;
+    static QColor breakpointColour();
+
     // The colour a kind of diagnostic is marked in.
     static QColor colourOf(Diagnostic::Kind kind);
     // The character column (from 1) of a byte column (from 1) of a UTF-8 line.
@@ -75,6 +92,8 @@ protected:
 
 private:
     class Gutter;
+    void gutterClicked(int y);
+    void showExecutionLine();
     struct Placed {
         Diagnostic diagnostic;
         QTextCursor range;
@@ -97,6 +116,8 @@ private:
     Gutter* gutter_;
     std::array<QList<QTextEdit::ExtraSelection>, LayerCount> layers_;
     QList<Placed> placed_;
+    QList<QTextCursor> breakpoints_; // each at its line's start
+    std::optional<QTextCursor> executing_;
     quint64 changes_ = 0; // the document's changes so far
     mutable std::shared_ptr<const ProgramSource> source_;
     mutable int sourceRevision_ = -1;

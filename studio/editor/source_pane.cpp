@@ -1,11 +1,19 @@
 #include "editor/source_pane.h"
 
+#include "base/file_write.h"
+#include "base/product.h"
+
 #include "programs/catalogue.h"
 #include "editor/code_editor.h"
 #include "editor/highlighter.h"
 #include "programs/program_dialogs.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -56,6 +64,7 @@ QFont sourceFont() {
 SourcePane::SourcePane(LearnerStore& store, QWidget* parent)
     : QWidget(parent), store_(store), handlers_(new QListWidget(this)), notice_(new QLabel(this)), text_(new CodeEditor(this)),
       where_(new QLabel(this)), watch_(new QFileSystemWatcher(this)) {
+    readBreakpoints();
     handlers_->setObjectName(QStringLiteral("handlers"));
     handlers_->setFlow(QListView::LeftToRight);
     handlers_->setWrapping(true);
@@ -175,7 +184,57 @@ bool SourcePane::showOwnProgram(const QString& name) {
     return true;
 }
 
+QString SourcePane::breakpointsFile() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(applicationName() + QStringLiteral("/breakpoints.json"));
+}
+
+namespace {
+constexpr int kKeptPrograms = 200; // breakpoints are kept for this many files at most
+}
+
+void SourcePane::keepBreakpoints() {
+    if (!file_.isEmpty())
+        breakpoints_.insert(file_, text_->breakpoints());
+    QJsonObject files;
+    for (auto it = breakpoints_.cbegin(); it != breakpoints_.cend() && files.size() < kKeptPrograms; ++it) {
+        if (it.value().isEmpty())
+            continue;
+        QJsonArray lines;
+        for (const int line : it.value())
+            lines.append(line);
+        files.insert(it.key(), lines);
+    }
+    const QByteArray bytes = QJsonDocument(QJsonObject{{QStringLiteral("breakpoints"), files}}).toJson();
+    const QString file = breakpointsFile();
+    const std::optional<QByteArray> was = readBytes(file);
+    if (was == bytes || (!was && files.isEmpty()))
+        return;
+    // Lost breakpoints are no loss of the learner's work: a failure is not said.
+    if (makeFolder(QFileInfo(file).absolutePath()))
+        writeFileWhole(file, bytes);
+}
+
+void SourcePane::readBreakpoints() {
+    const std::optional<QByteArray> bytes = readBytes(breakpointsFile());
+    if (!bytes || bytes->size() > 1024 * 1024)
+        return;
+    const QJsonObject files = QJsonDocument::fromJson(*bytes).object().value(QStringLiteral("breakpoints")).toObject();
+    for (auto it = files.constBegin(); it != files.constEnd() && breakpoints_.size() < kKeptPrograms; ++it) {
+        QList<int> lines;
+        for (const QJsonValue& v : it.value().toArray())
+            if (v.isDouble() && v.toDouble() >= 1 && v.toDouble() <= 1e7 && lines.size() < 1000)
+                lines.append(v.toInt());
+        if (!lines.isEmpty())
+            breakpoints_.insert(it.key(), lines);
+    }
+}
+
 void SourcePane::load(const CatalogueEntry* entry, const QString& own) {
+    // Each program's breakpoints stay with it while another is shown.
+    if (!file_.isEmpty())
+        keepBreakpoints();
+    text_->setExecutionLine(0);
     autosave_.stop();
     retry_.stop();
     respan_.stop();
@@ -208,6 +267,7 @@ void SourcePane::load(const CatalogueEntry* entry, const QString& own) {
         watch_->removePaths(watched);
     known_ = file_.isEmpty() ? std::nullopt : readBytes(file_);
     showText(known_.value_or(QByteArray()), false); // a new program starts a new undo history
+    text_->setBreakpoints(breakpoints_.value(file_));
     if (!file_.isEmpty() && !known_ && QFileInfo::exists(file_)) {
         refused_ = QStringLiteral("这个文件读不出来，这里只能看，不能改。");
         text_->setReadOnly(true);
@@ -232,6 +292,8 @@ void SourcePane::showText(const QByteArray& bytes, bool keepPlace) {
     const int column = was.positionInBlock();
     const int scroll = text_->verticalScrollBar()->value();
     loading_ = true;
+    // The text replaced whole keeps its breakpoints' lines.
+    const QList<int> stops = text_->breakpoints();
     if (keepPlace) {
         // One step of the undo history, so the text before it can come back.
         QTextCursor all(text_->document());
@@ -241,6 +303,7 @@ void SourcePane::showText(const QByteArray& bytes, bool keepPlace) {
         text_->setPlainText(format_.text);
     }
     loading_ = false;
+    text_->setBreakpoints(stops);
     if (refused_.isEmpty() && editorText() != format_.text)
         refused_ = QStringLiteral("这个文件里有编辑器不能原样保存的字符（比如单独的段落分隔符）。为了不弄坏它，这里只能看，不能改。");
     if (keepPlace) {
@@ -370,6 +433,7 @@ bool SourcePane::put(const QByteArray& mine) {
     watchFile();
     updateLocation();
     updateNotice();
+    keepBreakpoints(); // their lines as the text saved has them
     if (onSaved)
         onSaved(file_);
     return true;

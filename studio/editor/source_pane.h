@@ -104,6 +104,12 @@ public:
     void setAutosaveDelay(int ms) { autosave_.setInterval(ms); }
     int autosaveDelay() const { return autosave_.interval(); }
 
+    // Each program's breakpoints are kept here between runs of the studio:
+    // $XDG_CONFIG_HOME/forms-studio/breakpoints.json.
+    static QString breakpointsFile();
+    // Writes them there now (done too at each save and each program shown).
+    void keepBreakpoints();
+
     // Called on every change of the text by the learner.
     std::function<void()> onTextChanged;
     // Called when the program shown becomes changed (its copy is made) or
@@ -190,6 +196,8 @@ private:
     QTimer recheck_;
     QList<HandlerSpan> spans_;
     QHash<QString, double> glow_;
+    QHash<QString, QList<int>> breakpoints_; // of the programs not shown, by file
+    void readBreakpoints();
     QString followed_;
     QString held_;
     QTimer fader_;

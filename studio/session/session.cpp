@@ -45,6 +45,8 @@ QList<QProcess*>& leftRunning() {
 // The executable under the program's own name, so that its reports, its
 // messages and the monitor's rows carry the name the list shows: a copy of
 // Hello builds as welcome, and starts as Hello.
+} // namespace
+
 QString underName(const QString& executable, const QString& name) {
     const QFileInfo exe(executable);
     if (exe.fileName() == name)
@@ -53,8 +55,6 @@ QString underName(const QString& executable, const QString& name) {
     QFile::remove(link);
     return QFile::link(exe.fileName(), link) ? link : executable;
 }
-
-} // namespace
 
 Session::Session(const LearnerStore& store, const QString& socketFolder, QObject* parent)
     : QObject(parent), store_(store), server_(new MonitorServer(this, socketFolder)) {
@@ -77,6 +77,8 @@ Session::~Session() {
     server_->onBadLine = nullptr;
     server_->onClosed = nullptr;
     subscribers_.clear();
+    // A program under GDB ends with the studio, GDB with it.
+    delete std::exchange(debugged_.gdb, nullptr);
     // What ended programs left behind is ended now rather than after the grace time.
     for (const qint64 group : std::as_const(ending_))
         if (!groupMembers(group).isEmpty())
@@ -118,19 +120,6 @@ void Session::unsubscribe(QObject* owner) {
         std::erase_if(subscribers_, [](const auto& s) { return s->owner == nullptr; });
 }
 
-template <typename Event, typename... Args>
-void Session::tell(Event Listener::*event, const Args&... args) {
-    // A listener may subscribe or go while it hears: the list may grow, and
-    // shrinks only once nobody hears.
-    ++telling_;
-    for (std::size_t i = 0; i < subscribers_.size(); ++i) {
-        const Subscriber& s = *subscribers_[i];
-        if (s.owner && s.listener.*event)
-            (s.listener.*event)(args...);
-    }
-    if (--telling_ == 0)
-        std::erase_if(subscribers_, [](const auto& s) { return s->owner == nullptr; });
-}
 
 void Session::addNote(const QString& text) {
     tell(&Listener::note, text);
@@ -173,6 +162,8 @@ int Session::handlerLine(const Run& run, const QString& handler) const {
     for (const Started& s : running_)
         if (s.run == run.id && !s.builtFrom.isEmpty())
             text = s.builtFrom;
+    if (!text && debugged_.run == run.id && !debugged_.builtFrom.isEmpty())
+        text = debugged_.builtFrom;
     if (!text && run.key.entry >= 0 && std::size_t(run.key.entry) < catalogue.size())
         text = readTextFile(QString::fromUtf8(catalogue[std::size_t(run.key.entry)].source));
     if (!text && !run.key.own.isEmpty())
@@ -188,6 +179,9 @@ int Session::handlerLine(const Run& run, const QString& handler) const {
 // The build
 
 void Session::setToolchain(const Toolchain& toolchain) {
+    delete debugBuilder_;
+    debugBuilder_ = new ProgramBuilder(toolchain.forDebugging(), this);
+    debugBuilder_->onFinished = [this](const BuildResult& r) { debugBuildFinished(r); };
     delete builder_;
     builder_ = new ProgramBuilder(toolchain, this);
     builder_->onFinished = [this](const BuildResult& r) { buildFinished(r); };
@@ -374,6 +368,18 @@ QSet<qint64> Session::endLeftOvers(qint64 group) {
 bool Session::stop(const ProgramKey& key) {
     if (key.isNull())
         return false;
+    if (debugBuilder_ && debugBuilder_->running() && debugPending_.key == key) {
+        debugBuilder_->cancel();
+        const QString name = std::exchange(debugPending_, {}).name;
+        if (onBuildCancelled)
+            onBuildCancelled();
+        setState(key, QStringLiteral("%1 的构建已取消").arg(name));
+        return true;
+    }
+    if (debugged_.gdb && debugged_.key == key) {
+        debugged_.gdb->stop();
+        return true;
+    }
     if (building() && pending_.key == key) {
         builder_->cancel();
         const QString name = std::exchange(pending_, {}).name;
@@ -492,6 +498,12 @@ void Session::stopAll(const ProgramKey& key) {
         pending_ = {};
     }
     replacing_.remove(key);
+    if (debugBuilder_ && debugPending_.key == key) {
+        debugBuilder_->cancel();
+        debugPending_ = {};
+    }
+    if (debugged_.gdb && debugged_.key == key)
+        endDebugging({.reason = DebugEnd::Reason::Stopped});
     stopCopies(key);
 }
 

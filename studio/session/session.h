@@ -1,5 +1,6 @@
 #pragma once
 
+#include "debugger/gdb_session.h"
 #include "programs/program_key.h"
 #include "session/monitor_server.h"
 #include "session/report.h"
@@ -83,6 +84,26 @@ public:
     // False when nothing was built.
     bool buildAndStart(const ProgramKey& key, const QString& name, const ShownSource& source,
                        Copy copy = Copy::Replace);
+    // 调试: builds the text for the debugger (-O0 -g, apart from F5's build)
+    // and runs it under GDB, stopping at these lines (from 1) of its file.
+    // It is a start like the others (its reports, its state, 停止); one
+    // program is debugged at a time, and one debugged before ends first.
+    bool buildAndDebug(const ProgramKey& key, const QString& name, const ShownSource& source,
+                       const QList<int>& breakpoints);
+    // The program under GDB, from its start to its end; nullptr when none is.
+    GdbSession* debugger() const { return debugged_.gdb; }
+    const ProgramKey& debugged() const { return debugged_.key; }
+    // The source file the debugged program was built from.
+    const QString& debuggedFile() const { return debugged_.file; }
+    // Sets (on) or clears a breakpoint of the debugged program on a line
+    // (from 1) of its file; done hears the line it landed on (the next with
+    // code, when this one has none), or 0 when it could not be set.
+    void setDebugBreakpoint(int line, bool on, std::function<void(int landed)> done = {});
+    // GDB itself; "gdb" on the path unless set.
+    void setDebuggerProgram(const QString& gdb) { gdbProgram_ = gdb; }
+    // The words for where a stopped program is, as the status line says them.
+    static QString stopText(const QString& program, const DebugStop& stop);
+
     // 停止: the program's build under way is cancelled, or else its last
     // start is asked to close (its Unload runs), and a second later, if it is
     // still there, ended (SIGTERM), and killed with all it started two
@@ -145,6 +166,16 @@ public:
         std::function<void(quint64 connection, const ProgramKey& program, const DiedIn* died)> finished;
         // A line of a trusted connection that is not a report.
         std::function<void()> badLine;
+        // The debugged program: started under GDB, stopped, set going again, ended.
+        std::function<void()> debugStarted;
+        std::function<void(const DebugStop& stop)> debugStopped;
+        std::function<void()> debugResumed;
+        std::function<void(const DebugEnd& end)> debugEnded;
+        // Lines the debugged program wrote to its standard output and error, in
+        // order; dropped counts those a flood pushed out before they were told.
+        std::function<void(const QStringList& lines, qint64 dropped)> output;
+        // A breakpoint set on a line without code went to the next with code.
+        std::function<void(int from, int to)> breakpointMoved;
     };
     // Until the owner goes or unsubscribes; listeners hear in the order they subscribed.
     void subscribe(QObject* owner, Listener listener);
@@ -226,6 +257,11 @@ private:
     // now, killed after the grace time if still there. Returns them.
     QSet<qint64> endLeftOvers(qint64 group);
     ProgramBuilder* builder();
+    ProgramBuilder* debugBuilder();
+    void debugBuildFinished(const BuildResult& result);
+    void startDebugging(const BuildResult& result);
+    // Ends the debugged program now, GDB with it, and says so.
+    void endDebugging(const DebugEnd& end);
     void buildFinished(const BuildResult& result);
     // The state of a start: said unless a newer start of its program runs.
     void setRunState(Started& s, const QString& text);
@@ -244,6 +280,21 @@ private:
     MonitorServer* server_;
     ProgramBuilder* builder_ = nullptr;
     Pending pending_;
+    ProgramBuilder* debugBuilder_ = nullptr;
+    Pending debugPending_;
+    QList<int> debugLines_;
+    // The program under GDB.
+    struct Debugged {
+        GdbSession* gdb = nullptr;
+        ProgramKey key;
+        QString name;
+        QString file;
+        QString builtFrom;
+        quint64 run = 0;
+        QHash<int, int> breakpoints; // GDB's number of each, by the line it landed on
+    };
+    Debugged debugged_;
+    QString gdbProgram_ = QStringLiteral("gdb");
     QList<Started> running_;
     QHash<ProgramKey, QString> states_; // each program's last state, in words
     QHash<ProgramKey, QString> busyStates_; // a handler that has not returned, in words
@@ -262,5 +313,23 @@ private:
     std::vector<std::unique_ptr<Subscriber>> subscribers_;
     int telling_ = 0; // above 0 while listeners hear
 };
+
+template <typename Event, typename... Args>
+void Session::tell(Event Listener::*event, const Args&... args) {
+    // A listener may subscribe or go while it hears: the list may grow, and
+    // shrinks only once nobody hears.
+    ++telling_;
+    for (std::size_t i = 0; i < subscribers_.size(); ++i) {
+        const Subscriber& s = *subscribers_[i];
+        if (s.owner && s.listener.*event)
+            (s.listener.*event)(args...);
+    }
+    if (--telling_ == 0)
+        std::erase_if(subscribers_, [](const auto& s) { return s->owner == nullptr; });
+}
+
+// The executable under the program's own name (a link beside it), so that
+// its greeting and its messages carry the name the list shows.
+QString underName(const QString& executable, const QString& name);
 
 } // namespace studio
