@@ -4,7 +4,9 @@
 #include "editor/source_pane.h"
 
 #include <QAction>
+#include <QColorDialog>
 #include <QCoreApplication>
+#include <QFontDialog>
 #include <QToolBar>
 #include <QDir>
 #include <QDrag>
@@ -174,6 +176,19 @@ protected:
                 p.setBrush(Qt::NoBrush);
             }
         }
+        if (view_.showingTabOrder()) {
+            const QList<int> order = view_.design().tabOrder();
+            QFont small = font();
+            small.setBold(true);
+            p.setFont(small);
+            for (int n = 0; n < order.size(); ++n) {
+                const QRect box = view_.pixelsOf(view_.design().idOf(order[n])).translated(origin);
+                const QRect tag(box.topLeft(), QSize(22, 16));
+                p.fillRect(tag, view_.tabClicked_.contains(view_.design().idOf(order[n])) ? QColor(0x1565c0) : QColor(0x455a64));
+                p.setPen(Qt::white);
+                p.drawText(tag, Qt::AlignCenter, QString::number(n));
+            }
+        }
         if (band_.isValid()) {
             p.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
             p.drawRect(band_.normalized().translated(origin));
@@ -195,6 +210,19 @@ protected:
         if (grip_ >= 0)
             return;
         const std::optional<ControlId> hit = controlAt(at);
+        if (view_.showingTabOrder()) {
+            // Each control clicked goes next in the tab order.
+            if (hit && !view_.tabClicked_.contains(*hit)) {
+                view_.tabClicked_.append(*hit);
+                QList<int> rows;
+                for (const ControlId& id : std::as_const(view_.tabClicked_))
+                    rows.append(view_.design().rowOf(id));
+                if (!view_.make(view_.design().setTabOrder(rows)))
+                    view_.tabClicked_.removeLast();
+            }
+            update();
+            return;
+        }
         QList<ControlId> chosen = view_.chosen();
         if (!hit) {
             if (!(e->modifiers() & Qt::ControlModifier))
@@ -452,6 +480,11 @@ DesignView::DesignView(SourcePane& pane, QWidget* parent) : QWidget(parent), pan
     properties_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     properties_->setAccessibleName(QStringLiteral("属性"));
     connect(properties_, &QTableWidget::cellChanged, this, &DesignView::propertyEdited);
+    // A colour and a font are chosen in their dialogs (a double-click, or F4 on the row).
+    connect(properties_, &QTableWidget::cellDoubleClicked, this, [this](int at, int) { chooseInDialog(at); });
+    auto* dialogKey = new QShortcut(QKeySequence(Qt::Key_F4), properties_);
+    dialogKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(dialogKey, &QShortcut::activated, this, [this] { chooseInDialog(properties_->currentRow()); });
 
     events_ = new QListWidget(this);
     events_->setAccessibleName(QStringLiteral("事件"));
@@ -501,13 +534,7 @@ DesignView::DesignView(SourcePane& pane, QWidget* parent) : QWidget(parent), pan
     readDocument();
 }
 
-DesignView::~DesignView() {
-    if (host_) {
-        host_->disconnect(this);
-        host_->kill();
-        host_->waitForFinished(2000);
-    }
-}
+DesignView::~DesignView() { dropHost(); }
 
 QTabWidget* DesignView::besideSource(SourcePane& pane, QWidget* parent) {
     auto* tabs = new QTabWidget(parent);
@@ -662,7 +689,9 @@ void DesignView::sendDrawing() {
             if (e == QProcess::FailedToStart)
                 hostFailed(QStringLiteral("画窗体的程序 forms-design-host 启动不了"));
         });
-        host_->start(QCoreApplication::applicationDirPath() + QStringLiteral("/forms-design-host"), {});
+        host_->start(hostProgram_.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/forms-design-host")
+                                            : hostProgram_,
+                     hostArguments_);
     }
     QJsonArray rows;
     for (const FormRow& row : design_.table().rows) {
@@ -712,7 +741,7 @@ void DesignView::takeAnswer() {
         onDrawn();
 }
 
-void DesignView::hostFailed(const QString& why) {
+void DesignView::dropHost() {
     pending_ = false;
     hostClock_.stop();
     answer_.clear();
@@ -723,6 +752,10 @@ void DesignView::hostFailed(const QString& why) {
         host_->deleteLater();
         host_ = nullptr;
     }
+}
+
+void DesignView::hostFailed(const QString& why) {
+    dropHost();
     say(QStringLiteral("%1；改一下窗体再试").arg(why), true);
     canvas_->update();
     if (onDrawn)
@@ -863,6 +896,7 @@ void DesignView::addCommands(QWidget* bar) {
     });
     add(QStringLiteral("移到最前"), QKeySequence(Qt::CTRL | Qt::Key_BracketRight), [this] { make(design_.bringToFront(chosenRows())); });
     add(QStringLiteral("移到最后"), QKeySequence(Qt::CTRL | Qt::Key_BracketLeft), [this] { make(design_.sendToBack(chosenRows())); });
+    add(QStringLiteral("Tab 顺序"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), [this] { showTabOrder(!tabOrdering_); });
     add(QStringLiteral("左边对齐"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Left), [this] { align(0); });
     add(QStringLiteral("顶端对齐"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Up), [this] { align(1); });
     add(QStringLiteral("一样大"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), [this] { align(2); });
@@ -891,6 +925,62 @@ void DesignView::align(int edge) {
         places.append({r, b});
     }
     make(design_.setPlaces(places));
+}
+
+} // namespace studio
+
+namespace studio {
+
+QColor DesignView::colourOf(double bgr) {
+    const auto n = static_cast<quint32>(bgr);
+    return QColor(int(n & 0xFF), int((n >> 8) & 0xFF), int((n >> 16) & 0xFF));
+}
+
+double DesignView::bgrOf(const QColor& c) { return double(quint32(c.red()) | quint32(c.green()) << 8 | quint32(c.blue()) << 16); }
+
+void DesignView::chooseInDialog(int at) {
+    const QList<int> rows = chosenRows();
+    const int r = rows.size() == 1 ? rows.front() : rows.isEmpty() ? 0 : -1;
+    if (r < 0 || at < 0 || at >= properties_->rowCount() || r >= design_.table().rows.size())
+        return;
+    const FormRow& row = design_.table().rows[r];
+    const QString field = properties_->item(at, 0)->text();
+    const FieldShape* f = row.shape->shape(field);
+    if (!f)
+        return;
+    const FieldValue v = row.value(field);
+    if (f->type == FieldType::Colour) {
+        const QColor c = QColorDialog::getColor(colourOf(v.number), this, QStringLiteral("%1 的颜色").arg(field));
+        if (c.isValid())
+            make(design_.setField({r}, field, FieldValue::ofNumber(bgrOf(c))));
+    } else if (f->type == FieldType::Font) {
+        const FontValue now = v.kind == FieldValue::Kind::Font ? v.font : design_.shapes().defaultFont();
+        QFont start(now.name);
+        start.setPointSizeF(now.size > 0 ? now.size : 9);
+        start.setBold(now.bold);
+        start.setItalic(now.italic);
+        bool ok = false;
+        const QFont chosen = QFontDialog::getFont(&ok, start, this, QStringLiteral("%1 的字体").arg(row.name()));
+        if (!ok)
+            return;
+        FontValue font = now;
+        font.name = chosen.family();
+        font.size = chosen.pointSizeF();
+        font.bold = chosen.bold();
+        font.italic = chosen.italic();
+        make(design_.setField({r}, field, FieldValue::ofFont(font)));
+    }
+}
+
+} // namespace studio
+
+namespace studio {
+
+void DesignView::showTabOrder(bool on) {
+    tabOrdering_ = on;
+    tabClicked_.clear();
+    say(on ? QStringLiteral("按 Tab 键的次序：依次单击控件，把它们排在最前面；再按 Ctrl+Shift+T 结束") : QString(), false);
+    canvas_->update();
 }
 
 } // namespace studio

@@ -9,6 +9,7 @@
 
 #include "designer/form_design.h"
 
+#include <QColor>
 #include <QImage>
 #include <QPointer>
 #include <QProcess>
@@ -76,6 +77,24 @@ public:
     bool setField(const ControlId& id, const QString& field, double number) {
         return make(design_.setField({design_.rowOf(id)}, field, FieldValue::ofNumber(number)));
     }
+    // The program that draws the form (forms-design-host beside the studio)
+    // and how long it may take before it is taken for hung; for tests.
+    void setHost(const QString& program, const QStringList& arguments, int patienceMs) {
+        dropHost();
+        hostProgram_ = program;
+        hostArguments_ = arguments;
+        hostClock_.setInterval(patienceMs);
+    }
+    // Draws again now (the view does after every change).
+    void redraw() { askDrawing(); }
+    // The tab order shown on the form: each control that takes the focus
+    // with its place in it; while shown, clicking controls in turn puts
+    // them first, in that order (Ctrl+Shift+T shows and hides it).
+    bool showingTabOrder() const { return tabOrdering_; }
+    void showTabOrder(bool on);
+    // A colour as the rows write it (0x00BBGGRR) and as the toolkit has it.
+    static QColor colourOf(double bgr);
+    static double bgrOf(const QColor& c);
     // The kinds the palette offers and places, by their declared name.
     void placeKind(const QString& kind, QPointF twips);
 
@@ -86,12 +105,14 @@ private:
     void sendDrawing();
     void takeAnswer();
     void hostFailed(const QString& why);
+    void dropHost();
     void fillProperties();
     void fillEvents();
     void addCommands(QWidget* bar);
     QList<int> chosenRows() const;
     void align(int edge);
     void propertyEdited(int row, int column);
+    void chooseInDialog(int row);
     void say(const QString& text, bool problem);
     QString picturesFolder();
 
@@ -102,11 +123,15 @@ private:
     QHash<QString, QRect> places_;  // "name(index)" to pixels
     double twipsPerPixel_ = 15;
     QProcess* host_ = nullptr;
+    QString hostProgram_;
+    QStringList hostArguments_;
     QByteArray answer_;
     bool pending_ = false, dirty_ = false;
     QTimer redraw_, hostClock_, reread_;
     QTemporaryDir pictures_;
     bool filling_ = false;
+    bool tabOrdering_ = false;
+    QList<ControlId> tabClicked_;
 
     QListWidget* palette_;
     FormCanvas* canvas_;
