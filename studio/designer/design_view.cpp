@@ -159,6 +159,15 @@ protected:
         for (int r = 1; r < rows.size(); ++r) {
             const ControlId id = view_.design().idOf(r);
             QRect box = view_.pixelsOf(id).translated(origin);
+            if (!view_.drawn(id) && !rows[r].isMenu() && rows[r].shape->kind) {
+                // A control that draws nothing on the form: its sign, the first character of its kind's name.
+                p.setPen(palette().color(QPalette::Mid));
+                p.setBrush(palette().color(QPalette::Base));
+                p.drawRoundedRect(box.adjusted(0, 0, -1, -1), 4, 4);
+                p.setPen(palette().color(QPalette::Text));
+                p.drawText(box, Qt::AlignCenter, rows[r].shape->kind->chinese.left(1));
+                p.setBrush(Qt::NoBrush);
+            }
             if (dragging_ && view_.chosen().contains(id)) {
                 // The control's own pixels, carried by the pointer.
                 const QRect from = view_.pixelsOf(id);
@@ -583,6 +592,13 @@ void DesignView::readDocument() {
 
 void DesignView::choose(const QList<ControlId>& ids) {
     chosen_ = ids;
+    // Read out: the chosen controls by name and kind.
+    QStringList said;
+    for (const ControlId& id : ids)
+        if (const int r = design_.rowOf(id); r >= 0 && design_.table().rows[r].shape->kind)
+            said.append(QStringLiteral("%1（%2）").arg(id.index >= 0 ? QStringLiteral("%1(%2)").arg(id.name).arg(id.index) : id.name,
+                                                   design_.table().rows[r].shape->kind->chinese));
+    canvas_->setAccessibleDescription(said.isEmpty() ? QStringLiteral("没有选中控件") : QStringLiteral("选中了 %1").arg(said.join(QStringLiteral("、"))));
     fillProperties();
     fillEvents();
     canvas_->update();
@@ -620,6 +636,8 @@ bool DesignView::make(const DesignChange& change) {
 QWidget* DesignView::canvas() const { return canvas_; }
 
 void DesignView::placeKind(const QString& kind, QPointF twips) { make(design_.place(kind, twips)); }
+
+bool DesignView::drawn(const ControlId& id) const { return places_.contains(keyOf(id)); }
 
 QRect DesignView::pixelsOf(const ControlId& id) const {
     if (const auto it = places_.constFind(keyOf(id)); it != places_.constEnd())

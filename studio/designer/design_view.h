@@ -50,6 +50,8 @@ public:
     // The form as last drawn, and the controls' places on it in its pixels.
     const QImage& picture() const { return picture_; }
     QRect pixelsOf(const ControlId& id) const;
+    // Whether the runtime drew the control (a timer draws nothing: a sign stands for it).
+    bool drawn(const ControlId& id) const;
     // Twips to the picture's pixels and back.
     double twipsPerPixel() const { return twipsPerPixel_; }
     // The line under the form: what the last change did, or why not.

@@ -321,4 +321,21 @@ TEST_F(DesignViewTest, ClickingControlsInTurnSetsTheTabOrder) {
     EXPECT_EQ(view->design().tabOrder().front(), view->design().rowOf(button));
 }
 
+// A timer draws nothing: it has a sign under the form that chooses it, and
+// the chosen controls are read out by name and kind.
+TEST_F(DesignViewTest, ATimerHasASignThatChoosesItAndTheChosenAreReadOut) {
+    view->placeKind(QStringLiteral("Timer"), {0, 0});
+    ASSERT_TRUE(waitDrawn());
+    const ControlId timer = view->chosen().front();
+    EXPECT_FALSE(view->drawn(timer));
+    const QRect sign = view->pixelsOf(timer);
+    EXPECT_TRUE(QRect(QPoint(0, 0), view->picture().size()).contains(sign));
+    view->choose({});
+    QTest::mouseClick(view->canvas(), Qt::LeftButton, {}, onCanvas(sign.center()));
+    EXPECT_EQ(view->chosen(), QList<ControlId>{timer});
+    EXPECT_TRUE(view->canvas()->accessibleDescription().contains(timer.name)) << str(view->canvas()->accessibleDescription());
+    view->choose({{QStringLiteral("Command1"), -1}});
+    EXPECT_TRUE(view->canvas()->accessibleDescription().contains(QStringLiteral("Command1（"))) << str(view->canvas()->accessibleDescription());
+}
+
 } // namespace
