@@ -6,6 +6,9 @@
 #include <QAction>
 #include <QColorDialog>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QFontDialog>
 #include <QToolBar>
 #include <QDir>
@@ -915,6 +918,7 @@ void DesignView::addCommands(QWidget* bar) {
     add(QStringLiteral("移到最前"), QKeySequence(Qt::CTRL | Qt::Key_BracketRight), [this] { make(design_.bringToFront(chosenRows())); });
     add(QStringLiteral("移到最后"), QKeySequence(Qt::CTRL | Qt::Key_BracketLeft), [this] { make(design_.sendToBack(chosenRows())); });
     add(QStringLiteral("Tab 顺序"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), [this] { showTabOrder(!tabOrdering_); });
+    add(QStringLiteral("菜单"), QKeySequence(Qt::CTRL | Qt::Key_E), [this] { editMenu(); });
     add(QStringLiteral("左边对齐"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Left), [this] { align(0); });
     add(QStringLiteral("顶端对齐"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Up), [this] { align(1); });
     add(QStringLiteral("一样大"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), [this] { align(2); });
@@ -999,6 +1003,135 @@ void DesignView::showTabOrder(bool on) {
     tabClicked_.clear();
     say(on ? QStringLiteral("按 Tab 键的次序：依次单击控件，把它们排在最前面；再按 Ctrl+Shift+T 结束") : QString(), false);
     canvas_->update();
+}
+
+} // namespace studio
+
+namespace studio {
+
+namespace {
+const QStringList& menuColumns() {
+    static const QStringList columns = {QStringLiteral("标题"), QStringLiteral("名字"), QStringLiteral("级别"),
+                                        QStringLiteral("勾选"), QStringLiteral("可用"), QStringLiteral("可见")};
+    return columns;
+}
+
+QTableWidgetItem* tick(bool on) {
+    auto* item = new QTableWidgetItem;
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    return item;
+}
+} // namespace
+
+void DesignView::fillMenu(QTableWidget& table, const QList<MenuEntry>& entries) {
+    table.setColumnCount(int(menuColumns().size()));
+    table.setHorizontalHeaderLabels(menuColumns());
+    table.setRowCount(0);
+    for (const MenuEntry& e : entries) {
+        const int r = table.rowCount();
+        table.insertRow(r);
+        table.setItem(r, 0, new QTableWidgetItem(e.caption));
+        table.setItem(r, 1, new QTableWidgetItem(e.name));
+        table.setItem(r, 2, new QTableWidgetItem(QString::number(e.level)));
+        table.setItem(r, 3, tick(e.checked));
+        table.setItem(r, 4, tick(e.enabled));
+        table.setItem(r, 5, tick(e.visible));
+        table.item(r, 0)->setData(Qt::UserRole, e.row);
+        table.item(r, 0)->setData(Qt::UserRole + 1, e.index);
+    }
+}
+
+QList<MenuEntry> DesignView::menuOf(const QTableWidget& table, const QList<MenuEntry>&) {
+    QList<MenuEntry> out;
+    for (int r = 0; r < table.rowCount(); ++r) {
+        MenuEntry e;
+        const QVariant row = table.item(r, 0) ? table.item(r, 0)->data(Qt::UserRole) : QVariant();
+        e.row = row.isValid() ? row.toInt() : -1;
+        const QVariant index = table.item(r, 0) ? table.item(r, 0)->data(Qt::UserRole + 1) : QVariant();
+        e.index = index.isValid() ? index.toInt() : -1;
+        e.caption = table.item(r, 0) ? table.item(r, 0)->text() : QString();
+        e.name = table.item(r, 1) ? table.item(r, 1)->text().trimmed() : QString();
+        e.level = table.item(r, 2) ? table.item(r, 2)->text().toInt() : 1;
+        e.checked = table.item(r, 3) && table.item(r, 3)->checkState() == Qt::Checked;
+        e.enabled = !table.item(r, 4) || table.item(r, 4)->checkState() == Qt::Checked;
+        e.visible = !table.item(r, 5) || table.item(r, 5)->checkState() == Qt::Checked;
+        out.append(e);
+    }
+    return out;
+}
+
+void DesignView::editMenu() {
+    if (design_.readOnly()) {
+        say(QStringLiteral("只能看：%1").arg(design_.readOnlyReason()), true);
+        return;
+    }
+    QDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("菜单编辑器"));
+    auto* table = new QTableWidget(&dialog);
+    table->setAccessibleName(QStringLiteral("菜单项"));
+    const QList<MenuEntry> was = design_.menu();
+    fillMenu(*table, was);
+    auto* addItem = new QPushButton(QStringLiteral("加一项"), &dialog);
+    auto* removeItem = new QPushButton(QStringLiteral("删掉这项"), &dialog);
+    auto* up = new QPushButton(QStringLiteral("上移"), &dialog);
+    auto* down = new QPushButton(QStringLiteral("下移"), &dialog);
+    connect(addItem, &QPushButton::clicked, &dialog, [table] {
+        QList<MenuEntry> now = menuOf(*table, {});
+        MenuEntry e;
+        e.level = now.isEmpty() ? 0 : 1;
+        e.caption = QStringLiteral("新菜单项");
+        QStringList taken;
+        for (const MenuEntry& m : now)
+            taken.append(m.name);
+        for (int n = 1;; ++n)
+            if (!taken.contains(QStringLiteral("mnuItem%1").arg(n))) {
+                e.name = QStringLiteral("mnuItem%1").arg(n);
+                break;
+            }
+        now.append(e);
+        fillMenu(*table, now);
+        table->setCurrentCell(int(now.size()) - 1, 0);
+    });
+    connect(removeItem, &QPushButton::clicked, &dialog, [table] {
+        if (table->currentRow() >= 0)
+            table->removeRow(table->currentRow());
+    });
+    auto shift = [table](int by) {
+        QList<MenuEntry> now = menuOf(*table, {});
+        const int r = table->currentRow();
+        if (r < 0 || r + by < 0 || r + by >= now.size())
+            return;
+        now.swapItemsAt(r, r + by);
+        fillMenu(*table, now);
+        table->setCurrentCell(r + by, 0);
+    };
+    connect(up, &QPushButton::clicked, &dialog, [shift] { shift(-1); });
+    connect(down, &QPushButton::clicked, &dialog, [shift] { shift(1); });
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        const DesignChange change = design_.setMenu(menuOf(*table, was));
+        if (!change.ok()) {
+            QMessageBox::warning(&dialog, QStringLiteral("菜单编辑器"), change.error);
+            return;  // stays open to be put right
+        }
+        make(change);
+        dialog.accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* side = new QVBoxLayout;
+    for (QPushButton* b : {addItem, removeItem, up, down})
+        side->addWidget(b);
+    side->addStretch(1);
+    auto* row = new QHBoxLayout;
+    row->addWidget(table, 1);
+    row->addLayout(side);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(QStringLiteral("级别 0 是菜单栏上的标题，1 是它下面的项；标题写 - 是一条分隔线"), &dialog));
+    layout->addLayout(row, 1);
+    layout->addWidget(buttons);
+    dialog.resize(620, 360);
+    dialog.exec();
 }
 
 } // namespace studio

@@ -94,6 +94,13 @@ public:
     // them first, in that order (Ctrl+Shift+T shows and hides it).
     bool showingTabOrder() const { return tabOrdering_; }
     void showTabOrder(bool on);
+    // The menu editor (Ctrl+E): the form's menu rows as a table of caption,
+    // name, level, checked, enabled and visible, "-" a separator line; 确定
+    // writes them all as one change.
+    void editMenu();
+    // The menu as the editor's table holds it (for the editor and its tests).
+    static QList<MenuEntry> menuOf(const QTableWidget& table, const QList<MenuEntry>& was);
+    static void fillMenu(QTableWidget& table, const QList<MenuEntry>& entries);
     // A colour as the rows write it (0x00BBGGRR) and as the toolkit has it.
     static QColor colourOf(double bgr);
     static double bgrOf(const QColor& c);

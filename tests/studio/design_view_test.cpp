@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QAction>
 #include <QColorDialog>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QDeadlineTimer>
 #include <QLabel>
@@ -336,6 +339,31 @@ TEST_F(DesignViewTest, ATimerHasASignThatChoosesItAndTheChosenAreReadOut) {
     EXPECT_TRUE(view->canvas()->accessibleDescription().contains(timer.name)) << str(view->canvas()->accessibleDescription());
     view->choose({{QStringLiteral("Command1"), -1}});
     EXPECT_TRUE(view->canvas()->accessibleDescription().contains(QStringLiteral("Command1（"))) << str(view->canvas()->accessibleDescription());
+}
+
+// The menu editor: items added as a list, 确定 writes them as one change.
+TEST_F(DesignViewTest, TheMenuEditorWritesTheMenuAsOneChange) {
+    const QString before = source();
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+        QDeadlineTimer deadline(10000);
+        QDialog* dialog = nullptr;
+        while (!deadline.hasExpired() && !(dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())))
+            QTest::qWait(10);
+        ASSERT_NE(dialog, nullptr);
+        auto* table = dialog->findChild<QTableWidget*>();
+        ASSERT_NE(table, nullptr);
+        DesignView::fillMenu(*table, {{-1, QStringLiteral("mnuFile"), -1, QStringLiteral("文件(&F)"), 0},
+                                      {-1, QStringLiteral("mnuExit"), -1, QStringLiteral("退出(&X)"), 1}});
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        answered = true;
+    });
+    QTest::keyClick(view->canvas(), Qt::Key_E, Qt::ControlModifier);
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(source().contains(QStringLiteral("row::Menu{.Name = \"mnuExit\", .Caption = \"退出(&X)\", .Level = 1}"))) << str(source());
+    EXPECT_EQ(view->design().menu().size(), 2);
+    pane->text()->undo();
+    EXPECT_EQ(source(), before);
 }
 
 } // namespace
