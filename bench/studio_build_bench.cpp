@@ -7,24 +7,45 @@
 // meets it: from the key to the program's window shown (the build, then the
 // program started with FORMS_SNAPSHOT, which saves its first frame and ends),
 // beside `cmake --build` and the same start; once after a one-line change,
-// once with nothing changed. Prints figures, asserts nothing.
+// once with nothing changed.
 //
-//     studio_build_bench [runs]      # from <build>/bin; 3 runs, medians
-#include <QCoreApplication>
+// Then F5 against its floor, in the real studio window: a one-line change
+// typed into the editor and F5 pressed, timed from the key to the compiler's
+// start (the studio's own work before the build), the compile, and from the
+// compiler's end to the program's first frame; beside the floor measured in
+// the same run: the precompiled header loaded alone (a file that includes
+// forms/forms.h and nothing else), the program's link, and its start to its
+// first frame. Prints figures, asserts nothing.
+//
+//     studio_build_bench [runs] [--floor]   # from <build>/bin; 3 runs, medians;
+//                                           # --floor: only F5 beside its floor
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QProcess>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
+#include <QTimer>
+#include <QTreeWidget>
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
 #include "build/program_build.h"
+#include "editor/source_pane.h"
+#include "session/session.h"
+#include "studio_window.h"
 
 namespace {
 
@@ -127,14 +148,169 @@ double f5Seconds(studio::ProgramBuilder& builder, const QString& source, const Q
     return t.nsecsElapsed() / 1e9;
 }
 
+qint64 steadyNow() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Runs the event loop until the file exists (or a minute has passed); the
+// steady clock's time it was seen, 0 if never.
+qint64 whenFileAppears(const QString& file) {
+    QFileSystemWatcher watcher({QFileInfo(file).absolutePath()});
+    QEventLoop loop;
+    qint64 seen = 0;
+    const auto look = [&] {
+        if (!seen && QFileInfo::exists(file)) {
+            seen = steadyNow();
+            loop.quit();
+        }
+    };
+    QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, &loop, look);
+    QTimer poll;  // should a change be missed
+    QObject::connect(&poll, &QTimer::timeout, &loop, look);
+    poll.start(5);
+    QTimer::singleShot(60'000, &loop, &QEventLoop::quit);
+    look();
+    if (!seen) loop.exec();
+    return seen;
+}
+
+// One command's run to its end, in seconds; negative when it failed.
+double commandSeconds(const QString& program, const QStringList& args) {
+    QProcess p;
+    const qint64 t = steadyNow();
+    p.start(program, args);
+    p.waitForFinished(-1);
+    const double s = (steadyNow() - t) / 1e9;
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed:\n%s\n", qPrintable(program), p.readAll().constData());
+        return -1;
+    }
+    return s;
+}
+
+// The program started as the studio starts it, to its first frame.
+double firstFrameSeconds(const QString& executable, const QProcessEnvironment& base, const QString& png) {
+    QFile::remove(png);
+    QProcess p;
+    QProcessEnvironment env = base;
+    env.insert(QStringLiteral("FORMS_SNAPSHOT"), png);
+    p.setProcessEnvironment(env);
+    const qint64 t = steadyNow();
+    p.start(executable, {});
+    const qint64 shown = whenFileAppears(png);
+    p.waitForFinished(-1);
+    return shown ? (shown - t) / 1e9 : -1;
+}
+
+// What F5 cannot go below: the precompiled header loaded alone, the link
+// of the program's object, the program's start to its first frame.
+struct Floor {
+    std::vector<double> header, link, start;
+    double total() const { return median(header) + median(link) + median(start); }
+};
+
+// The real studio window's F5 after a one-line change, in its parts.
+struct StudioF5 {
+    std::vector<double> toCompiler, compiling, toWindow, total;
+};
+
+bool measureFloorAndF5(const studio::Toolchain& toolchain, const QString& bin, const QString& name,
+                       const QString& folder, int runs, Floor* floor, StudioF5* f5) {
+    QTemporaryDir temp;
+    // The studio's folders of its own: the learner's copy, the build cache, the socket, the settings.
+    for (const char* v : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString dir = temp.filePath(QString::fromLatin1(v));
+        QDir().mkpath(dir);
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv(v, QFile::encodeName(dir));
+    }
+    const QString shot = temp.filePath(QStringLiteral("shot/window.png"));
+    QDir().mkpath(QFileInfo(shot).absolutePath());
+    qputenv("FORMS_SNAPSHOT", QFile::encodeName(shot));
+
+    // The floor's pieces: a file that only includes the header, and the program's object.
+    const QString header = temp.filePath(QStringLiteral("header_only.cpp"));
+    write(header, "#include <forms/forms.h>\n");
+    const QString source = QStringLiteral(FORMS_SOURCE_DIR "/programs/") + folder + u'/' + folder + QStringLiteral(".cpp");
+    const QStringList compileFlags = toolchain.flags + QStringList{QStringLiteral("-Winvalid-pch"),
+        QStringLiteral("-I") + toolchain.pchDir, QStringLiteral("-include"), QStringLiteral("forms/forms.h"),
+        QStringLiteral("-I") + toolchain.includeDir, QStringLiteral("-c")};
+    const QString object = temp.filePath(QStringLiteral("program.o"));
+    const QString linked = temp.filePath(name);
+    if (commandSeconds(toolchain.compiler, compileFlags + QStringList{source, QStringLiteral("-o"), object}) < 0)
+        return false;
+    const QStringList linkArgs = QStringList{object, QStringLiteral("-o"), linked, QStringLiteral("-L") + toolchain.libDir,
+                                             QStringLiteral("-lforms_main"), QStringLiteral("-lforms"),
+                                             QStringLiteral("-Wl,-rpath,") + toolchain.libDir} + toolchain.linkFlags;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FORMS_PICTURES"), QStringLiteral(FORMS_SOURCE_DIR "/programs/") + folder);
+    env.remove(QStringLiteral("FORMS_MONITOR"));
+
+    studio::StudioWindow window(bin);
+    window.session()->setToolchain(toolchain);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) return false;
+    window.activateWindow();
+    QTreeWidget* list = window.programList();
+    const auto rows = list->findItems(name, Qt::MatchExactly, 0);
+    if (rows.isEmpty()) return false;
+    list->setCurrentItem(rows.first());
+    QPlainTextEdit* editor = window.sourcePane()->text();
+    studio::BuildResult result;
+    // Heard beside the window, which shows the build.
+    studio::Session* session = window.session();
+    session->onBuilt = [&, shows = session->onBuilt](const studio::BuildResult& r) {
+        result = r;
+        if (shows) shows(r);
+    };
+
+    // One F5 after a one-line change; false when it did not end in the program's window.
+    const auto pressF5 = [&](int n, bool timed) {
+        QTextCursor end(editor->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(QStringLiteral("// a learner's change %1\n").arg(n));
+        QFile::remove(shot);
+        result = {};
+        const qint64 key = steadyNow();
+        QTest::keyClick(&window, Qt::Key_F5);
+        const qint64 shown = whenFileAppears(shot);
+        // The program saves its window and ends; the next F5 finds none running.
+        const bool ended = QTest::qWaitFor([&] { return session->runningPids().isEmpty(); }, 60'000);
+        if (!shown || !ended || result.outcome != studio::BuildResult::Outcome::Built || !result.compilerStarted) {
+            std::fprintf(stderr, "%s: F5 did not show the program's window\n", qPrintable(name));
+            return false;
+        }
+        if (timed) {
+            f5->toCompiler.push_back((result.compilerStarted - key) / 1e9);
+            f5->compiling.push_back((result.compilerEnded - result.compilerStarted) / 1e9);
+            f5->toWindow.push_back((shown - result.compilerEnded) / 1e9);
+            f5->total.push_back((shown - key) / 1e9);
+        }
+        return true;
+    };
+    if (!pressF5(0, false)) return false;  // the learner's copy made, the first build
+    for (int i = 1; i <= runs; ++i) {
+        if (!pressF5(i, true)) return false;
+        floor->header.push_back(commandSeconds(toolchain.compiler, compileFlags + QStringList{header, QStringLiteral("-o"),
+                                                                                             temp.filePath(QStringLiteral("header.o"))}));
+        floor->link.push_back(commandSeconds(toolchain.compiler, linkArgs));
+        floor->start.push_back(firstFrameSeconds(linked, env, shot));
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // The studio's window is made here too: offscreen when there is no display.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    const QString build = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
+    const bool floorOnly = argc > 2 && std::strcmp(argv[2], "--floor") == 0;
+    const QString build = QDir::cleanPath(QApplication::applicationDirPath() + QStringLiteral("/.."));
     const studio::Toolchain toolchain =
-        studio::Toolchain::load(QCoreApplication::applicationDirPath() + QStringLiteral("/forms-toolchain.conf"));
+        studio::Toolchain::load(QApplication::applicationDirPath() + QStringLiteral("/forms-toolchain.conf"));
     if (!toolchain.usable()) {
         std::fprintf(stderr, "studio_build_bench: %s\n", toolchain.error.toLocal8Bit().constData());
         return 1;
@@ -142,13 +318,14 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     std::printf("runs: %d a side, medians; the build command changes the real source and puts it back\n", runs);
-    std::printf("figure | studio builder | cmake --build | ratio\n");
+    if (!floorOnly) std::printf("figure | studio builder | cmake --build | ratio\n");
     struct Program {
         const char* name;
         const char* folder;
     };
     bool failed = false;
     for (const Program& p : {Program{"Hello", "welcome"}, Program{"Lumidrome", "screen_demo"}}) {
+        if (floorOnly) break;
         const QString folder = QStringLiteral(FORMS_SOURCE_DIR "/programs/") + QString::fromUtf8(p.folder);
         const QString real = folder + u'/' + QString::fromUtf8(p.folder) + QStringLiteral(".cpp");
         QFile realFile(real);
@@ -205,6 +382,28 @@ int main(int argc, char** argv) {
         const double f = median(f5_s), cf = median(cmake_f5_s), fs = median(f5_cached_s), cs = median(cmake_f5_same_s);
         std::printf("%s, F5 to its window after a one-line change | %.2f s | %.2f s | %.2f\n", p.name, f, cf, f / cf);
         std::printf("%s, F5 to its window again, no change | %.2f s | %.2f s | %.2f\n", p.name, fs, cs, fs / cs);
+    }
+
+    std::printf("F5 in the studio's window after a one-line change, beside its floor: the precompiled header "
+                "loaded alone, the link and the start to the first frame (linker: %s)\n",
+                qPrintable(toolchain.linkFlags.join(u' ')));
+    std::printf("figure | studio | floor | ratio\n");
+    for (const Program& p : {Program{"Hello", "welcome"}, Program{"Lumidrome", "screen_demo"}}) {
+        Floor floor;
+        StudioF5 f5;
+        if (!measureFloorAndF5(toolchain, QApplication::applicationDirPath(), QString::fromUtf8(p.name),
+                               QString::fromUtf8(p.folder), runs, &floor, &f5)) {
+            failed = true;
+            continue;
+        }
+        const double f = floor.total();
+        std::printf("%s, F5 to its window | %.3f s | %.3f s | %.2f\n", p.name, median(f5.total), f, median(f5.total) / f);
+        std::printf("%s, F5: the compile beside the header alone | %.3f s | %.3f s | %.2f\n", p.name,
+                    median(f5.compiling), median(floor.header), median(f5.compiling) / median(floor.header));
+        std::printf("%s, F5: from the key to the compiler's start | %.1f ms | - | -\n", p.name, median(f5.toCompiler) * 1000);
+        std::printf("%s, F5: from the compiler's end to the window, beside the bare start | %.1f ms | %.1f ms | %.2f\n",
+                    p.name, median(f5.toWindow) * 1000, median(floor.start) * 1000, median(f5.toWindow) / median(floor.start));
+        std::printf("%s, the floor's link | %.1f ms | - | -\n", p.name, median(floor.link) * 1000);
     }
     if (failed) std::fprintf(stderr, "studio_build_bench: a build did not end as expected\n");
     return failed ? 1 : 0;

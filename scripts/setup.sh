@@ -2,15 +2,25 @@
 # Installs the Debian 12 packages the build and the tests need, if any are
 # missing, then configures and builds into build/ (or FORMS_BUILD_DIR). Run as
 # root or as a user with sudo; safe to run again: it installs nothing when
-# nothing is missing. --keep-going (./launch) builds past a program that does
-# not build and names it (scripts/build.sh).
+# nothing is missing. --keep-going builds past a program that does not build
+# and names it (scripts/build.sh). --launch (./launch) does that for only
+# what the studio opens with (the target launch: not the tests and the
+# benchmarks), with the configure's and the build's lines in
+# <build>/launch.log and one line of progress on the terminal.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+launch=0
+if [[ ${1:-} == --launch ]]; then
+    launch=1
+    shift
+fi
 
 packages=(
-    # compiler, build tools, toolkit, test framework
-    build-essential cmake ninja-build
+    # compiler, build tools, toolkit, test framework; mold links the studio's builds of learners' programs
+    build-essential cmake ninja-build mold
+    # the studio's debugger
+    gdb
     qt6-base-dev qt6-base-dev-tools libqt6test6 libgl-dev libx11-dev
     libgtest-dev libgmock-dev googletest
     # the programs' Chinese text
@@ -39,7 +49,9 @@ else
 fi
 
 if ((${#missing[@]} == 0)); then
-    command -v dpkg-query >/dev/null 2>&1 && echo "setup: all needed packages are installed; installing nothing"
+    if command -v dpkg-query >/dev/null 2>&1 && ((!launch)); then
+        echo "setup: all needed packages are installed; installing nothing"
+    fi
 else
     echo "setup: installing ${missing[*]} (missing; needed to build, and to run the tests headless under Xvfb)"
     if [[ $(id -u) -eq 0 ]]; then
@@ -55,5 +67,18 @@ else
 fi
 
 build="${FORMS_BUILD_DIR:-$root/build}"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-bash "$root/scripts/build.sh" "$build" "$@"
+if ((!launch)); then
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    exec bash "$root/scripts/build.sh" "$build" "$@"
+fi
+mkdir -p "$build"
+log="$build/launch.log"
+: >"$log"
+[[ ! -t 1 ]] || printf '正在配置构建 …'
+if ! cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >>"$log" 2>&1; then
+    [[ ! -t 1 ]] || printf '\r\033[K'
+    tail -n 20 "$log" >&2
+    echo "setup: the build could not be configured (its whole output is in $log)" >&2
+    exit 1
+fi
+exec bash "$root/scripts/build.sh" "$build" --keep-going --log "$log" launch

@@ -5,10 +5,12 @@
 #include "studio_signals.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -62,6 +64,16 @@ int main(int argc, char** argv) {
         studio::StudioWindow window(QCoreApplication::applicationDirPath());
         studio::endOnSignals([&window] { window.saveAll(); });
         window.show();
+        // Started by ./launch: the terminal is told when the window is up,
+        // on the line its progress was on, and where the build's log is.
+        if (const QByteArray log = qgetenv("FORMS_STUDIO_SAY_OPEN"); !log.isEmpty()) {
+            qunsetenv("FORMS_STUDIO_SAY_OPEN");
+            QTimer::singleShot(0, [log] {
+                std::printf("%s编程工作室已打开（构建的完整输出在 %s）\n", ::isatty(STDOUT_FILENO) ? "\r\033[K" : "",
+                            log.constData());
+                std::fflush(stdout);
+            });
+        }
         status = app.exec();
     }
     // Saved, and ended as the signal asked, so that whoever sent it sees that.

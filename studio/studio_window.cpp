@@ -3,6 +3,7 @@
 #include "base/button.h"
 #include "base/file_write.h"
 #include "base/product.h"
+#include "base/wrapped_line.h"
 #include "build/build_pane.h"
 #include "build/program_build.h"
 #include "designer/design_view.h"
@@ -12,6 +13,7 @@
 #include "programs/catalogue.h"
 #include "programs/learner_buttons.h"
 #include "programs/program_list.h"
+#include "reference/reference_pane.h"
 #include "session/session.h"
 
 #include <QCheckBox>
@@ -29,6 +31,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QShortcut>
+#include <QApplication>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSplitter>
@@ -41,9 +45,30 @@
 
 namespace studio {
 
+namespace {
+
+// The program chosen, as the settings keep it: "built-in/<executable>" or "own/<name>".
+QString chosenName(const ProgramKey& key) {
+    if (key.entry >= 0 && std::size_t(key.entry) < catalogue.size())
+        return QStringLiteral("built-in/") + QString::fromUtf8(catalogue[std::size_t(key.entry)].executable);
+    return key.own.isEmpty() ? QString() : QStringLiteral("own/") + key.own;
+}
+
+ProgramKey chosenKey(const QString& name) {
+    if (name.startsWith(QLatin1String("own/")) && name.size() > 4)
+        return ProgramKey::ownProgram(name.mid(4));
+    if (name.startsWith(QLatin1String("built-in/")))
+        for (std::size_t i = 0; i < catalogue.size(); ++i)
+            if (QString::fromUtf8(catalogue[i].executable) == name.mid(9))
+                return ProgramKey::builtIn(int(i));
+    return {};
+}
+
+} // namespace
+
 StudioWindow::StudioWindow(QString dir, QWidget* parent)
     : QWidget(parent), dir_(std::move(dir)), list_(new ProgramList(dir_, store_, this)),
-      start_(new QPushButton(QStringLiteral("启动"), this)), status_(new QLabel(this)),
+      start_(new QPushButton(QStringLiteral("启动"), this)), status_(new WrappedLine(2, this)),
       watcher_(new QFileSystemWatcher(this)), source_(new SourcePane(store_, this)),
       session_(new Session(store_, QString(), this)), monitor_(new EventMonitor(session_, this)),
       follow_(new QCheckBox(QStringLiteral("跟着运行的处理程序走"), this)) {
@@ -51,14 +76,14 @@ StudioWindow::StudioWindow(QString dir, QWidget* parent)
 
     start_->setObjectName(QStringLiteral("start"));
     status_->setObjectName(QStringLiteral("status"));
-    // Program names in it are shown as written, never read as markup.
-    status_->setTextFormat(Qt::PlainText);
-    // One line that never wraps: the whole of it is in its tooltip.
-    status_->setWordWrap(false);
-    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Program names in it are shown as written, never read as markup; it
+    // wraps to two lines before it cuts, and the whole of it is in its tooltip.
     follow_->setObjectName(QStringLiteral("follow"));
     follow_->setChecked(true);
 
+    // The reference F1 opens, above the events or under the source while it shows.
+    reference_ = new ReferencePane(this);
+    reference_->followSource(source_->text());
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(status_, 1);
     buttons->addWidget(start_);
@@ -76,14 +101,22 @@ StudioWindow::StudioWindow(QString dir, QWidget* parent)
     // The events above, the running program's form and its values below.
     inspector_ = new Inspector(session_, store_, right);
     inspector_->setObjectName(QStringLiteral("inspector"));
+    inspector_->onStop = [this](const ProgramKey& program) { session_->stop(program); };
+    eventsPage_ = new QWidget(right);
+    auto* eventsLayout = new QVBoxLayout(eventsPage_);
+    eventsLayout->setContentsMargins(0, 0, 0, 0);
+    eventsLayout->addWidget(monitor_, 1);
+    auto* under = new QHBoxLayout;
+    under->addWidget(follow_, 1);
+    under->addWidget(reference_->makeHelpButton(right));  // the reference's index
+    eventsLayout->addLayout(under);
     eventSplit_ = new QSplitter(Qt::Vertical, right);
     eventSplit_->setChildrenCollapsible(false);
-    eventSplit_->addWidget(monitor_);
+    eventSplit_->addWidget(eventsPage_);
     eventSplit_->addWidget(inspector_);
     eventSplit_->setStretchFactor(0, 3);
     eventSplit_->setStretchFactor(1, 2);
     rightLayout->addWidget(eventSplit_, 1);
-    rightLayout->addWidget(follow_);
 
     panes_ = new QSplitter(Qt::Horizontal, this);
     panes_->addWidget(left);
@@ -132,8 +165,71 @@ StudioWindow::StudioWindow(QString dir, QWidget* parent)
             qOverload<>(&QTimer::start));
     watcher_->addPath(dir_);
 
+    bindKeys();
     refresh();
     restoreLayout();
+}
+
+void StudioWindow::bindKeys() {
+    // Ctrl+Tab leaves the editor too (Tab indents there); Esc goes back into the source.
+    const auto bind = [this](const QKeySequence& key, auto action) {
+        auto* s = new QShortcut(key, this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, action);
+    };
+    bind(QKeySequence(Qt::CTRL | Qt::Key_Tab), [this] { focusPane(1); });
+    bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), [this] { focusPane(-1); });
+    bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), [this] { focusPane(-1); });
+    // Esc also closes the reference where it shows.
+    bind(QKeySequence(Qt::Key_Escape), [this] {
+        reference_->dismiss();
+        source_->text()->setFocus(Qt::ShortcutFocusReason);
+    });
+    // The zoom keys zoom every pane: the source's text size, and the rest by as many points.
+    sourceBasePoints_ = source_->textSize();
+    baseFontPoints_ = panes_->font().pointSize();
+    source_->onZoom = [this](int steps) { zoom(steps); };
+}
+
+QList<QWidget*> StudioWindow::paneStops() const {
+    return {list_, source_->text(), build_->diagnosticList(), monitor_->view(), inspector_->controls()};
+}
+
+void StudioWindow::focusPane(int steps) {
+    const QList<QWidget*> stops = paneStops();
+    const QWidget* now = QApplication::focusWidget();
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < stops.size(); ++i)
+        if (now && (stops[i] == now || stops[i]->isAncestorOf(now)))
+            at = i;
+    const qsizetype n = stops.size();
+    qsizetype next = at < 0 ? (steps >= 0 ? 0 : n - 1) : ((at + steps) % n + n) % n;
+    // A pane with nothing to take the focus yet (the form, before a program runs) is passed over.
+    for (qsizetype tries = 0; tries < n && !stops[next]->isEnabled(); ++tries)
+        next = ((next + (steps >= 0 ? 1 : -1)) % n + n) % n;
+    QWidget* w = stops[next];
+    // Below the source, its tab comes forward first.
+    for (int i = 0; i < build_->count(); ++i)
+        if (build_->widget(i) == w || build_->widget(i)->isAncestorOf(w))
+            build_->setCurrentIndex(i);
+    w->setFocus(Qt::ShortcutFocusReason);
+}
+
+void StudioWindow::zoom(int steps) {
+    source_->setTextSize(steps == 0 ? sourceBasePoints_ : source_->textSize() + steps);
+    applyZoom();
+}
+
+void StudioWindow::applyZoom() {
+    // The panes follow the source's size, by as many points as it is from its own start.
+    if (baseFontPoints_ <= 0)
+        return;
+    QFont f = panes_->font();
+    const int points = std::max(6, baseFontPoints_ + source_->textSize() - sourceBasePoints_);
+    if (f.pointSize() == points)
+        return;
+    f.setPointSize(points);
+    panes_->setFont(f);
 }
 
 QString StudioWindow::settingsFile() {
@@ -157,10 +253,18 @@ void StudioWindow::fitToScreen() {
     const int chrome = m.left() + m.right() + 2 * panes_->handleWidth();
     const int wantedWidth = leftWant + source_->idealWidth() + rightWant + chrome;
     const QSize size(std::min(wantedWidth, avail.width() * 9 / 10), std::min(900, avail.height() * 9 / 10));
+    // Too narrow for the source's lines whole beside the events: they go below it.
+    placePanes(size.width() < besideWidth());
     resize(size.expandedTo(minimumSizeHint()).boundedTo(avail.size()));
     move(avail.topLeft() + QPoint((avail.width() - width()) / 2, (avail.height() - height()) / 2));
 
     const int total = width() - chrome;
+    if (below_) {
+        // The programs' names and their buttons; the rest is the source's.
+        const int leftWidth = std::max(left->minimumSizeHint().width(), 160);
+        panes_->setSizes({leftWidth, std::max(0, total - leftWidth), 0});
+        return;
+    }
     // The programs' names, at least, show whole.
     int names = 0;
     for (int i = 0; i < list_->topLevelItemCount(); ++i)
@@ -190,6 +294,7 @@ void StudioWindow::restoreLayout() {
     const int points = settings.value(QStringLiteral("source/textSize")).toInt();
     if (points > 0)
         source_->setTextSize(points);
+    applyZoom();
     const QSize saved = settings.value(QStringLiteral("window/size")).toSize();
     if (saved.isValid()) {
         // A smaller screen than last time: never larger than this one.
@@ -199,6 +304,12 @@ void StudioWindow::restoreLayout() {
         move(avail.topLeft() + QPoint((avail.width() - width()) / 2, (avail.height() - height()) / 2));
     }
     panes_->restoreState(settings.value(QStringLiteral("window/panes")).toByteArray());
+    // The sizes kept may be of the other placement: this size's placement stands.
+    arranged_ = false;
+    placePanes(width() < besideWidth());
+    const ProgramKey chosen = chosenKey(settings.value(QStringLiteral("programs/chosen")).toString());
+    if (!chosen.isNull() && list_->rowOf(chosen))
+        list_->choose(chosen);
 }
 
 bool StudioWindow::saveLayout(QString* error) const {
@@ -224,6 +335,7 @@ bool StudioWindow::saveLayout(QString* error) const {
         settings.setValue(QStringLiteral("window/size"), isMaximized() || isFullScreen() ? normalGeometry().size() : size());
         settings.setValue(QStringLiteral("window/panes"), panes_->saveState());
         settings.setValue(QStringLiteral("source/textSize"), source_->textSize());
+        settings.setValue(QStringLiteral("programs/chosen"), chosenName(list_->chosen()));
         settings.sync();
         status = settings.status();
     }
@@ -291,20 +403,91 @@ void StudioWindow::describeForReaders(QWidget* left, QWidget* right) {
     build_->diagnosticList()->setAccessibleDescription(QStringLiteral("上次构建的错误和警告；回车或点一行，跳到它的位置"));
     build_->output()->setAccessibleName(QStringLiteral("编译输出"));
     build_->output()->setAccessibleDescription(QStringLiteral("编译器上次构建时的全部输出"));
+    orderForReaders();
+}
+
+void StudioWindow::orderForReaders() {
+    // Wherever the events and the form stand, Tab goes through every pane in
+    // the order they are seen, the tables and the hold buttons too.
     const QList<QWidget*> tabs = {list_, learner_->newButton(), learner_->revertButton(), learner_->deleteButton(),
-                                  start_, run_, stop_, source_->handlerList(), source_->text(),
+                                  start_, run_, stop_, another_, source_->handlerList(), source_->text(),
                                   build_->diagnosticList(),
                                   monitor_->rowLimit(), monitor_->pauseBox(), monitor_->clearButton(),
-                                  monitor_->view(), inspector_->controls(), inspector_->properties(),
-                                  inspector_->pauseButton(), inspector_->stepButton(), inspector_->continueButton(),
-                                  follow_};
+                                  monitor_->view(), follow_, inspector_->pauseButton(), inspector_->stepButton(),
+                                  inspector_->continueButton(), inspector_->stopButton(), inspector_->controls(),
+                                  inspector_->properties()};
     for (int i = 1; i < tabs.size(); ++i)
         setTabOrder(tabs[i - 1], tabs[i]);
+    // Read in the order seen (stacking order, bottom first), where they now stand.
+    for (QWidget* w : std::initializer_list<QWidget*>{monitor_, follow_})
+        w->raise();
+    if (!below_)
+        for (QWidget* w : std::initializer_list<QWidget*>{eventsPage_, eventSplit_->handle(1), inspector_})
+            w->raise();
+}
+
+int StudioWindow::besideWidth() const {
+    // The programs at their least, the source at its wanted width, the events at theirs.
+    const QMargins m = layout() ? layout()->contentsMargins() : QMargins();
+    const int chrome = m.left() + m.right() + 2 * panes_->handleWidth();
+    const int right = std::max(eventsPage_->minimumSizeHint().width(), inspector_->minimumSizeHint().width());
+    return panes_->widget(0)->minimumSizeHint().width() + source_->idealWidth() + right + chrome;
+}
+
+void StudioWindow::placePanes(bool below) {
+    if (arranged_ && below == below_)
+        return;
+    const bool first = !arranged_;
+    arranged_ = true;
+    below_ = below;
+    QWidget* right = panes_->widget(2);
+    // The reference shows where it leaves the source its width: at the top
+    // of the events' column, or under the source when that column is gone.
+    const bool referenceHidden = reference_->isHidden();
+    if (below)
+        editorSplit_->insertWidget(1, reference_);
+    else
+        static_cast<QVBoxLayout*>(right->layout())->insertWidget(0, reference_, 1);
+    reference_->setHidden(referenceHidden);
+    if (below) {
+        // Tabs beside the build's errors, under the source, as wide as it.
+        build_->addTab(eventsPage_, QStringLiteral("事件"));
+        build_->addTab(inspector_, QStringLiteral("窗体"));
+        right->hide();
+        const int h = editorSplit_->height() > 0 ? editorSplit_->height() : 600;
+        editorSplit_->setSizes({h * 3 / 5, h / 5, h - h * 3 / 5 - h / 5});
+    } else {
+        for (QWidget* w : {eventsPage_, static_cast<QWidget*>(inspector_)})
+            if (const int i = build_->indexOf(w); i >= 0)
+                build_->removeTab(i);
+        eventSplit_->insertWidget(0, eventsPage_);
+        eventSplit_->insertWidget(1, inspector_);
+        eventsPage_->show();
+        inspector_->show();
+        right->show();
+        if (!first) {
+            const int h = editorSplit_->height();
+            editorSplit_->setSizes({h * 4 / 5, h - h * 4 / 5});
+        }
+    }
+    // Only the names, where the list is narrow.
+    list_->setColumnHidden(1, below);
+    orderForReaders();
+}
+
+void StudioWindow::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (arranged_)
+        placePanes(width() < besideWidth());
 }
 
 void StudioWindow::refresh() {
     if (list_->refresh())
         chooseItem(list_->currentItem());
+}
+
+QLabel* StudioWindow::statusLine() const {
+    return status_;
 }
 
 QLabel* StudioWindow::leftOutNotice() const {
@@ -326,6 +509,10 @@ void StudioWindow::chooseItem(QTreeWidgetItem* item) {
     start_->setEnabled(list_->canStart(item));
     if (run_)
         run_->setEnabled(list_->canStart(item));
+    if (another_)
+        another_->setEnabled(list_->canStart(item));
+    if (inspector_ && !keyOf(item).isNull())
+        inspector_->setProgram(keyOf(item));
     showState();
     if (learner_)
         learner_->update();
@@ -377,7 +564,6 @@ void StudioWindow::showState() {
     const ProgramKey key = keyOf(item);
     const QString text = key.isNull() ? QString() : session_->state(key);
     status_->setText(text);
-    status_->setToolTip(text);
     status_->setAccessibleDescription(text.isEmpty() ? QStringLiteral("所选的程序还没有启动过") : text);
 }
 
@@ -397,9 +583,14 @@ QWidget* StudioWindow::editorColumn() {
                       QKeySequence(Qt::Key_F5));
     stop_ = makeButton(column, QStringLiteral("stop"), QStringLiteral("停止"),
                        QStringLiteral("结束最后从这里运行的这个程序"), QKeySequence(Qt::SHIFT | Qt::Key_F5));
+    // A second copy beside the one that runs, on purpose only.
+    another_ = makeButton(column, QStringLiteral("runAnother"), QStringLiteral("再运行一个"),
+                          QStringLiteral("在正在运行的那一个旁边，再运行这个程序的一个副本"),
+                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F5));
     auto* bar = new QHBoxLayout;
     bar->addWidget(run_);
     bar->addWidget(stop_);
+    bar->addWidget(another_);
     bar->addStretch(1);
 
     build_ = new BuildPane(column);
@@ -417,6 +608,7 @@ QWidget* StudioWindow::editorColumn() {
     layout->addWidget(editorSplit_, 1);
 
     connect(run_, &QPushButton::clicked, this, [this] { buildAndRun(); });
+    connect(another_, &QPushButton::clicked, this, [this] { runAnother(); });
     connect(stop_, &QPushButton::clicked, this, [this] { stopProgram(); });
     build_->onJump = [this](int line, int column) {
         source_->text()->jumpTo(line, column);
@@ -442,10 +634,15 @@ void StudioWindow::connectLearnerButtons() {
 void StudioWindow::connectSession() {
     // 启动, Enter or a double-click: as built, or built first as F5 builds.
     list_->onStart = [this](const ProgramKey& key, const QString& name, const QString& executable) {
-        return session_->start(key, name, executable);
+        return session_->start(key, name, executable, std::exchange(nextCopy_, Session::Copy::Replace));
     };
     list_->onBuildAndStart = [this] { return buildAndRun(); };
     session_->onStateChanged = [this](const ProgramKey&) { showState(); };
+    // Below the source, a start brings its events forward.
+    session_->onStarted = [this](const ProgramKey&) {
+        if (below_)
+            build_->setCurrentWidget(eventsPage_);
+    };
     session_->onBuildStarted = [this](const QString& name) { build_->building(name); };
     session_->onBuildCancelled = [this] { build_->output()->appendPlainText(QStringLiteral("构建已取消。")); };
     session_->onBuilt = [this](const BuildResult& r) {
@@ -456,13 +653,25 @@ void StudioWindow::connectSession() {
         if (r.ready())
             return;
         // The list of errors shows, even when its pane was folded away.
-        const QList<int> sizes = editorSplit_->sizes();
-        if (sizes.size() == 2 && sizes[1] < 60)
-            editorSplit_->setSizes({sizes[0] + sizes[1] - 140, 140});
+        QList<int> sizes = editorSplit_->sizes();
+        if (sizes.size() >= 2 && sizes.back() < 60) {
+            sizes.front() += sizes.back() - 140;
+            sizes.back() = 140;
+            editorSplit_->setSizes(sizes);
+        }
     };
 }
 
 bool StudioWindow::buildAndRun() {
+    return run(false);
+}
+
+bool StudioWindow::runAnother() {
+    return run(true);
+}
+
+bool StudioWindow::run(bool another) {
+    const Session::Copy copy = another ? Session::Copy::Another : Session::Copy::Replace;
     QTreeWidgetItem* row = list_->currentItem();
     if (!list_->canStart(row))
         return false;
@@ -483,10 +692,12 @@ bool StudioWindow::buildAndRun() {
             session_->setState(key, QStringLiteral("%1 没有保存：%2").arg(name, source_->lastError()));
             return false;
         }
+        nextCopy_ = copy;
         return list_->start(row);
     }
     // Exactly the text shown, saved or not.
-    return session_->buildAndStart(key, name, {source_->shownFile(), source_->shownBytes(), source_->text()->toPlainText()});
+    return session_->buildAndStart(key, name, {source_->shownFile(), source_->shownBytes(), source_->text()->toPlainText()},
+                                   copy);
 }
 
 bool StudioWindow::stopProgram() {

@@ -30,6 +30,34 @@ const PropertyDecl& Core::Bind(std::string_view name, Carrier carrier) const {
     return d;
 }
 
+double Core::GetNumber(const PropertyDecl& d) const { return d.access.getNumber(*this); }
+
+void Core::SetNumber(const PropertyDecl& d, double v) {
+    if (!d.access.putNumber) [[unlikely]] readOnly(d);
+    WriteRecord& r = record(d);
+    ++r.count;
+    r.number = v;
+    d.access.putNumber(*this, v);
+}
+
+std::string Core::GetText(const PropertyDecl& d) const { return d.access.getText(*this); }
+
+void Core::SetText(const PropertyDecl& d, std::string v) {
+    if (!d.access.putText) [[unlikely]] readOnly(d);
+    WriteRecord& r = record(d);
+    ++r.count;
+    r.text = v;
+    d.access.putText(*this, std::move(v));
+}
+
+forms::Picture Core::GetPicture(const PropertyDecl& d) const { return d.access.getPicture(*this); }
+
+void Core::SetPicture(const PropertyDecl& d, forms::Picture v) {
+    if (!d.access.putPicture) [[unlikely]] readOnly(d);
+    ++record(d).count;
+    d.access.putPicture(*this, std::move(v));
+}
+
 const WriteRecord& Core::Writes(const PropertyDecl& d) const {
     static const WriteRecord none;
     return d.slot < writes_.size() ? writes_[d.slot] : none;

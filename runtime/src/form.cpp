@@ -609,6 +609,15 @@ void Form::Refresh() { impl_->refreshAll(); }
 
 Control& Form::control(std::string_view name) { return impl_->control(name); }
 
+void Form::bindHandler(Event<>& event, void (Form::*handler)(), void (*run)(Form*, void (Form::*)())) {
+    event.Bind([this, handler, run] { run(this, handler); });
+}
+
+void Form::bindHandler(Event<std::int16_t>& event, void (Form::*handler)(std::int16_t),
+                       void (*run)(Form*, void (Form::*)(std::int16_t), std::int16_t)) {
+    event.Bind([this, handler, run](std::int16_t index) { run(this, handler, index); });
+}
+
 void Form::notOfKind(std::string_view name, const std::type_info& kind) { impl_->notOfKind(name, kind); }
 
 ControlArrayBase& Form::array(std::string_view name, bool (*isKind)(Control&), const std::type_info& kind) {
@@ -616,5 +625,7 @@ ControlArrayBase& Form::array(std::string_view name, bool (*isKind)(Control&), c
 }
 
 void Unload(Form& form) { form.Impl().unload(); }
+
+std::unique_ptr<Form> detail::OwnForm(Form* form) { return std::unique_ptr<Form>(form); }
 
 }  // namespace forms

@@ -160,6 +160,19 @@ void Inspect(std::string name, std::int16_t index) {
     inspected.timer->start(channel::kInspectEvery);
 }
 
+// The studio's close: the program ends as its window's close box would end
+// it, Unload first. Never inside a handler or a message box (the command
+// waits for them), and never twice.
+void CloseAsAsked() {
+    Runtime& rt = Runtime::get();
+    if (rt.ended || !rt.mainForm) return;
+    if (rt.handlerDepth > 0 || rt.modalDepth > 0) {
+        QTimer::singleShot(20, qApp, [] { CloseAsAsked(); });
+        return;
+    }
+    rt.mainForm->unload();
+}
+
 void Obey(std::uint64_t monitor, const Command& c) {
     Runtime& rt = Runtime::get();
     if (!rt.monitor || rt.monitor->Id() != monitor) return;  // from a watch that has ended
@@ -170,6 +183,7 @@ void Obey(std::uint64_t monitor, const Command& c) {
             for (int i = 0; i < c.times; ++i) rt.step();
             break;
         case Command::Continue: rt.resume(); break;
+        case Command::Close: CloseAsAsked(); break;
         case Command::Gone: Unwatched(); break;
     }
 }

@@ -1,6 +1,7 @@
 // Writes every kind's declaration as JSON: names, row, whether it is the form, properties with
-// type, default and sentence, events and methods. The build runs it, and
-// the studio reads the file instead of linking the runtime.
+// type, default and sentence, events and methods; then the services, their
+// named constants and the rows' fields that are no property. The build runs
+// it, and the studio reads the file instead of linking the runtime.
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,6 +10,7 @@
 
 #include "kind.h"
 #include "runtime.h"
+#include "services_decl.h"
 
 namespace {
 
@@ -38,6 +40,20 @@ QJsonObject KindJson(const KindDecl& kind) {
             {"methods", Callables(kind.methods)}};
 }
 
+QJsonObject Library() {
+    QJsonArray services, constants, fields;
+    for (const ServiceDecl& s : Services())
+        services.append(QJsonObject{{"group", Text(s.group)}, {"name", Text(s.name)},
+                                    {"signature", Text(s.signature)}, {"sentence", Text(s.sentence)}});
+    for (const ConstantDecl& c : Constants())
+        constants.append(QJsonObject{{"group", Text(c.group)}, {"name", Text(c.name)}, {"value", c.value},
+                                     {"sentence", Text(c.sentence)}});
+    for (const RowFieldDecl& f : RowOnlyFields())
+        fields.append(QJsonObject{{"kind", Text(f.kind)}, {"name", Text(f.name)}, {"type", Text(f.type)},
+                                  {"default", Text(f.byDefault)}, {"sentence", Text(f.sentence)}});
+    return {{"services", services}, {"constants", constants}, {"rowOnlyFields", fields}};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,7 +63,7 @@ int main(int argc, char** argv) {
     }
     QJsonArray kinds;
     for (const KindDecl* kind : Kinds()) kinds.append(KindJson(*kind));
-    const QByteArray json = QJsonDocument(QJsonObject{{"kinds", kinds}}).toJson(QJsonDocument::Indented);
+    const QByteArray json = QJsonDocument(QJsonObject{{"kinds", kinds}, {"library", Library()}}).toJson(QJsonDocument::Indented);
     QSaveFile out(QString::fromLocal8Bit(argv[1]));
     if (!out.open(QIODevice::WriteOnly) || out.write(json) != json.size() || !out.commit()) {
         std::fprintf(stderr, "cannot write %s\n", argv[1]);

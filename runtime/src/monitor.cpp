@@ -264,6 +264,7 @@ bool Monitor::receive() {
             }
             if (end == std::string_view::npos) break;
             if (!skipping_) take(inbox_);
+            linesRead_.fetch_add(1, std::memory_order_release);
             inbox_.clear();
             skipping_ = false;
             rest.remove_prefix(end + 1);
@@ -280,6 +281,7 @@ void Monitor::take(std::string_view line) {
         case channel::Verb::Pause: return hand({Command::Pause, {}, -1});
         case channel::Verb::Step: return hand({Command::Step, {}, -1});
         case channel::Verb::Continue: return hand({Command::Continue, {}, -1});
+        case channel::Verb::Close: return hand({Command::Close, {}, -1});
         case channel::Verb::Inspect:
             return hand({Command::Inspect, std::string(c->name), static_cast<std::int16_t>(c->index)});
     }
@@ -297,6 +299,8 @@ void Monitor::hand(Command c) {
         std::lock_guard lock(commandsMutex_);
         if (c.kind == Command::Gone)
             goneWaiting_ = true;
+        else if (c.kind == Command::Close)
+            closeWaiting_ = true;  // however many come, the program ends once
         else
             Queue(controls_, std::move(c), commandsDropped_);
         post = !std::exchange(takePosted_, true);
@@ -327,6 +331,7 @@ std::vector<Command> Monitor::TakeCommands() {
     controls_.clear();
     if (inspect_) taken.push_back(std::move(*inspect_));
     inspect_.reset();
+    if (std::exchange(closeWaiting_, false)) taken.push_back({Command::Close, {}, -1});
     if (std::exchange(goneWaiting_, false)) taken.push_back({Command::Gone, {}, -1});
     takePosted_ = false;
     return taken;

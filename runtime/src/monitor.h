@@ -26,7 +26,8 @@ namespace forms::detail {
 // program's own thread only adds lines to a buffer and never waits.
 //
 // The same thread reads the studio's commands and hands them to the
-// program's thread; anything else it reads is dropped. What waits there is
+// program's thread; anything else it reads is dropped. A close is obeyed
+// after the other commands that came with it. What waits there is
 // bounded whatever the studio sends: pause, step and continue are never
 // dropped (beyond a number waiting they are folded into the few that do the
 // same; steps waiting at once count at most some sixteen million), and an
@@ -65,6 +66,9 @@ public:
     long long Dropped() const { return dropped_; }
     // Commands dropped: inspects over the rate that a newer one replaced.
     long long CommandsDropped() const { return commandsDropped_; }
+    // Command lines read whole and handed on (or dropped) so far: once it
+    // counts all that was sent, the program's thread takes them in one go.
+    long long LinesRead() const { return linesRead_.load(std::memory_order_acquire); }
 
     // The commands handed over since the last call, in the order they are
     // obeyed (the program's thread).
@@ -105,8 +109,10 @@ private:
     std::vector<Command> controls_;  // pause, step, continue, in order
     std::optional<Command> inspect_;
     bool goneWaiting_ = false;
+    bool closeWaiting_ = false;
     bool takePosted_ = false;  // the program's thread has been told and has not yet taken them
     std::atomic<long long> commandsDropped_{0};
+    std::atomic<long long> linesRead_{0};
     // An inspect over the rate, and what the rate allows now (thread only).
     std::optional<Command> overRate_;
     double inspectsAllowed_;

@@ -92,7 +92,7 @@ std::string DefaultShown(const PropertyDecl& d);
 
 // A command from the studio, taken on the monitor's sending thread.
 struct Command {
-    enum Kind : std::uint8_t { Inspect, Pause, Step, Continue, Gone } kind;
+    enum Kind : std::uint8_t { Inspect, Pause, Step, Continue, Close, Gone } kind;
     std::string name;
     std::int16_t index = -1;
     int times = 1;  // steps that came one after another, taken as one command

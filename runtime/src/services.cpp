@@ -18,6 +18,27 @@
 
 namespace forms {
 
+// ---------------------------------------------------------------- the value cell
+
+Value::Value() = default;
+Value::Value(double number) : cell_(number) {}
+Value::Value(int number) : cell_(static_cast<double>(number)) {}
+Value::Value(std::string text) : cell_(std::move(text)) {}
+Value::Value(const char* text) : cell_(std::string(text)) {}
+Value::Value(const Value& other) = default;
+Value::Value(Value&& other) noexcept = default;
+Value& Value::operator=(const Value& other) = default;
+Value& Value::operator=(Value&& other) noexcept = default;
+Value::~Value() = default;
+
+bool Value::IsText() const { return std::holds_alternative<std::string>(cell_); }
+const std::string& Value::Text() const { return std::get<std::string>(cell_); }
+double Value::Number() const {
+    if (auto* d = std::get_if<double>(&cell_)) return *d;
+    return 0.0;
+}
+bool Value::operator==(const Value& other) const { return cell_ == other.cell_; }
+
 namespace {
 
 // ---------------------------------------------------------------- helpers

@@ -134,7 +134,7 @@ bool makeFolder(const QString& folder, WriteFailure* failure) {
     return true;
 }
 
-bool writeFileWhole(const QString& path, const QByteArray& bytes, WriteFailure* failure) {
+bool writeFileWhole(const QString& path, const QByteArray& bytes, WriteFailure* failure, Sync sync) {
     if (failure)
         *failure = {};
     const QString folder = QFileInfo(path).absolutePath();
@@ -164,7 +164,7 @@ bool writeFileWhole(const QString& path, const QByteArray& bytes, WriteFailure* 
         error = fault;
         return giveUp();
     }
-    while (::fsync(fd) != 0) {
+    while (sync == Sync::ToDisk && ::fsync(fd) != 0) {
         if (errno != EINTR) {
             error = errno;
             return giveUp();
@@ -194,6 +194,8 @@ bool writeFileWhole(const QString& path, const QByteArray& bytes, WriteFailure* 
         ::unlink(tempPath.constData());
         return fail(failure, path, error);
     }
+    if (sync == Sync::Unsynced)
+        return true;
     // The rename itself reaches the disk only with the folder.
     const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {

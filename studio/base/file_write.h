@@ -27,12 +27,18 @@ struct WriteFailure {
 // The reason for an errno, as the learner is told it.
 QString writeReason(int error);
 
+// Whether a write waits for the disk. Unsynced is for files that are
+// checked whenever they are read back (the build cache's entries): a crash
+// may leave one cut or missing, which its reader sees and does without.
+enum class Sync { ToDisk, Unsynced };
+
 // Writes bytes to a new file beside path (same folder), checks that every
 // byte went out, syncs it to the disk, checks its size, and renames it over
 // path; then syncs the folder. On any failure the new file is removed and
 // path keeps its old contents whole. The folder must exist: a folder that
 // went away is a failure, not something to make again.
-bool writeFileWhole(const QString& path, const QByteArray& bytes, WriteFailure* failure = nullptr);
+bool writeFileWhole(const QString& path, const QByteArray& bytes, WriteFailure* failure = nullptr,
+                    Sync sync = Sync::ToDisk);
 
 // Makes the folder and its parents; false, with the reason, when it cannot.
 bool makeFolder(const QString& folder, WriteFailure* failure = nullptr);

@@ -104,7 +104,77 @@ bool kind(const QJsonValue& item, KindDeclaration& k, QString& why) {
     return calls(o, "events", k.events, why) && calls(o, "methods", k.methods, why);
 }
 
+// The services, constants and row-only fields; an absent library is none.
+bool library(const QJsonValue& v, QList<DeclaredService>& services, QList<DeclaredConstant>& constants,
+             QList<DeclaredRowField>& fields, QString& why) {
+    if (v.isUndefined())
+        return true;
+    const QJsonObject o = v.toObject();
+    const QJsonValue s = o.value(QLatin1String("services")), c = o.value(QLatin1String("constants")),
+                     f = o.value(QLatin1String("rowOnlyFields"));
+    if (!v.isObject() || !s.isArray() || !c.isArray() || !f.isArray()) {
+        why = QStringLiteral("服务的声明不完整");
+        return false;
+    }
+    for (const QJsonValue& item : s.toArray()) {
+        DeclaredService d;
+        const QJsonObject j = item.toObject();
+        if (!text(j, "group", d.group, why) || !text(j, "name", d.name, why) || !text(j, "signature", d.signature, why) ||
+            !text(j, "sentence", d.sentence, why))
+            return false;
+        services.append(d);
+    }
+    for (const QJsonValue& item : c.toArray()) {
+        DeclaredConstant d;
+        const QJsonObject j = item.toObject();
+        if (!text(j, "group", d.group, why) || !text(j, "name", d.name, why) || !text(j, "sentence", d.sentence, why))
+            return false;
+        if (!j.value(QLatin1String("value")).isDouble()) {
+            why = QStringLiteral("常量 %1 没有值").arg(d.name);
+            return false;
+        }
+        d.value = j.value(QLatin1String("value")).toInt();
+        constants.append(d);
+    }
+    for (const QJsonValue& item : f.toArray()) {
+        DeclaredRowField d;
+        const QJsonObject j = item.toObject();
+        if (!text(j, "kind", d.kind, why) || !text(j, "name", d.name, why) || !text(j, "type", d.type, why) ||
+            !text(j, "default", d.byDefault, why) || !text(j, "sentence", d.sentence, why))
+            return false;
+        fields.append(d);
+    }
+    return true;
+}
+
 } // namespace
+
+const DeclaredService* Kinds::service(QStringView name) const {
+    for (const DeclaredService& s : services_)
+        if (s.name == name)
+            return &s;
+    return nullptr;
+}
+
+const DeclaredConstant* Kinds::constant(QStringView name) const {
+    for (const DeclaredConstant& c : constants_)
+        if (c.name == name)
+            return &c;
+    return nullptr;
+}
+
+const DeclaredRowField* Kinds::rowOnlyField(QStringView kind, QStringView name) const {
+    const DeclaredRowField* everyRow = nullptr;
+    for (const DeclaredRowField& f : rowFields_) {
+        if (f.name != name)
+            continue;
+        if (f.kind == kind)
+            return &f;
+        if (f.kind.isEmpty())
+            everyRow = &f;
+    }
+    return everyRow;
+}
 
 const DeclaredProperty* KindDeclaration::property(QStringView wanted) const {
     for (const DeclaredProperty& p : properties)
@@ -142,6 +212,8 @@ std::optional<Kinds> Kinds::fromJson(const QByteArray& json, QString* error) {
     }
     if (forms != 1)
         return fail(QStringLiteral("有 %1 个种类说自己是窗体，应当正好一个").arg(forms));
+    if (!library(doc.object().value(QLatin1String("library")), kinds.services_, kinds.constants_, kinds.rowFields_, why))
+        return fail(why);
     return kinds;
 }
 

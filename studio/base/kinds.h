@@ -45,6 +45,32 @@ struct KindDeclaration {
     const DeclaredProperty* property(QStringView name) const;
 };
 
+// A service of the program's library: a function, macro or type, its
+// overloads one entry.
+struct DeclaredService {
+    QString group;      // the heading it stands under: 颜色, 随机数, …
+    QString name;
+    QString signature;  // how a program calls it
+    QString sentence;
+};
+
+struct DeclaredConstant {
+    QString group;
+    QString name;
+    int value = 0;
+    QString sentence;
+};
+
+// A field of a row that is no property of its kind (Name, Index, Font, …);
+// kind empty for every row that has it.
+struct DeclaredRowField {
+    QString kind;
+    QString name;
+    QString type;       // in the learner's words
+    QString byDefault;
+    QString sentence;
+};
+
 class Kinds {
 public:
     // The runtime's kinds, as this studio was built with them.
@@ -57,8 +83,22 @@ public:
     const QList<KindDeclaration>& all() const { return kinds_; }
     const KindDeclaration* find(QStringView name) const;
 
+    // The library beside the kinds, in the runtime's order; none when the
+    // declarations hold no library.
+    const QList<DeclaredService>& services() const { return services_; }
+    const QList<DeclaredConstant>& constants() const { return constants_; }
+    const QList<DeclaredRowField>& rowOnlyFields() const { return rowFields_; }
+    const DeclaredService* service(QStringView name) const;
+    const DeclaredConstant* constant(QStringView name) const;
+    // The field of that kind's row that is no property: the kind's own
+    // declaration, else every row's; nullptr when there is none.
+    const DeclaredRowField* rowOnlyField(QStringView kind, QStringView name) const;
+
 private:
     QList<KindDeclaration> kinds_;
+    QList<DeclaredService> services_;
+    QList<DeclaredConstant> constants_;
+    QList<DeclaredRowField> rowFields_;
 };
 
 } // namespace studio

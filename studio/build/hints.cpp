@@ -736,10 +736,10 @@ QString hintFor(const Diagnostic& d, const QList<Diagnostic>& notes, const HintC
     if (at(R"(^(?:control reaches end of non-void function|no return statement in function returning non-void))").hasMatch())
         return QStringLiteral("这个函数应该返回一个值，可是走到最后也没有 return：在结尾加上 return 值;");
 
-    // ---- the linker
-    if (at(R"(undefined reference to .(?:forms::)?CreateMainForm\(\).)").hasMatch())
+    // ---- the linker (ld and gold say "undefined reference to `f()'", mold "undefined symbol: f()")
+    if (at(R"((?:undefined reference to .|undefined symbol: )(?:forms::)?CreateMainForm\(\))").hasMatch())
         return QStringLiteral("程序没有 FORMS_MAIN_FORM(窗体类) 这一行，不知道打开哪个窗体。");
-    if (at(R"(undefined reference to )").hasMatch())
+    if (at(R"(undefined reference to |undefined symbol: )").hasMatch())
         return QStringLiteral("用到的函数只有声明、没有定义（或者名字拼错了），链接时找不到它的代码。");
     return {};
 }

@@ -16,6 +16,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
@@ -47,7 +48,18 @@ Toolchain Toolchain::load(const QString& file) {
         else if (key == u"lib") t.libDir = folder(value);
         else if (key == u"flags") t.flags = value.split(u' ', Qt::SkipEmptyParts);
         else if (key == u"link_flags") t.linkFlags = value.split(u' ', Qt::SkipEmptyParts);
+        else if (key == u"debug_flags") t.debugFlags = value.split(u' ', Qt::SkipEmptyParts);
+        else if (key == u"debug_pch") t.debugPchDir = folder(value);
     }
+    // A linker the file names that this system lacks (the package installed
+    // without it): gold in its place, else the compiler's own.
+    for (QString& flag : t.linkFlags) {
+        const QString kUseLinker = QStringLiteral("-fuse-ld=");
+        if (!flag.startsWith(kUseLinker) || !QStandardPaths::findExecutable(QStringLiteral("ld.") + flag.mid(kUseLinker.size())).isEmpty())
+            continue;
+        flag = QStandardPaths::findExecutable(QStringLiteral("ld.gold")).isEmpty() ? QString() : kUseLinker + QStringLiteral("gold");
+    }
+    t.linkFlags.removeAll(QString());
     if (t.compiler.isEmpty() || !QFileInfo(t.compiler).isExecutable())
         t.error = QStringLiteral("编译器 %1 不能运行").arg(t.compiler);
     else if (!QFileInfo::exists(t.includeDir + QStringLiteral("/forms/forms.h")))
@@ -94,6 +106,19 @@ QByteArray Toolchain::fingerprint() const {
     return h.result();
 }
 
+Toolchain Toolchain::forDebugging() const {
+    Toolchain t = *this;
+    if (!debugFlags.isEmpty()) {
+        t.flags = debugFlags;
+    } else {
+        // A toolchain file from before the debugger: the same, unoptimised, with no header of its own.
+        t.flags.removeIf([](const QString& f) { return f.startsWith(QStringLiteral("-O")) || f.startsWith(QStringLiteral("-g")); });
+        t.flags << QStringLiteral("-O0") << QStringLiteral("-g");
+    }
+    t.pchDir = debugPchDir;
+    return t;
+}
+
 bool BuildResult::hasErrors() const {
     return std::any_of(diagnostics.begin(), diagnostics.end(),
                        [](const Diagnostic& d) { return d.kind == Diagnostic::Kind::Error; });
@@ -134,8 +159,12 @@ QByteArray readAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// What a key entry says of the executable its build made: its size and a
-// hash of its bytes. Empty when the file cannot be read whole.
+// What a key entry says of a file of its build (the executable, the log):
+// its size and a hash of its bytes.
+QByteArray bytesStamp(const QByteArray& bytes) {
+    return QByteArray::number(bytes.size()) + ' ' + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+// The executable's, read from disk. Empty when the file cannot be read whole.
 QByteArray executableStamp(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -146,16 +175,19 @@ QByteArray executableStamp(const QString& path) {
     return QByteArray::number(f.size()) + ' ' + h.result().toHex();
 }
 
-// The key entry: the build's key on the first line, the executable's stamp on the second.
-QByteArray keyEntry(const QByteArray& key, const QByteArray& stamp) {
-    return key + '\n' + stamp + '\n';
+// The key entry: the build's key, then the executable's stamp and the log's,
+// a line each. The entry is written without waiting for the disk: what a
+// crash leaves of it is checked against these before it is used.
+QByteArray keyEntry(const QByteArray& key, const QByteArray& stamp, const QByteArray& logStamp) {
+    return key + '\n' + stamp + '\n' + logStamp + '\n';
 }
 
-// Whether the executable is the one the entry's build made from this key.
-// A cheap size check first: a file cut short is told without reading it.
-bool cacheHolds(const QByteArray& entry, const QByteArray& key, const QString& executable) {
+// Whether the executable and the log are the ones the entry's build made
+// from this key. A cheap size check first: a file cut short is told without
+// reading it.
+bool cacheHolds(const QByteArray& entry, const QByteArray& key, const QString& executable, const QByteArray& log) {
     const QList<QByteArray> lines = entry.split('\n');
-    if (lines.size() < 2 || lines[0] != key)
+    if (lines.size() < 3 || lines[0] != key || lines[2] != bytesStamp(log))
         return false;
     const QFileInfo exe(executable);
     const QList<QByteArray> stamp = lines[1].split(' ');
@@ -172,6 +204,10 @@ QByteArray placedAt(const QString& source, const QByteArray& text) {
     const QByteArray bom = "\xEF\xBB\xBF";
     const bool marked = text.startsWith(bom);
     return (marked ? bom : QByteArray()) + "#line 1 \"" + name + "\"\n" + (marked ? text.mid(3) : text);
+}
+
+qint64 steadyNow() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // The studio's errors, each with the compiler's errors at its line, or at a
@@ -256,6 +292,10 @@ QString ProgramBuilder::defaultOutputDir(const QString& source) {
            QString::fromLatin1(where);
 }
 
+QString ProgramBuilder::defaultDebugOutputDir(const QString& source) {
+    return defaultOutputDir(source) + QStringLiteral("/debug");
+}
+
 void ProgramBuilder::build(const QString& sourcePath, const QString& outputDir) {
     build(sourcePath, outputDir, readAll(QFileInfo(sourcePath).absoluteFilePath()));
 }
@@ -301,11 +341,11 @@ void ProgramBuilder::build(const QString& sourcePath, const QString& outputDir, 
 
     // Unchanged since its last successful build, and what that built still
     // whole: start it. A changed or damaged executable is built again.
-    if (job.studioErrors.isEmpty() && cacheHolds(readAll(job.keyFile), job.key, job.executable)) {
+    if (const QByteArray log = readAll(job.logFile);
+        job.studioErrors.isEmpty() && cacheHolds(readAll(job.keyFile), job.key, job.executable, log)) {
         r.outcome = BuildResult::Outcome::Cached;
         r.executable = job.executable;
         r.command = QStringList{toolchain_.compiler} + toolchain_.arguments(r.source, job.executable);
-        const QByteArray log = readAll(job.logFile);
         r.compilerOutput = QString::fromUtf8(log);
         r.diagnostics = parseCompilerOutput(log, r.source, job.sourceText, toolchain_.includeDir);
         r.diagnostics += unconnectedHandlers(job.sourceText, r.source);
@@ -322,7 +362,8 @@ void ProgramBuilder::build(const QString& sourcePath, const QString& outputDir, 
         // The text is not the file's: it is compiled from a file of the build's own.
         job.textFile = out.absoluteFilePath(QStringLiteral(".%1.text-%2.cpp").arg(base, QString::number(QCoreApplication::applicationPid())));
         WriteFailure failure;
-        if (!writeFileWhole(job.textFile, placedAt(r.source, bytes), &failure)) {
+        // Gone with the build: nothing to wait for the disk for.
+        if (!writeFileWhole(job.textFile, placedAt(r.source, bytes), &failure, Sync::Unsynced)) {
             r.diagnostics.append(studioError(failure.message()));
             finish(r);
             return;
@@ -344,6 +385,7 @@ void ProgramBuilder::build(const QString& sourcePath, const QString& outputDir, 
     process_->setProcessEnvironment(env);
     // Its own process group, so that a cancel ends the compiler's helpers too.
     process_->setChildProcessModifier([] { ::setpgid(0, 0); });
+    connect(process_, &QProcess::started, this, [this] { job_->result.compilerStarted = steadyNow(); });
     connect(process_, &QProcess::finished, this,
             [this](int code, QProcess::ExitStatus status) { processEnded(code, status == QProcess::CrashExit); });
     connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
@@ -356,6 +398,7 @@ void ProgramBuilder::processEnded(int exitCode, bool crashed) {
     if (!process_ || !job_) return;
     Job& job = *job_;
     BuildResult& r = job.result;
+    r.compilerEnded = steadyNow();
     const bool started = process_->error() != QProcess::FailedToStart;
     const QByteArray output = process_->readAll();
     process_->disconnect(this);
@@ -379,10 +422,12 @@ void ProgramBuilder::processEnded(int exitCode, bool crashed) {
         if (std::rename(QFile::encodeName(job.partial).constData(), QFile::encodeName(job.executable).constData()) == 0) {
             // The key last, and only after its log: a key names a whole entry.
             // Unreadable, the executable cannot be checked next time: no
-            // entry, so it is built again.
+            // entry, so it is built again. Neither waits for the disk, as the
+            // program waits to start: the key's stamps tell a damaged entry.
             WriteFailure failure;
-            if (!writeFileWhole(job.logFile, output, &failure) ||
-                (!stamp.isEmpty() && !writeFileWhole(job.keyFile, keyEntry(job.key, stamp), &failure))) {
+            if (!writeFileWhole(job.logFile, output, &failure, Sync::Unsynced) ||
+                (!stamp.isEmpty() &&
+                 !writeFileWhole(job.keyFile, keyEntry(job.key, stamp, bytesStamp(output)), &failure, Sync::Unsynced))) {
                 Diagnostic d = studioError(QStringLiteral("程序构建好了，可是构建的缓存没有存下：%1。下次运行会重新构建。").arg(failure.message()));
                 d.kind = Diagnostic::Kind::Warning;
                 r.diagnostics.append(d);

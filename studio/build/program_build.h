@@ -24,6 +24,9 @@ struct Toolchain {
     QString libDir;      // libforms.so and libforms_main.a
     QStringList flags;   // the precompiled header's own, so GCC takes it
     QStringList linkFlags;
+    // The debugger's build: its flags and its own precompiled forms/forms.h.
+    QStringList debugFlags;
+    QString debugPchDir;
     QString error;       // why it cannot be used; empty when it can
 
     bool usable() const { return error.isEmpty(); }
@@ -36,6 +39,9 @@ struct Toolchain {
     QStringList arguments(const QString& source, const QString& executable) const;
     // Changes when anything the executable depends on besides its source does.
     QByteArray fingerprint() const;
+    // The same toolchain building for the debugger (-O0 -g, with the
+    // precompiled header made with those flags).
+    Toolchain forDebugging() const;
 };
 
 struct BuildResult {
@@ -48,6 +54,10 @@ struct BuildResult {
     QList<Diagnostic> diagnostics;  // the studio's errors found before compiling, the compiler's and the linker's, then the studio's warnings
     QStringList command;     // the compiler and its arguments
     qint64 milliseconds = 0;
+    // When the compiler was seen to start and to end, on the steady clock in
+    // nanoseconds (0 when no compiler ran): what a build spends around it.
+    qint64 compilerStarted = 0;
+    qint64 compilerEnded = 0;
 
     bool ready() const { return outcome == Outcome::Built || outcome == Outcome::Cached; }
     bool hasErrors() const;
@@ -82,6 +92,8 @@ public:
     // Where build() puts a source's executable when the caller has no
     // folder of its own: under the user's cache folder, one per source path.
     static QString defaultOutputDir(const QString& source);
+    // The same for a debugger's build: apart from the one F5 runs.
+    static QString defaultDebugOutputDir(const QString& source);
 
 private:
     struct Job;

@@ -553,13 +553,20 @@ QTabWidget* DesignView::besideSource(SourcePane& pane, QWidget* parent) {
     tabs->setDocumentMode(true);
     tabs->addTab(&pane, QStringLiteral("源代码"));
     auto* view = new DesignView(pane, tabs);
-    tabs->addTab(view, QStringLiteral("设计"));
+    // On a short screen the palette, the form and the properties scroll
+    // rather than make the window taller than the screen.
+    auto* scroll = new QScrollArea(tabs);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(view);
+    tabs->addTab(scroll, QStringLiteral("设计"));
     tabs->setTabToolTip(1, QStringLiteral("画窗体：放控件、拖动、改属性（Ctrl+Shift+D）"));
     auto* key = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), tabs);
     key->setContext(Qt::WidgetWithChildrenShortcut);
     QObject::connect(key, &QShortcut::activated, tabs, [tabs] {
         tabs->setCurrentIndex(1 - tabs->currentIndex());
-        tabs->currentWidget()->setFocus();
+        if (tabs->currentIndex() == 0)
+            tabs->currentWidget()->setFocus();
     });
     QObject::connect(tabs, &QTabWidget::currentChanged, view, [view](int i) {
         if (i == 1)

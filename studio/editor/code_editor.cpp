@@ -61,7 +61,10 @@ private:
 };
 
 CodeEditor::CodeEditor(QWidget* parent) : QPlainTextEdit(parent), gutter_(new Gutter(this)) {
-    setLineWrapMode(QPlainTextEdit::NoWrap);
+    // A line wider than the view wraps: nothing of it is ever out of view
+    // sideways, and a jump never scrolls away from a line's start.
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     // Before any reader's connection: the lex is stale from the change on.
     connect(document(), &QTextDocument::contentsChange, this, [this] { ++changes_; });
     connect(this, &QPlainTextEdit::blockCountChanged, this, [this] { updateGutterWidth(); });
@@ -479,11 +482,39 @@ bool CodeEditor::closeBrace() {
     // Within a comment or a raw string the indentation is text.
     if (!isCode(c.position() - 1))
         return false;
-    // One level back: a tab, or the spaces down to the level before.
-    const int back = t[col - 1] == u'\t' ? 1 : (col % kIndent ? col % kIndent : kIndent);
+    // At the level of the line that opens its block, however the line was
+    // indented by hand; one level back when no block is open.
+    QString target;
+    bool found = false;
+    int depth = 0;
+    const QTextDocument* doc = document();
+    for (int p = c.block().position() - 1; p >= 0 && !found; --p) {
+        const QChar ch = doc->characterAt(p);
+        if ((ch != u'{' && ch != u'}') || !isCode(p))
+            continue;
+        if (ch == u'}') {
+            ++depth;
+        } else if (depth > 0) {
+            --depth;
+        } else {
+            const QString opening = doc->findBlock(p).text();
+            int n = 0;
+            while (n < opening.size() && isBlank(opening[n]))
+                ++n;
+            target = opening.left(n);
+            found = true;
+        }
+    }
     c.beginEditBlock();
-    c.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, back);
-    c.insertText(QStringLiteral("}"));
+    if (found) {
+        c.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+        c.insertText(target + u'}');
+    } else {
+        // One level back: a tab, or the spaces down to the level before.
+        const int back = t[col - 1] == u'\t' ? 1 : (col % kIndent ? col % kIndent : kIndent);
+        c.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, back);
+        c.insertText(QStringLiteral("}"));
+    }
     c.endEditBlock();
     setTextCursor(c);
     return true;

@@ -115,9 +115,18 @@ SourcePane::SourcePane(LearnerStore& store, QWidget* parent)
             connect(new QShortcut(k, this), &QShortcut::activated, this, action);
         }
     };
+    // Whoever holds the pane may zoom more than the source (onZoom).
+    const int initial = textSize();
+    auto zoom = [this, initial](int steps) {
+        if (onZoom)
+            onZoom(steps);
+        else
+            setTextSize(steps == 0 ? initial : textSize() + steps);
+    };
     bind({QKeySequence(Qt::CTRL | Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence::ZoomIn},
-         [this] { setTextSize(textSize() + 1); });
-    bind({QKeySequence(Qt::CTRL | Qt::Key_Minus), QKeySequence::ZoomOut}, [this] { setTextSize(textSize() - 1); });
+         [zoom] { zoom(1); });
+    bind({QKeySequence(Qt::CTRL | Qt::Key_Minus), QKeySequence::ZoomOut}, [zoom] { zoom(-1); });
+    bind({QKeySequence(Qt::CTRL | Qt::Key_0)}, [zoom] { zoom(0); });
 
     fader_.setInterval(kFadeStepMs);
     connect(&fader_, &QTimer::timeout, this, &SourcePane::fade);

@@ -136,6 +136,9 @@ public:
     void setTextSize(int points);
     // The width at which a line of kWantedColumns characters shows whole.
     int idealWidth() const;
+    // Ctrl+= and Ctrl+- (steps 1 and -1) and Ctrl+0 (0, as it was): when
+    // set, called instead of changing the source's text size alone.
+    std::function<void(int steps)> onZoom;
     static constexpr int kWantedColumns = 124; // the longest form-table row, and a little
 
 protected:

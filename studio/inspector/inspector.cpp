@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace studio {
@@ -82,7 +83,8 @@ Inspector::Inspector(Session* session, const LearnerStore& store, QWidget* paren
     : QWidget(parent), session_(session), store_(store), controls_(new QTreeWidget(this)), properties_(new QTreeWidget(this)),
       pause_(new QPushButton(QStringLiteral("暂停程序"), this)),
       step_(new QPushButton(QStringLiteral("下一个事件"), this)),
-      continue_(new QPushButton(QStringLiteral("继续"), this)), note_(new QLabel(this)) {
+      continue_(new QPushButton(QStringLiteral("继续"), this)), note_(new QLabel(this)), busyNote_(new QLabel(this)),
+      stop_(new QPushButton(QStringLiteral("停止"), this)) {
     controls_->setObjectName(QStringLiteral("inspectorControls"));
     controls_->setHeaderLabels({QStringLiteral("控件"), QStringLiteral("种类")});
     controls_->setUniformRowHeights(true);
@@ -116,6 +118,17 @@ Inspector::Inspector(Session* session, const LearnerStore& store, QWidget* paren
     continue_->setAccessibleDescription(QStringLiteral("让程序接着运行"));
     note_->setAccessibleName(QStringLiteral("检查器说明"));
     note_->setWordWrap(true);
+    busyNote_->setObjectName(QStringLiteral("inspectorBusy"));
+    busyNote_->setAccessibleName(QStringLiteral("处理程序没有返回"));
+    busyNote_->setTextFormat(Qt::PlainText);
+    busyNote_->setWordWrap(true);
+    busyNote_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    busyNote_->setStyleSheet(QStringLiteral("QLabel { background: #fff4c2; color: #4a3b00; padding: 3px; }"));
+    busyNote_->hide();
+    stop_->setObjectName(QStringLiteral("inspectorStop"));
+    stop_->setToolTip(QStringLiteral("结束这个程序"));
+    stop_->setAccessibleDescription(QStringLiteral("结束这个程序：它的处理程序没有返回，没法停在两个事件之间"));
+    stop_->hide();
 
     auto* title = new QLabel(QStringLiteral("窗体"), this);
     QFont bold = title->font();
@@ -130,6 +143,9 @@ Inspector::Inspector(Session* session, const LearnerStore& store, QWidget* paren
     hold->addWidget(step_);
     hold->addWidget(continue_);
     hold->addStretch(1);
+    auto* busy = new QHBoxLayout;
+    busy->addWidget(busyNote_, 1);
+    busy->addWidget(stop_, 0, Qt::AlignTop);
     note_->setMinimumWidth(0);
     note_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     // One above the other: the pane beside the source is narrow.
@@ -145,11 +161,24 @@ Inspector::Inspector(Session* session, const LearnerStore& store, QWidget* paren
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(heading);
     layout->addLayout(hold);
+    layout->addLayout(busy);
     layout->addWidget(panes, 1);
 
     connect(controls_, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* item) { chosen(item); });
-    connect(pause_, &QPushButton::clicked, this, [this] { command(commandLine(forms::channel::Verb::Pause)); });
+    connect(pause_, &QPushButton::clicked, this, [this] {
+        command(commandLine(forms::channel::Verb::Pause));
+        // A handler that does not return keeps it from holding: said now, or in a moment.
+        checkBusy();
+        busyCheck_.start();
+    });
+    connect(stop_, &QPushButton::clicked, this, [this] {
+        if (onStop && !run_.key.isNull())
+            onStop(run_.key);
+    });
+    busyCheck_.setSingleShot(true);
+    busyCheck_.setInterval(int(Session::kBusyMs) + 200);
+    connect(&busyCheck_, &QTimer::timeout, this, &Inspector::checkBusy);
     connect(step_, &QPushButton::clicked, this, [this] { command(commandLine(forms::channel::Verb::Step)); });
     connect(continue_, &QPushButton::clicked, this, [this] { command(commandLine(forms::channel::Verb::Continue)); });
 
@@ -176,13 +205,44 @@ Inspector::~Inspector() {
         session_->unsubscribe(this);
 }
 
-void Inspector::take(quint64 connection, const Run& run, const Report& r) {
-    if (connection != connection_) {
-        // A newer program telling its form is followed from now on.
-        if (r.kind != Report::Control || connection < connection_)
-            return;
-        follow(connection, run);
+void Inspector::remember(Watched& w, const Report& r) {
+    switch (r.kind) {
+    case Report::Control:
+    case Report::Loaded:
+        if (w.controls.size() < kMaxControls &&
+            std::none_of(w.controls.cbegin(), w.controls.cend(),
+                         [&](const Watched::Element& e) { return e.name == r.control && e.index == r.index; }))
+            w.controls.append({r.control, r.index, r.controlKind});
+        break;
+    case Report::Unloaded:
+        w.controls.removeIf([&](const Watched::Element& e) { return e.name == r.control && e.index == r.index; });
+        break;
+    case Report::State:
+        w.held = r.paused;
+        break;
+    default:
+        break;
     }
+}
+
+void Inspector::take(quint64 connection, const Run& run, const Report& r) {
+    auto watched = watched_.find(connection);
+    if (watched == watched_.end()) {
+        // A connection is watched from its form on.
+        if (r.kind != Report::Control)
+            return;
+        watched = watched_.insert(connection, Watched{run, {}, false});
+    }
+    remember(*watched, r);
+    if (connection != connection_) {
+        // A newer start of the program followed (of any, until one is chosen) is followed from now on.
+        if (r.kind != Report::Control || connection < connection_ || (chosen_ && !(run.key == program_)))
+            return;
+        follow(connection);
+        return;
+    }
+    if (busyNote_->isVisible() && (r.kind == Report::Event || r.kind == Report::State))
+        checkBusy();
     switch (r.kind) {
     case Report::Control:
     case Report::Loaded:
@@ -226,16 +286,101 @@ void Inspector::take(quint64 connection, const Run& run, const Report& r) {
     }
 }
 
-void Inspector::follow(quint64 connection, const Run& run) {
-    // A program held and left would stay held: it runs on first.
-    if (held_)
-        command(commandLine(forms::channel::Verb::Continue));
-    forgetForm();
+void Inspector::follow(quint64 connection) {
+    leave();
+    const auto w = watched_.constFind(connection);
+    if (w == watched_.cend())
+        return;
     connection_ = connection;
-    run_ = run;
+    run_ = w->run;
     controls_->setEnabled(true);
-    note_->setText(run_.program);
+    // The tree as the program told it, with what loaded and unloaded since.
+    for (const Watched::Element& e : w->controls)
+        addControl(e.name, e.index, e.kind);
+    setHeld(w->held);
+    sayWhich();
     updateButtons();
+}
+
+// The program followed until now is let go: a program held and left would
+// stay held, so it runs on; what it was inspected for, it stops sending.
+void Inspector::leave() {
+    hideBusy();
+    if (connection_) {
+        if (held_)
+            command(commandLine(forms::channel::Verb::Continue));
+        if (inspecting_)
+            command(commandLine(forms::channel::Verb::Inspect));
+        if (auto w = watched_.find(connection_); w != watched_.end())
+            w->held = false;
+    }
+    show_.stop();
+    forgetForm();
+    connection_ = 0;
+    run_ = Run();
+}
+
+void Inspector::setProgram(const ProgramKey& program) {
+    if (chosen_ && program == program_)
+        return;
+    chosen_ = true;
+    program_ = program;
+    if (connection_ && run_.key == program_)
+        return;
+    followNewest();
+}
+
+// The newest start of the program followed that told its form, or nothing.
+void Inspector::followNewest() {
+    quint64 newest = 0;
+    for (auto it = watched_.cbegin(); it != watched_.cend(); ++it)
+        if ((!chosen_ || it->run.key == program_) && it.key() > newest)
+            newest = it.key();
+    if (newest) {
+        follow(newest);
+        return;
+    }
+    leave();
+    note_->setText(QStringLiteral("没有在运行的程序"));
+    updateButtons();
+}
+
+void Inspector::sayWhich() {
+    if (!connection_)
+        return;
+    const QString& name = run_.program;
+    QString text = held_ ? QStringLiteral("%1 暂停中").arg(name) : QStringLiteral("%1 的窗体").arg(name);
+    // An inspected control that unloaded leaves nothing inspected until the learner chooses again.
+    if (!unloaded_.isEmpty())
+        text += QStringLiteral("：%1 已卸载，请另选一个控件").arg(unloaded_);
+    note_->setText(text);
+    note_->setAccessibleDescription(note_->text());
+    pause_->setAccessibleDescription(QStringLiteral("让 %1 停在两个事件之间").arg(name));
+    step_->setAccessibleDescription(QStringLiteral("让 %1 等着的下一个事件通过").arg(name));
+    continue_->setAccessibleDescription(QStringLiteral("让 %1 接着运行").arg(name));
+    pause_->setToolTip(pause_->accessibleDescription());
+    step_->setToolTip(step_->accessibleDescription());
+    continue_->setToolTip(continue_->accessibleDescription());
+}
+
+void Inspector::checkBusy() {
+    const std::optional<Session::Busy> busy = connection_ && session_ && !held_ ? session_->busy(connection_) : std::nullopt;
+    if (!busy) {
+        hideBusy();
+        return;
+    }
+    busyNote_->setText(QStringLiteral("%1 已经运行了 %2 秒，还没有返回：%3 要等它返回，才能停在两个事件之间。"
+                                      "它要是一直不返回，可以按“停止”结束它。")
+                           .arg(busy->handler, QString::number(busy->ms / 1000), run_.program));
+    busyNote_->setAccessibleDescription(busyNote_->text());
+    busyNote_->show();
+    stop_->show();
+}
+
+void Inspector::hideBusy() {
+    busyCheck_.stop();
+    busyNote_->hide();
+    stop_->hide();
 }
 
 // The tree and the values of the program followed until now go.
@@ -250,17 +395,29 @@ void Inspector::forgetForm() {
     inspecting_ = false;
     inspected_.clear();
     inspectedIndex_ = -1;
+    unloaded_.clear();
     pictures_.clear();
 }
 
 void Inspector::gone(quint64 connection) {
+    watched_.remove(connection);
     if (connection != connection_ || connection_ == 0)
         return;
+    hideBusy();
     show_.stop();
     forgetForm();
     const QString ended = run_.program;
     connection_ = 0;
     run_ = Run();
+    // Another start of the program followed, if one runs; else its end is said.
+    quint64 newest = 0;
+    for (auto it = watched_.cbegin(); it != watched_.cend(); ++it)
+        if ((!chosen_ || it->run.key == program_) && it.key() > newest)
+            newest = it.key();
+    if (newest) {
+        follow(newest);
+        return;
+    }
     note_->setText(QStringLiteral("%1 已结束").arg(ended));
     updateButtons();
 }
@@ -321,14 +478,21 @@ void Inspector::removeControl(const QString& name, int index) {
     QTreeWidgetItem* item = items_.take({name, index});
     if (!item)
         return;
+    QTreeWidgetItem* group = item->parent();
+    const bool lastOfArray = group && group == arrays_.value(name) && group->childCount() == 1;
+    // The tree would make a neighbour current, and that is not the learner's choice.
+    QTreeWidgetItem* current = controls_->currentItem();
+    if (current == item || (lastOfArray && current == group))
+        controls_->setCurrentItem(nullptr);
     if (inspecting_ && inspected_ == name && inspectedIndex_ == index) {
         inspecting_ = false;
         clearProperties();
         command(commandLine(forms::channel::Verb::Inspect));
+        unloaded_ = item->text(NameColumn);
+        sayWhich();
     }
-    QTreeWidgetItem* group = item->parent();
     delete item;
-    if (group && group == arrays_.value(name) && group->childCount() == 0) {
+    if (lastOfArray) {
         arrays_.remove(name);
         delete group;
     }
@@ -354,6 +518,10 @@ void Inspector::chosen(QTreeWidgetItem* item) {
     inspected_ = name;
     inspectedIndex_ = index;
     command(inspectLine(name, index));
+    if (!unloaded_.isEmpty()) {
+        unloaded_.clear();
+        sayWhich();
+    }
 }
 
 void Inspector::clearProperties() {
@@ -450,8 +618,9 @@ void Inspector::setHeld(bool held) {
         if (onRelease)
             onRelease();
     }
-    if (connection_)
-        note_->setText(held ? QStringLiteral("%1 暂停中").arg(run_.program) : run_.program);
+    if (held)
+        hideBusy();
+    sayWhich();
     updateButtons();
 }
 

@@ -30,9 +30,11 @@ class Session;
 // properties of the control chosen in it, live; and the buttons that hold
 // the program between two events, let one through, and let it run on.
 //
-// It follows the program started last: the newest connection that tells
-// its form. Values come as the program sends them and show a few times a
-// second, each in place; one that changed is marked for a moment. Read-only.
+// It follows the program chosen in the studio (setProgram): the newest
+// connection of that program that tells its form, and says which it shows.
+// Until a program is chosen it follows the newest connection of any. Values
+// come as the program sends them and show when they change, each in place;
+// one that changed is marked for a moment. Read-only.
 class Inspector : public QWidget {
 public:
     // Hears the programs of the session and sends them its commands through
@@ -51,6 +53,14 @@ public:
     QPushButton* stepButton() const { return step_; }
     QPushButton* continueButton() const { return continue_; }
     QLabel* note() const { return note_; }
+    // Shown while 暂停程序 waits on a handler that does not return, with 停止.
+    QLabel* busyNote() const { return busyNote_; }
+    QPushButton* stopButton() const { return stop_; }
+
+    // The program of the list to follow; its newest start that told its
+    // form is shown. A held program left behind runs on.
+    void setProgram(const ProgramKey& program);
+    const ProgramKey& chosenProgram() const { return program_; }
 
     // The program followed (the name it reports under), its start and its
     // connection; empty and 0 when none.
@@ -74,6 +84,8 @@ public:
     // stays lit in the source until onRelease.
     std::function<void(const QString& handler, const ProgramKey& program)> onHold;
     std::function<void()> onRelease;
+    // 停止 on the busy note: the program shown is to be stopped.
+    std::function<void(const ProgramKey& program)> onStop;
 
 private:
     struct Property {
@@ -85,9 +97,28 @@ private:
         QElapsedTimer changed; // when a change was last shown
     };
 
+    // A connection that told its form: what the tree is rebuilt from when
+    // its program is chosen again.
+    struct Watched {
+        Run run;
+        struct Element {
+            QString name;
+            int index;
+            QString kind;
+        };
+        QList<Element> controls;
+        bool held = false;
+    };
+
     void take(quint64 connection, const Run& run, const Report& r);
-    void follow(quint64 connection, const Run& run);
+    void remember(Watched& w, const Report& r);
+    void follow(quint64 connection);
+    void leave();
+    void followNewest();
     void gone(quint64 connection);
+    void sayWhich();
+    void checkBusy();
+    void hideBusy();
     void forgetForm();
     void addControl(const QString& name, int index, const QString& kind);
     void removeControl(const QString& name, int index);
@@ -108,11 +139,17 @@ private:
     QPushButton* step_;
     QPushButton* continue_;
     QLabel* note_;
+    QLabel* busyNote_;
+    QPushButton* stop_;
     QTimer show_;
     QTimer fader_;
+    QTimer busyCheck_; // a moment after 暂停程序, whether a handler keeps it from holding
 
     quint64 connection_ = 0;
     Run run_;
+    ProgramKey program_;
+    bool chosen_ = false; // setProgram was called: only that program is followed
+    QHash<quint64, Watched> watched_;
     bool held_ = false;
     QString lit_; // the handler lit while held
     QTreeWidgetItem* form_ = nullptr;
@@ -122,6 +159,7 @@ private:
     QString inspected_;
     int inspectedIndex_ = -1;
     bool inspecting_ = false;
+    QString unloaded_; // the inspected control, gone with nothing chosen since
     QHash<QString, Property> values_;
     QSet<QString> fading_;
     QHash<QString, QIcon> pictures_;

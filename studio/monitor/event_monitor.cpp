@@ -1,5 +1,7 @@
 #include "monitor/event_monitor.h"
 
+#include "base/wrapped_line.h"
+
 #include "session/session.h"
 
 #include <QAccessible>
@@ -50,7 +52,8 @@ EventMonitor::EventMonitor(Session* session, QWidget* parent)
     : QWidget(parent), session_(session), model_(new EventModel(this)),
       view_(new QTreeView(this)), clear_(new QPushButton(QStringLiteral("清除"), this)),
       pause_(new QCheckBox(QStringLiteral("暂停"), this)), limit_(new QSpinBox(this)),
-      droppedLabel_(new QLabel(this)), problem_(new QLabel(this)), announce_(new QLabel(this)) {
+      droppedLabel_(new QLabel(this)), problem_(new QLabel(this)), announce_(new QLabel(this)),
+      detail_(new WrappedLine(3, this)) {
     view_->setObjectName(QStringLiteral("monitor"));
     view_->setModel(model_);
     view_->setUniformRowHeights(true);
@@ -101,8 +104,12 @@ EventMonitor::EventMonitor(Session* session, QWidget* parent)
     layout->addLayout(tools);
     layout->addWidget(problem_);
     layout->addWidget(view_, 1);
+    layout->addWidget(detail_);
     layout->addWidget(announce_);
 
+    detail_->setObjectName(QStringLiteral("eventDetail"));
+    detail_->setAccessibleName(QStringLiteral("所选的一行"));
+    detail_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     view_->setAccessibleName(QStringLiteral("事件表"));
     view_->setAccessibleDescription(QStringLiteral("程序报告的事件，最新的在最下面；在一行上按回车或空格，跳到它的处理程序"));
     limit_->setAccessibleName(QStringLiteral("行数上限"));
@@ -117,7 +124,7 @@ EventMonitor::EventMonitor(Session* session, QWidget* parent)
     setAccessibleName(QStringLiteral("事件窗格"));
     setAccessibleDescription(QStringLiteral("运行中的程序报告的事件"));
     // Read and tabbed through as seen: the tools row, then the table.
-    for (QWidget* w : std::initializer_list<QWidget*>{title, droppedLabel_, limit_, pause_, clear_, problem_, view_, announce_})
+    for (QWidget* w : std::initializer_list<QWidget*>{title, droppedLabel_, limit_, pause_, clear_, problem_, view_, detail_, announce_})
         w->raise();
     setTabOrder(limit_, pause_);
     setTabOrder(pause_, clear_);
@@ -144,6 +151,14 @@ EventMonitor::EventMonitor(Session* session, QWidget* parent)
     connect(limit_, &QSpinBox::valueChanged, this, [this](int rows) { model_->setRowLimit(rows); });
     connect(pause_, &QCheckBox::toggled, this, [this](bool paused) { model_->setPaused(paused); });
     connect(view_, &QTreeView::clicked, this, &EventMonitor::choose);
+    // The chosen row whole under the table, however narrow its columns are.
+    connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { showDetail(); });
+    connect(model_, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
+        const QModelIndex current = view_->currentIndex();
+        if (current.isValid() && current.parent() == from.parent() && current.row() >= from.row() && current.row() <= to.row())
+            showDetail();
+    });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { showDetail(); });
     view_->installEventFilter(new ChooseKeys(view_, [this](const QModelIndex& i) { choose(i); }));
     connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this](int value) { follow_ = value >= view_->verticalScrollBar()->maximum(); });
@@ -158,6 +173,8 @@ EventMonitor::EventMonitor(Session* session, QWidget* parent)
         .closed = {},
         .finished = [this](quint64 connection, const ProgramKey& program, const DiedIn* died) {
             model_->closed({connection, program}, died);
+            if (!flush_.isActive())
+                flush_.start();
         },
         .badLine = [this] {
             ++dropped_;
@@ -166,6 +183,8 @@ EventMonitor::EventMonitor(Session* session, QWidget* parent)
     });
 
     announceGap_.setSingleShot(true);
+    // A coarse timer may end its second some 50 ms early.
+    announceGap_.setTimerType(Qt::PreciseTimer);
     announceGap_.setInterval(kAnnounceEveryMs);
     connect(&announceGap_, &QTimer::timeout, this, [this] {
         if (announcePending_)
@@ -173,8 +192,11 @@ EventMonitor::EventMonitor(Session* session, QWidget* parent)
     });
 
     flush_.setInterval(kFlushEveryMs);
-    connect(&flush_, &QTimer::timeout, this, &EventMonitor::flushNow);
-    flush_.start();
+    // Only while something is coming in or a handler runs: idle, nothing wakes.
+    connect(&flush_, &QTimer::timeout, this, [this] {
+        if (!flushNow())
+            flush_.stop();
+    });
     updateDropped();
 }
 
@@ -187,6 +209,8 @@ EventMonitor::~EventMonitor() {
 }
 
 void EventMonitor::take(quint64 connection, const Run& run, const Report& r) {
+    if (!flush_.isActive())
+        flush_.start();
     const EventModel::Source from{connection, run.key};
     if (!r.handler.isEmpty())
         latest_ = r.handler; // the newest, though its row may be a folded one further up
@@ -216,14 +240,33 @@ void EventMonitor::take(quint64 connection, const Run& run, const Report& r) {
     }
 }
 
+void EventMonitor::showDetail() {
+    const QModelIndex current = view_->currentIndex();
+    QStringList parts;
+    if (current.isValid()) {
+        const bool note = current.siblingAtColumn(0).data(EventModel::KindRole).toInt() == EventModel::NoteRow;
+        for (int col = 0; col < (note ? 1 : int(EventModel::Columns)); ++col) {
+            const QString value = current.siblingAtColumn(col).data().toString();
+            if (value.isEmpty())
+                continue;
+            parts.append(note ? value : QStringLiteral("%1：%2").arg(model_->headerData(col, Qt::Horizontal).toString(), value));
+        }
+    }
+    const QString text = parts.join(QStringLiteral("　"));
+    if (text == detail_->text())
+        return;
+    detail_->setText(text);
+    detail_->setAccessibleDescription(text);
+}
+
 void EventMonitor::addNote(const QString& text) {
     model_->note(text);
     flushNow();
 }
 
-void EventMonitor::flushNow() {
+bool EventMonitor::flushNow() {
     if (!model_->flush())
-        return;
+        return false;
     // Notes read across the row.
     for (int row = model_->rowCount() - model_->newTopRows(); row < model_->rowCount(); ++row)
         if (model_->index(row, 0).data(EventModel::KindRole).toInt() == EventModel::NoteRow)
@@ -236,11 +279,12 @@ void EventMonitor::flushNow() {
         view_->scrollToBottom();
     // Spoken at most once a second: a 1 ms timer would otherwise talk over everything.
     if (model_->taken() == announced_)
-        return;
+        return true;
     if (announceGap_.isActive())
         announcePending_ = true;
     else
         announce();
+    return true;
 }
 
 void EventMonitor::announce() {
@@ -248,9 +292,10 @@ void EventMonitor::announce() {
     const qint64 taken = model_->taken();
     const qint64 count = taken - announced_;
     announced_ = taken;
-    announceGap_.start();
-    if (count <= 0)
+    if (count <= 0) {
+        announceGap_.start();
         return;
+    }
     const QString& latest = latest_;
     const QString text = latest.isEmpty() ? QStringLiteral("新事件 %1 条").arg(count)
                                           : QStringLiteral("新事件 %1 条，最近：%2").arg(QString::number(count), latest);
@@ -263,6 +308,8 @@ void EventMonitor::announce() {
         QAccessibleEvent changed(announce_, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&changed);
     }
+    // The second counts from when it is spoken, not from before the words were set.
+    announceGap_.start();
     if (onAnnounce)
         onAnnounce(text);
 }

@@ -20,6 +20,7 @@ class QTreeView;
 namespace studio {
 
 class Session;
+class WrappedLine;
 
 // The events of the programs started from the studio, live: newest at the
 // bottom, frequent ones folded into one row with a count and a rate, those
@@ -39,13 +40,16 @@ public:
     // One line that sums up what came in lately, at most once a second, for
     // a screen reader to speak (its name changes, and it says so).
     QLabel* announcement() const { return announce_; }
+    // The chosen row's every field, wrapped under the table.
+    WrappedLine* detail() const { return detail_; }
     static constexpr int kAnnounceEveryMs = 1000;
 
     // A line between the reports: a program started or ended.
     void addNote(const QString& text);
 
     // Shows now what was taken in (otherwise a few times a second).
-    void flushNow();
+    // False when there was nothing to show.
+    bool flushNow();
 
     // Called with each handler that ran and the program it came from, once a
     // batch, unless paused.
@@ -61,6 +65,7 @@ private:
     void fitColumns();
     void updateDropped();
     void choose(const QModelIndex& index);
+    void showDetail();
     void announce();
 
     QPointer<Session> session_;
@@ -72,6 +77,7 @@ private:
     QLabel* droppedLabel_;
     QLabel* problem_;
     QLabel* announce_;
+    WrappedLine* detail_;
     QTimer flush_;
     QTimer announceGap_;
     qint64 announced_ = 0; // the reports taken when it last spoke

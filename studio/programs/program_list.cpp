@@ -26,6 +26,11 @@ constexpr const char* exeSuffix = ".exe";
 constexpr const char* exeSuffix = "";
 #endif
 
+// The row of a chosen program whose executable is gone for now.
+QString missingText() {
+    return QStringLiteral("没有找到它的可执行文件（也许正在重新构建）");
+}
+
 QString firstCharacter(const QString& s) {
     if (s.isEmpty())
         return s;
@@ -113,18 +118,23 @@ ProgramKey keyOf(const QTreeWidgetItem* row) {
     return {};
 }
 
-QList<QTreeWidgetItem*> addOwnPrograms(QTreeWidget* list, const LearnerStore& store) {
-    QList<QTreeWidgetItem*> rows;
-    const QStringList names = store.ownPrograms();
-    if (names.isEmpty())
-        return rows;
+QTreeWidgetItem* addHeading(QTreeWidget* list, const QString& text) {
     auto* heading = new QTreeWidgetItem(list);
-    heading->setText(0, QStringLiteral("我的程序"));
+    heading->setText(0, text);
     heading->setFlags(Qt::ItemIsEnabled); // not one to choose
     heading->setFirstColumnSpanned(true);
     QFont f = heading->font(0);
     f.setBold(true);
     heading->setFont(0, f);
+    return heading;
+}
+
+QList<QTreeWidgetItem*> addOwnPrograms(QTreeWidget* list, const LearnerStore& store) {
+    QList<QTreeWidgetItem*> rows;
+    const QStringList names = store.ownPrograms();
+    if (names.isEmpty())
+        return rows;
+    addHeading(list, QStringLiteral("我的程序"));
     for (const QString& name : names) {
         auto* row = new QTreeWidgetItem(list);
         row->setText(0, name);
@@ -155,11 +165,32 @@ ProgramList::ProgramList(QString dir, const LearnerStore& store, QWidget* parent
     leftOut_->hide();
     // Double-click and Enter, as the platform style defines them.
     connect(this, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* row) { start(row); });
+    // What the learner chooses is kept; rows made anew choose nothing.
+    connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* row) {
+        if (!remaking_ && !keyOf(row).isNull())
+            chosen_ = keyOf(row);
+    });
+}
+
+void ProgramList::choose(const ProgramKey& key) {
+    if (key.isNull())
+        return;
+    chosen_ = key;
+    if (QTreeWidgetItem* row = rowOf(key))
+        setCurrentItem(row);
 }
 
 bool ProgramList::refresh() {
-    const QList<BuiltProgram> programs = builtPrograms(dir_);
+    QList<BuiltProgram> programs = builtPrograms(dir_);
     const QStringList own = store_.ownPrograms();
+    // The chosen one stays listed while its executable is written again.
+    if (chosen_.entry >= 0 && std::size_t(chosen_.entry) < catalogue.size() &&
+        std::none_of(programs.cbegin(), programs.cend(),
+                     [&](const BuiltProgram& p) { return p.entry == &catalogue[std::size_t(chosen_.entry)]; })) {
+        const CatalogueEntry* entry = &catalogue[std::size_t(chosen_.entry)];
+        const auto at = std::find_if(programs.begin(), programs.end(), [&](const BuiltProgram& p) { return p.entry > entry; });
+        programs.insert(at, {entry, QString(), missingText()});
+    }
     QStringList leftOut;
     for (const LearnerStore::LeftOut& f : store_.leftOutFolders())
         leftOut.append(QStringLiteral("没有列出文件夹 %1：%2").arg(visibleText(f.folder), f.why));
@@ -181,17 +212,30 @@ bool ProgramList::refresh() {
 
     // The chosen program stays chosen, whether it built this time or not.
     QVariant current, currentOwn;
-    if (QTreeWidgetItem* item = currentItem()) {
-        current = item->data(0, EntryRole);
-        currentOwn = item->data(0, OwnNameRole);
-    }
+    if (chosen_.entry >= 0)
+        current = uint(chosen_.entry);
+    else if (!chosen_.own.isEmpty())
+        currentOwn = chosen_.own;
 
     // Whoever shows the chosen program keeps showing it while the rows are
     // remade: no save, no reload, the cursor and the undo history stay.
     const QSignalBlocker quiet(this);
+    remaking_ = true;
     clear();
     QTreeWidgetItem* select = nullptr;
-    for (const BuiltProgram& p : programs) {
+    // The programs, then the examples under their heading.
+    QList<BuiltProgram> ordered;
+    for (const bool examples : {false, true})
+        for (const BuiltProgram& p : programs)
+            if (p.entry->example == examples)
+                ordered.append(p);
+    bool headed = false;
+    for (const BuiltProgram& p : ordered) {
+        if (p.entry->example && !headed) {
+            headed = true;
+            addHeading(this, QStringLiteral("示例"))
+                ->setToolTip(0, QStringLiteral("自己写程序的例子：文本框、列表框、鼠标和键盘"));
+        }
         const uint index = uint(p.entry - catalogue.data());
         auto* item = new QTreeWidgetItem(this);
         item->setText(0, QString::fromUtf8(p.entry->executable));
@@ -200,7 +244,7 @@ bool ProgramList::refresh() {
         if (p.path.isEmpty()) {
             // Still listed, so that its source shows, but greyed, with the error.
             item->setIcon(0, QIcon(programIcon(*p.entry).pixmap(iconSize(), QIcon::Disabled)));
-            item->setText(1, QStringLiteral("没有构建成功：%1").arg(p.failure));
+            item->setText(1, p.failure == missingText() ? p.failure : QStringLiteral("没有构建成功：%1").arg(p.failure));
             const QColor grey = palette().color(QPalette::Disabled, QPalette::Text);
             for (int column : {0, 1}) {
                 item->setForeground(column, grey);
@@ -223,10 +267,19 @@ bool ProgramList::refresh() {
         item->setFlags(Qt::ItemIsEnabled);
         item->setFirstColumnSpanned(true);
     }
+    bool found = select && current.isValid() && select->data(0, EntryRole) == current;
     for (QTreeWidgetItem* item : addOwnPrograms(this, store_))
-        if (!select || (currentOwn.isValid() && currentOwn == item->data(0, OwnNameRole)))
+        if (!select || (currentOwn.isValid() && currentOwn == item->data(0, OwnNameRole))) {
             select = item;
+            found = found || (currentOwn.isValid() && currentOwn == item->data(0, OwnNameRole));
+        }
     setCurrentItem(select);
+    remaking_ = false;
+    // One's own program that went is no choice to come back to.
+    if (!found && !chosen_.own.isEmpty())
+        chosen_ = keyOf(select);
+    if (chosen_.isNull())
+        chosen_ = keyOf(select);
     return true;
 }
 

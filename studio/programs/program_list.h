@@ -2,7 +2,8 @@
 
 // The list of programs the studio can start: the catalogue's programs built
 // (or whose build failed) in its folder, each with its icon, marked when the
-// learner changed it, then the programs of one's own under their heading.
+// learner changed it, the examples under their heading (示例), then the
+// programs of one's own under theirs.
 
 #include "programs/program_key.h"
 
@@ -55,6 +56,9 @@ ProgramKey keyOf(const QTreeWidgetItem* row);
 // before its description. Its name, which the list is searched by, stays.
 void showChanged(QTreeWidgetItem* row, const CatalogueEntry& entry, bool changed);
 
+// Appends a heading row, bold and not one to choose.
+QTreeWidgetItem* addHeading(QTreeWidget* list, const QString& text);
+
 // Appends the heading 我的程序 and a row for each program of one's own;
 // returns those rows. Nothing is added when there are none.
 QList<QTreeWidgetItem*> addOwnPrograms(QTreeWidget* list, const LearnerStore& store);
@@ -71,7 +75,16 @@ public:
     // Re-reads the folder and the store. The rows are made anew only when
     // something changed (else the scroll position would go), the chosen
     // program staying chosen, without a signal of the change; true then.
+    // A built-in program chosen whose executable is gone for a moment (it
+    // is being built again) keeps its row, greyed, and stays chosen.
     bool refresh();
+
+    // The program the learner chose last, whatever the rows were made from
+    // since; null before any was.
+    const ProgramKey& chosen() const { return chosen_; }
+    // Chooses the program's row, or, while it has none, the program to
+    // choose once it has one.
+    void choose(const ProgramKey& key);
 
     // The row of the program, or nullptr.
     QTreeWidgetItem* rowOf(const ProgramKey& key) const;
@@ -93,6 +106,8 @@ private:
     QLabel* leftOut_;
     QStringList shownPaths_;
     bool shown_ = false;
+    ProgramKey chosen_;
+    bool remaking_ = false; // the rows are being made: a current row then is no choice
 };
 
 } // namespace studio

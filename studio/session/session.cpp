@@ -5,7 +5,9 @@
 #include "programs/catalogue.h"
 #include "programs/learner_store.h"
 #include "session/process_status.h"
+#include "session/stack_reader.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,13 +18,16 @@
 #include <csignal>
 #include <optional>
 #include <utility>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace studio {
 
 namespace {
 
-// How long a program asked to close has before it is killed.
+// How long a program asked to close has to run its Unload and end before
+// it is ended by a signal; and how long it has then before it is killed.
+constexpr int kCloseGraceMs = 1000;
 constexpr int kStopGraceMs = 2000;
 // What an ended program left running has this long to end when asked.
 constexpr int kLeftOverGraceMs = 2000;
@@ -59,6 +64,10 @@ Session::Session(const LearnerStore& store, const QString& socketFolder, QObject
     server_->onClosed = [this](quint64 connection) { connectionClosed(connection); };
     watchStops_.setInterval(500);
     connect(&watchStops_, &QTimer::timeout, this, &Session::checkStops);
+    debuggerTimeoutMs_ = StackReader::kTimeoutMs;
+    // Only while some handler has not returned.
+    watchBusy_.setInterval(250);
+    connect(&watchBusy_, &QTimer::timeout, this, &Session::checkBusy);
 }
 
 Session::~Session() {
@@ -131,6 +140,11 @@ bool Session::send(quint64 connection, const QByteArray& line) {
     return server_->send(connection, line);
 }
 
+QString Session::state(const ProgramKey& program) const {
+    const auto busy = busyStates_.constFind(program);
+    return busy != busyStates_.cend() ? *busy : states_.value(program);
+}
+
 void Session::setState(const ProgramKey& program, const QString& text) {
     states_.insert(program, text);
     if (onStateChanged)
@@ -179,6 +193,11 @@ void Session::setToolchain(const Toolchain& toolchain) {
     builder_->onFinished = [this](const BuildResult& r) { buildFinished(r); };
 }
 
+void Session::setDebugger(const QString& program, int timeoutMs) {
+    debugger_ = program;
+    debuggerTimeoutMs_ = timeoutMs;
+}
+
 ProgramBuilder* Session::builder() {
     if (!builder_)
         setToolchain(Toolchain::load(Toolchain::defaultFile()));
@@ -189,13 +208,16 @@ bool Session::building() const {
     return builder_ && builder_->running();
 }
 
-bool Session::buildAndStart(const ProgramKey& key, const QString& name, const ShownSource& source) {
+bool Session::buildAndStart(const ProgramKey& key, const QString& name, const ShownSource& source, Copy copy) {
     // The builder builds one program at a time: this build replaces one of
     // another program still under way (or finished but not yet reported),
     // and that one's line says it will not start.
     if (!pending_.key.isNull() && !(pending_.key == key))
         setState(pending_.key, QStringLiteral("%1 的构建已取消：开始构建 %2 了").arg(pending_.name, name));
-    pending_ = {key, name, source.text};
+    pending_ = {key, name, source.text, copy};
+    // The copy it replaces goes while it builds.
+    if (copy == Copy::Replace)
+        stopCopies(key);
     setState(key, QStringLiteral("正在构建 %1 …").arg(name));
     if (onBuildStarted)
         onBuildStarted(name);
@@ -220,25 +242,53 @@ void Session::buildFinished(const BuildResult& r) {
                 ? QStringLiteral("—— %1 没有改动，不用重新构建 ——").arg(done.name)
                 : QStringLiteral("—— %1 构建好了，用了 %2 秒 ——").arg(done.name, QString::number(r.milliseconds / 1000.0, 'f', 1)));
     startExecutable(done.key, done.name, underName(r.executable, done.name), r.environment(), r.pictureFolder,
-                    done.text);
+                    done.text, done.copy);
 }
 
 // Starts and stops
 
-bool Session::start(const ProgramKey& key, const QString& name, const QString& executable) {
+bool Session::start(const ProgramKey& key, const QString& name, const QString& executable, Copy copy) {
     if (executable.isEmpty())
         return false;
     return startExecutable(key, name, executable, QProcessEnvironment::systemEnvironment(),
-                           QFileInfo(executable).absolutePath());
+                           QFileInfo(executable).absolutePath(), QString(), copy);
+}
+
+bool Session::isRunning(const ProgramKey& key) const {
+    return std::any_of(running_.cbegin(), running_.cend(), [&](const Started& s) { return s.key == key; });
+}
+
+bool Session::stopCopies(const ProgramKey& key) {
+    bool any = false;
+    for (Started& s : running_) {
+        if (s.key != key)
+            continue;
+        any = true;
+        stop(s);
+    }
+    return any;
 }
 
 bool Session::startExecutable(const ProgramKey& key, const QString& name, const QString& path,
                               const QProcessEnvironment& environment, const QString& workingDir,
-                              const QString& builtFrom) {
+                              const QString& builtFrom, Copy copy) {
+    // The copy it replaces ends first (its Unload runs); this one starts as it goes.
+    if (copy == Copy::Replace && !key.isNull() && isRunning(key)) {
+        replacing_.insert(key, {name, path, environment, workingDir, builtFrom});
+        stopCopies(key);
+        setState(key, QStringLiteral("%1 正在重新启动：先结束正在运行的那一个 …").arg(name));
+        return true;
+    }
     auto* process = new QProcess(this);
     process->setProgram(path);
     // A group of its own: what it starts can be found, and ended with it.
-    process->setChildProcessModifier([] { ::setpgid(0, 0); });
+    // The studio and what it starts (the debugger that reads where a stuck
+    // handler stands) may look into it, wherever the system restricts that.
+    const qint64 studio = QCoreApplication::applicationPid();
+    process->setChildProcessModifier([studio] {
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PTRACER, static_cast<unsigned long>(studio), 0, 0, 0);
+    });
     process->setWorkingDirectory(workingDir);
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     process->setStandardInputFile(QProcess::nullDevice());
@@ -263,6 +313,8 @@ bool Session::startExecutable(const ProgramKey& key, const QString& name, const 
     addNote(QStringLiteral("—— %1 启动 ——").arg(name));
     if (!watchStops_.isActive())
         watchStops_.start();
+    if (onStarted)
+        onStarted(key);
     connect(process, &QProcess::finished, this, [this, process](int code, QProcess::ExitStatus how) {
         // For a crash the toolkit gives the signal as the code.
         ended(process, code, how == QProcess::CrashExit);
@@ -276,9 +328,13 @@ void Session::ended(QProcess* process, int code, bool bySignal) {
         return;
     const Started s = *it;
     QString text = endText(s.name, code, bySignal);
-    if (s.stopping)
-        text = bySignal && code == SIGKILL ? QStringLiteral("%1 已停止：它不肯结束，被强行终止").arg(s.name)
-                                          : QStringLiteral("%1 已停止").arg(s.name);
+    if (s.stopping) {
+        text = QStringLiteral("%1 已停止").arg(s.name);
+        if (!s.stuckAt.isEmpty())
+            text += QStringLiteral("，停在 %1").arg(s.stuckAt);
+        if (bySignal && code == SIGKILL)
+            text += QStringLiteral("：它不肯结束，被强行终止");
+    }
     // What it left running ends with it, and the end says so.
     const QSet<qint64> left = s.killed + endLeftOvers(s.pid);
     if (!left.isEmpty())
@@ -292,6 +348,12 @@ void Session::ended(QProcess* process, int code, bool bySignal) {
         std::find_if(running_.crbegin(), running_.crend(), [&](const Started& r) { return r.key == s.key; });
     setState(s.key, newest == running_.crend() ? text : newest->state);
     process->deleteLater();
+    checkBusy();
+    // The start that replaces it, once no copy is left.
+    if (newest == running_.crend() && replacing_.contains(s.key)) {
+        const Waiting next = replacing_.take(s.key);
+        startExecutable(s.key, next.name, next.path, next.environment, next.workingDir, next.builtFrom, Copy::Another);
+    }
 }
 
 QSet<qint64> Session::endLeftOvers(qint64 group) {
@@ -320,31 +382,108 @@ bool Session::stop(const ProgramKey& key) {
         setState(key, QStringLiteral("%1 的构建已取消").arg(name));
         return true;
     }
+    // A start waiting for its copy to end is not made.
+    const bool waiting = replacing_.remove(key) > 0;
     for (auto it = running_.rbegin(); it != running_.rend(); ++it) {
-        if (it->key != key)
+        if (it->key != key || it->stopping)
             continue;
         stop(*it);
         return true;
     }
-    return false;
+    return waiting;
+}
+
+Session::Started* Session::startOf(const QProcess* process) {
+    if (!process)
+        return nullptr;
+    const auto it = std::find_if(running_.begin(), running_.end(), [&](const Started& r) { return r.process == process; });
+    return it == running_.end() || process->state() == QProcess::NotRunning ? nullptr : &*it;
 }
 
 void Session::stop(Started& s) {
+    if (s.stopping)
+        return;
     s.stopping = true;
-    // A close request first, as the window's close box would send it.
+    checkBusy();
+    setRunState(s, QStringLiteral("正在停止 %1 …").arg(s.name));
+    // Closed first, as its window's close box would close it: its Unload runs.
+    int asked = 0;
+    const QByteArray close = commandLine(forms::channel::Verb::Close);
+    for (auto it = connections_.cbegin(); it != connections_.cend(); ++it)
+        if (it->run == s.run && server_->send(it.key(), close))
+            ++asked;
+    if (asked == 0) {
+        terminate(s);
+        return;
+    }
+    QTimer::singleShot(kCloseGraceMs, this, [this, process = QPointer<QProcess>(s.process)] {
+        Started* left = startOf(process);
+        if (!left)
+            return;
+        // Still inside a handler: where it stands is read before it goes.
+        for (const Connection& c : std::as_const(connections_))
+            if (c.run == left->run && !c.open.empty())
+                return locate(*left, c.open.back().handler);
+        terminate(*left);
+    });
+}
+
+void Session::terminate(Started& s) {
+    if (s.terminated)
+        return;
+    s.terminated = true;
     s.process->terminate();
     // Then the whole group, itself and all it started, if it is still there;
     // not once the process or the session has gone.
     QTimer::singleShot(kStopGraceMs, this, [this, process = QPointer<QProcess>(s.process)] {
-        const auto it = std::find_if(running_.begin(), running_.end(), [&](const Started& r) { return r.process == process; });
-        if (!process || it == running_.end() || process->state() == QProcess::NotRunning)
+        Started* left = startOf(process);
+        if (!left)
             return;
-        for (const qint64 pid : groupMembers(it->pid))
-            if (pid != it->pid)
-                it->killed.insert(pid);
-        ::kill(pid_t(-it->pid), SIGKILL);
+        for (const qint64 pid : groupMembers(left->pid))
+            if (pid != left->pid)
+                left->killed.insert(pid);
+        ::kill(pid_t(-left->pid), SIGKILL);
     });
-    setRunState(s, QStringLiteral("正在停止 %1 …").arg(s.name));
+}
+
+void Session::locate(Started& s, const QString& handler) {
+    setRunState(s, QStringLiteral("正在停止 %1：先看看它停在哪里 …").arg(s.name));
+    auto* reader = new StackReader(this);
+    reader->setDebugger(debugger_);
+    reader->setTimeout(debuggerTimeoutMs_);
+    const QString name = s.name;
+    const QString source = sourceNameOf(s.key);
+    reader->read(s.pid, [this, reader, name, handler, source, process = QPointer<QProcess>(s.process)](
+                            const std::optional<QList<StackFrame>>& frames, const QString& failure) {
+        reader->deleteLater();
+        QString why = failure;
+        std::optional<StackPlace> place;
+        if (frames) {
+            place = placeIn(*frames, handler, source);
+            if (!place)
+                why = QStringLiteral("它的调用栈里没有这个程序的行号");
+        }
+        QString where;
+        if (place) {
+            where = QStringLiteral("%1 第 %2 行").arg(place->function, QString::number(place->line));
+            if (place->function != handler)
+                where += QStringLiteral("（%1 调用的）").arg(handler);
+        }
+        addNote(place ? QStringLiteral("—— %1 停在 %2 ——").arg(name, where)
+                      : QStringLiteral("—— 没能读出 %1 停在 %2 的哪一行：%3 ——").arg(name, handler, why));
+        if (Started* left = startOf(process)) {
+            left->stuckAt = place ? where : QStringLiteral("%1 里（没能读出哪一行）").arg(handler);
+            terminate(*left);
+        }
+    });
+}
+
+QString Session::sourceNameOf(const ProgramKey& key) const {
+    if (key.entry >= 0 && std::size_t(key.entry) < catalogue.size())
+        return QFileInfo(QString::fromUtf8(catalogue[std::size_t(key.entry)].source)).fileName();
+    if (!key.own.isEmpty())
+        return QFileInfo(store_.ownSource(key.own)).fileName();
+    return {};
 }
 
 void Session::stopAll(const ProgramKey& key) {
@@ -352,9 +491,8 @@ void Session::stopAll(const ProgramKey& key) {
         builder_->cancel();
         pending_ = {};
     }
-    for (Started& s : running_)
-        if (s.key == key && !s.stopping)
-            stop(s);
+    replacing_.remove(key);
+    stopCopies(key);
 }
 
 void Session::checkStops() {
@@ -412,17 +550,67 @@ void Session::take(quint64 connection, quint64 run, const Report& r) {
     const auto c = r.kind == Report::Begin || r.kind == Report::Event ? connections_.find(connection)
                                                                        : connections_.end();
     if (c != connections_.end() && r.kind == Report::Begin) {
-        c->open.push_back({r.handler, r.ms});
+        c->open.push_back({r.handler, r.ms, {}});
+        c->open.back().since.start();
+        if (!watchBusy_.isActive())
+            watchBusy_.start();
     } else if (c != connections_.end()) {
         const auto match = std::find_if(c->open.rbegin(), c->open.rend(), [&](const Connection::Open& o) {
             return o.handler == r.handler && o.ms == r.ms;
         });
         if (match != c->open.rend())
             c->open.erase(std::prev(match.base()), c->open.end());
+        if (c->open.empty() && !busyStates_.isEmpty())
+            checkBusy();
     }
     // The run is copied: a listener may end it.
     const Run from = *started;
     tell(&Listener::report, connection, from, r);
+}
+
+std::optional<Session::Busy> Session::busy(quint64 connection) const {
+    const auto c = connections_.constFind(connection);
+    if (c == connections_.cend() || c->open.empty())
+        return std::nullopt;
+    const qint64 ms = c->open.back().since.elapsed();
+    if (ms <= kBusyMs)
+        return std::nullopt;
+    return Busy{c->open.back().handler, ms};
+}
+
+void Session::checkBusy() {
+    QHash<ProgramKey, QString> now;
+    bool open = false;
+    for (auto it = connections_.cbegin(); it != connections_.cend(); ++it) {
+        if (it->open.empty())
+            continue;
+        open = true;
+        const auto started = std::find_if(running_.cbegin(), running_.cend(), [&](const Started& s) { return s.run == it->run; });
+        // One being stopped says so instead.
+        if (started == running_.cend() || started->stopping)
+            continue;
+        const Connection::Open& innermost = it->open.back();
+        const qint64 ms = innermost.since.elapsed();
+        if (ms <= kBusyMs)
+            continue;
+        now.insert(it->key, QStringLiteral("%1：%2 已经运行了 %3 秒，还没有返回")
+                                .arg(started->name, innermost.handler, QString::number(ms / 1000)));
+    }
+    if (!open)
+        watchBusy_.stop();
+    QSet<ProgramKey> changed;
+    for (auto it = busyStates_.cbegin(); it != busyStates_.cend(); ++it)
+        if (now.value(it.key()) != *it)
+            changed.insert(it.key());
+    for (auto it = now.cbegin(); it != now.cend(); ++it)
+        if (busyStates_.value(it.key()) != *it)
+            changed.insert(it.key());
+    if (changed.isEmpty())
+        return;
+    busyStates_ = std::move(now);
+    if (onStateChanged)
+        for (const ProgramKey& key : std::as_const(changed))
+            onStateChanged(key);
 }
 
 void Session::connectionClosed(quint64 connection) {

@@ -6,6 +6,7 @@
 #include "session/run_identity.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -16,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QProcess;
@@ -24,6 +26,7 @@ namespace studio {
 
 class LearnerStore;
 class ProgramBuilder;
+class StackReader;
 struct BuildResult;
 struct Toolchain;
 
@@ -67,22 +70,37 @@ public:
     QString error() const;
     MonitorServer* server() const { return server_; }
 
+    // One program, one window: a start replaces the copy of it that runs
+    // (stopped as 停止 stops it, then the new one starts), unless another
+    // copy beside it is asked for.
+    enum class Copy { Replace, Another };
+
     // Starts the program's executable as built, in its own folder.
-    bool start(const ProgramKey& key, const QString& name, const QString& executable);
+    bool start(const ProgramKey& key, const QString& name, const QString& executable, Copy copy = Copy::Replace);
     // Builds the text (from the builder's cache when it has not changed) and
-    // starts what it built. A build of another program under way is
-    // cancelled, and its state says so. False when nothing was built.
-    bool buildAndStart(const ProgramKey& key, const QString& name, const ShownSource& source);
+    // starts what it built; a copy it replaces is stopped at once. A build
+    // of another program under way is cancelled, and its state says so.
+    // False when nothing was built.
+    bool buildAndStart(const ProgramKey& key, const QString& name, const ShownSource& source,
+                       Copy copy = Copy::Replace);
     // 停止: the program's build under way is cancelled, or else its last
-    // start asked to close, and killed with all it started two seconds later
-    // if it is still there. False when there was nothing to stop.
+    // start is asked to close (its Unload runs), and a second later, if it is
+    // still there, ended (SIGTERM), and killed with all it started two
+    // seconds after that. One stuck in a handler is first looked at with the
+    // debugger, and where it stands is said ("停在 Command1_Click 第 32 行").
+    // False when there was nothing to stop.
     bool stop(const ProgramKey& key);
+    // A start of the program runs (or is being stopped).
+    bool isRunning(const ProgramKey& key) const;
     // Every start and any build of the program end (it is being deleted).
     void stopAll(const ProgramKey& key);
     // The processes started from here that are still running.
     QList<qint64> runningPids() const;
     // Builds learners' programs with this toolchain, not the one beside the studio.
     void setToolchain(const Toolchain& toolchain);
+    // The debugger that reads where a stuck program stands ("gdb" on the
+    // PATH unless told), and how long it may take.
+    void setDebugger(const QString& program, int timeoutMs);
     bool building() const;
 
     // A process this studio started as `program` (the name it will report
@@ -90,9 +108,20 @@ public:
     // Returns the start's number, never the same for two starts.
     quint64 expectProcess(qint64 pid, const QString& program, const ProgramKey& key = {});
 
-    // Each program's last state, in words, as the status line says it; empty when it has none.
-    QString state(const ProgramKey& program) const { return states_.value(program); }
+    // Each program's last state, in words, as the status line says it; empty
+    // when it has none. A handler that has run for more than a second and not
+    // returned is said instead, with how long.
+    QString state(const ProgramKey& program) const;
     void setState(const ProgramKey& program, const QString& text);
+
+    // The innermost handler a connection runs, when it has not returned for
+    // longer than kBusyMs; how long it has run, by the studio's clock.
+    struct Busy {
+        QString handler;
+        qint64 ms = 0;
+    };
+    static constexpr qint64 kBusyMs = 1000;
+    std::optional<Busy> busy(quint64 connection) const;
 
     // The line (from 0) of a handler in the source the start runs: the text
     // it was built from, else its source as the studio has it; -1 when none has it.
@@ -124,6 +153,8 @@ public:
     // For the window: a program's state changed; a build began, ended (not
     // when cancelled), or was cancelled by stop().
     std::function<void(const ProgramKey& program)> onStateChanged;
+    // A start's process runs.
+    std::function<void(const ProgramKey& program)> onStarted;
     std::function<void(const QString& name)> onBuildStarted;
     std::function<void(const BuildResult& result)> onBuilt;
     std::function<void()> onBuildCancelled;
@@ -140,13 +171,24 @@ private:
         QString state = {}; // in words, as the status line says it
         bool stopped = false;
         bool stopping = false; // 停止 asked it to end
+        bool terminated = false; // ended by signal after its close
+        QString stuckAt = {};  // where it stood when stopped in a handler: "Form_Load 第 20 行"
         QSet<qint64> killed = {}; // of its group, killed with it when it would not end
+    };
+    // A start waiting for the copy it replaces to end.
+    struct Waiting {
+        QString name;
+        QString path;
+        QProcessEnvironment environment;
+        QString workingDir;
+        QString builtFrom;
     };
     // A build F5 started: which program, and the text it was built from.
     struct Pending {
         ProgramKey key;
         QString name;
         QString text;
+        Copy copy = Copy::Replace;
     };
     // A trusted connection, from its greeting on.
     struct Connection {
@@ -155,6 +197,7 @@ private:
         struct Open {
             QString handler;
             double ms;
+            QElapsedTimer since; // by the studio's clock
         };
         std::vector<Open> open; // the handlers running, outermost first
     };
@@ -165,9 +208,20 @@ private:
 
     bool startExecutable(const ProgramKey& key, const QString& name, const QString& path,
                          const QProcessEnvironment& env, const QString& workingDir,
-                         const QString& builtFrom = QString());
+                         const QString& builtFrom, Copy copy);
     void ended(QProcess* process, int code, bool bySignal);
     void stop(Started& s);
+    // The copies of the program that run are stopped; true when there were any.
+    bool stopCopies(const ProgramKey& key);
+    // After the close: SIGTERM now, the group's SIGKILL after the grace time.
+    void terminate(Started& s);
+    // Reads where the start stands in `handler`, says it, then terminates it.
+    void locate(Started& s, const QString& handler);
+    Started* startOf(const QProcess* process);
+    // The program's own source file's name, as its frames name it.
+    QString sourceNameOf(const ProgramKey& key) const;
+    // Says, or stops saying, which handler has not returned for a while.
+    void checkBusy();
     // Ends what an ended program left running in its group: asked to end
     // now, killed after the grace time if still there. Returns them.
     QSet<qint64> endLeftOvers(qint64 group);
@@ -192,6 +246,11 @@ private:
     Pending pending_;
     QList<Started> running_;
     QHash<ProgramKey, QString> states_; // each program's last state, in words
+    QHash<ProgramKey, QString> busyStates_; // a handler that has not returned, in words
+    QHash<ProgramKey, Waiting> replacing_;  // starts waiting for the copy they replace to end
+    QTimer watchBusy_;
+    QString debugger_ = QStringLiteral("gdb");
+    int debuggerTimeoutMs_;
     QSet<qint64> ending_;               // groups left by ended programs, being ended
     QTimer watchStops_;
     QHash<quint64, Connection> connections_;

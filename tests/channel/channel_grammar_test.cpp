@@ -280,6 +280,7 @@ TEST(Channel, CommandsReadBackAsWrittenAndTheStudioWritesThemSo) {
         {{Verb::Pause, {}, channel::kNoIndex}, "pause"},
         {{Verb::Step, {}, channel::kNoIndex}, "step"},
         {{Verb::Continue, {}, channel::kNoIndex}, "continue"},
+        {{Verb::Close, {}, channel::kNoIndex}, "close"},
         {{Verb::Inspect, {}, channel::kNoIndex}, "inspect"},
         {{Verb::Inspect, "Form1", channel::kNoIndex}, "inspect\tForm1\t"},
         {{Verb::Inspect, "Number", channel::kMaxIndex}, "inspect\tNumber\t32767"},
@@ -305,7 +306,7 @@ TEST(Channel, CommandsReadBackAsWrittenAndTheStudioWritesThemSo) {
     const char* bad[] = {
         "", "PAUSE", "pause now", "pause\t", "step\t1", "inspect\tpicBall", "inspect\tpicBall\t-1",
         "inspect\tpicBall\t99999", "inspect\tpicBall\t32768", "inspect\tpic Ball\t", "inspect\tpic\x01\t",
-        "inspect\tpicBall\t\t", "inspect\ta\tb\tc", "pause\r", tooLong.c_str(),
+        "inspect\tpicBall\t\t", "inspect\ta\tb\tc", "pause\r", "close\t", "CLOSE", "close now", tooLong.c_str(),
     };
     for (const char* line : bad) {
         SCOPED_TRACE(line);

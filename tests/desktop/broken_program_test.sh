@@ -5,8 +5,10 @@
 # compiler's first error and named in the terminal, and the studio lists
 # Hello as not built; a strict build (./test) still fails. Mended, Hello
 # builds and its record goes; broken again, at the link this time, the
-# executable the last build left goes too. Only the studio and three
-# programs are built, in Debug, to keep it short.
+# executable the last build left goes too. The broken and the mended build
+# run as ./launch runs them, with the build's lines in a log and only a line
+# of progress and the broken program's name on the terminal. Only the studio
+# and three programs are built, in Debug, to keep it short.
 #
 #   broken_program_test.sh <source dir>
 set -euo pipefail
@@ -42,7 +44,9 @@ cmake -S "$copy" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug >"$scratch/config
 
 # A statement without its semicolon.
 edit 's/EndProgram(); }/EndProgram() }/'
-build broken.log --keep-going || fail "./launch's build stopped at the broken program: $(tail -30 "$scratch/broken.log")"
+full="$scratch/launch.log"
+build broken.log --keep-going --log "$full" ||
+    fail "./launch's build stopped at the broken program: $(tail -30 "$scratch/broken.log")"
 for f in "${built[@]}"; do
     [[ -x $f ]] || fail "$f was not built beside the broken program: $(tail -30 "$scratch/broken.log")"
 done
@@ -51,6 +55,13 @@ done
 error="$(cat "$record")"
 [[ $error == "programs/welcome/welcome.cpp:"*": error: "* ]] || fail "the record holds: $error"
 grep -qF "  Hello: $error" "$scratch/broken.log" || fail "the terminal does not name Hello and its error: $(tail "$scratch/broken.log")"
+# The terminal had the progress and the names, the log the compiler's own lines.
+grep -q '^正在构建 [0-9]*/[0-9]* …$' "$scratch/broken.log" || fail "no progress on the terminal: $(head "$scratch/broken.log")"
+if grep -v -e '^正在构建 [0-9]*/[0-9]* …$' -e '^build: 1 program(s) did not build' -e '^  Hello: ' \
+    "$scratch/broken.log" >"$scratch/other"; then
+    fail "the terminal shows the build's own lines: $(head "$scratch/other")"
+fi
+grep -q "^FAILED: " "$full" && grep -qF "error: " "$full" || fail "the log lacks the compiler's error: $(tail "$full")"
 
 if build strict.log; then
     fail "a strict build passed with a broken program"
@@ -64,9 +75,11 @@ printf '%s\n' "$build/bin/计算器" "$build/bin/car" | cmp -s - "$scratch/list"
 
 # Mended: Hello builds, the record goes, and nothing is reported.
 cp "$src/programs/welcome/welcome.cpp" "$hello_source"
-build mended.log --keep-going || fail "the mended build failed: $(tail -30 "$scratch/mended.log")"
+build mended.log --keep-going --log "$full" || fail "the mended build failed: $(tail -30 "$scratch/mended.log")"
 [[ -x $build/bin/Hello && ! -e $record ]] || fail "mended, Hello is not built or its record stayed"
-! grep -q "did not build" "$scratch/mended.log" || fail "the mended build reports: $(cat "$scratch/mended.log")"
+if grep -v '^正在构建 [0-9]*/[0-9]* …$' "$scratch/mended.log" >"$scratch/other"; then
+    fail "the mended build says more than its progress: $(head "$scratch/other")"
+fi
 
 # It compiles but does not link: the record names the missing function, and
 # the Hello the last build made is gone.

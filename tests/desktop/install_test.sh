@@ -6,12 +6,13 @@
 # its entry's Exec line, and asks the installed studio, with no display set,
 # which programs it finds and how it is used.
 #
-#   install_test.sh <build dir> <number of programs>
+#   install_test.sh <build dir> <number of programs> <number of examples>
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 build="$1"
 programs="$2"
+examples="$3"
 prefix="$scratch/installed here"
 programdir="$prefix/lib/forms-programs"
 cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" ||
@@ -79,11 +80,21 @@ headless "$prefix/bin/forms-studio" --list >"$scratch/list" 2>"$scratch/list.err
     fail "forms-studio --list ended with status $?: $(cat "$scratch/list.err")"
 [[ ! -s $scratch/list.err ]] || fail "forms-studio --list says: $(cat "$scratch/list.err")"
 listed="$(wc -l <"$scratch/list")"
-((listed == programs)) || fail "the installed studio lists $listed programs: $(cat "$scratch/list")"
+# The examples too, which have no desktop entries.
+((listed == programs + examples)) || fail "the installed studio lists $listed programs: $(cat "$scratch/list")"
 while read -r path; do
     [[ $path == "$programdir/"* && -x $path ]] || fail "the installed studio lists $path"
 done <"$scratch/list"
 grep -qx "$programdir/Hello" "$scratch/list" || fail "the installed studio does not list Hello"
+grep -qx "$programdir/Greeter" "$scratch/list" || fail "the installed studio does not list the example Greeter"
+# The reference's pages, to read in a browser, as the studio shows them.
+reference="$prefix/share/doc/forms-studio/reference"
+for page in index.html services.html TextBox.html ListBox.html Form.html; do
+    [[ -s $reference/$page ]] || fail "no $reference/$page"
+done
+grep -q 'href="TextBox.html"' "$reference/index.html" || fail "the index does not lead to the text box's page"
+grep -q 'name="MaxLength"' "$reference/TextBox.html" || fail "the text box's page has no MaxLength"
+grep -q 'name="AskText"' "$reference/services.html" || fail "the services' page has no AskText"
 headless "$prefix/bin/forms-studio" --help >"$scratch/help" || fail "forms-studio --help ended with status $?"
 grep -q '^usage: forms-studio \[--list | --help\]$' "$scratch/help" || fail "forms-studio --help: $(cat "$scratch/help")"
 for option in --list --help; do

@@ -4,12 +4,13 @@
 # entries and icons, the copyright, changelog and manual page Debian asks
 # for, says what it depends on, and that lintian accepts.
 #
-#   package_test.sh <build dir> <number of programs>
+#   package_test.sh <build dir> <number of programs> <number of examples>
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 build="$1"
 programs="$2"
+examples="$3"
 (cd "$build" && cpack -G DEB -B "$scratch/package" >"$scratch/cpack.log") ||
     fail "cpack: $(cat "$scratch/cpack.log")"
 packages=("$scratch"/package/*.deb)
@@ -24,16 +25,19 @@ for file in /usr/bin/forms-studio /usr/lib/forms-programs/forms-studio /usr/lib/
     /usr/lib/forms-programs/计算器 /usr/share/man/man1/forms-studio.1.gz \
     /usr/share/doc/forms-programs/copyright /usr/share/doc/forms-programs/changelog.Debian.gz \
     /usr/share/applications/forms-studio.desktop /usr/share/applications/forms-welcome.desktop \
-    /usr/share/icons/hicolor/48x48/apps/forms-studio.png /usr/share/icons/hicolor/48x48/apps/forms-calculator.png; do
+    /usr/share/icons/hicolor/48x48/apps/forms-studio.png /usr/share/icons/hicolor/48x48/apps/forms-calculator.png \
+    /usr/lib/forms-programs/Greeter /usr/share/doc/forms-studio/reference/index.html \
+    /usr/share/doc/forms-studio/reference/services.html /usr/share/doc/forms-studio/reference/TextBox.html; do
     has "$file"
 done
 (($(count '^/usr/bin/.') == 1)) || fail "$(count '^/usr/bin/.') files in /usr/bin"
-# The programs, the studio and its designer's drawing host, and beside them the toolchain learners' programs are built with.
+# The programs, the examples, the studio and its designer's drawing host, and beside them the toolchain learners' programs are built with.
 has /usr/lib/forms-programs/forms-design-host
-(($(count '^/usr/lib/forms-programs/[^/][^/]*$') == programs + 2)) ||
+(($(count '^/usr/lib/forms-programs/[^/][^/]*$') == programs + examples + 2)) ||
     fail "$(count '^/usr/lib/forms-programs/[^/][^/]*$') files in /usr/lib/forms-programs"
 for file in /usr/lib/forms-programs/toolchain/forms-toolchain.conf /usr/lib/forms-programs/toolchain/include/forms/forms.h \
-    /usr/lib/forms-programs/toolchain/lib/libforms.so /usr/lib/forms-programs/toolchain/pch/forms/forms.h.gch; do
+    /usr/lib/forms-programs/toolchain/lib/libforms.so /usr/lib/forms-programs/toolchain/pch/forms/forms.h.gch \
+    /usr/lib/forms-programs/toolchain/pch-debug/forms/forms.h.gch /usr/lib/forms-programs/debugger/forms_printers.py; do
     has "$file"
 done
 (($(count '^/usr/share/applications/.*\.desktop$') == programs + 1)) || fail "not one desktop entry each"
@@ -43,7 +47,7 @@ link="$(dpkg-deb --contents "$deb" | grep ' \./usr/bin/forms-studio' || true)"
     fail "forms-studio is not a relative link to the studio: $link"
 
 dpkg-deb --field "$deb" Package Version Maintainer Depends >"$scratch/fields"
-for dependency in libqt6widgets6 libqt6gui6 libqt6core6 fonts-arphic-uming g++; do
+for dependency in libqt6widgets6 libqt6gui6 libqt6core6 fonts-arphic-uming g++ mold gdb; do
     grep -q "^Depends:.*$dependency" "$scratch/fields" || fail "the package does not depend on $dependency"
 done
 grep -q '^Maintainer: .' "$scratch/fields" || fail "the package names no maintainer"

@@ -24,7 +24,8 @@ panes_read() {
     panes=$(timeout 60 "$STUDIO_PYTHON" "$E2E_DIR/studio_panes.py" --pid "$E2E_PID" --screen 1024x768)
 }
 e2e_until "$E2E_WAIT_TIMEOUT" panes_read || e2e_fail "the studio's panes: ${panes:-not found}"
-[[ $panes == $'程序窗格\n编辑窗格\n事件窗格' ]] || e2e_fail "the panes read: $(tr '\n' ' ' <<<"$panes")"
+# At this size the events stand below the source, in the editing pane.
+[[ $panes == $'程序窗格\n编辑窗格' ]] || e2e_fail "the panes read: $(tr '\n' ' ' <<<"$panes")"
 
 e2e_log "choose Hello, start it and click 退出"
 studio_click_text Hello

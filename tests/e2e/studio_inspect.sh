@@ -35,6 +35,9 @@ e2e_key Return
 studio_expect_text "Timer1 Timer" >/dev/null
 
 e2e_log "choose picBall in the inspector's tree"
+# Below the source on a screen this size: its tab first, the program out of its way.
+xdotool windowmove "$win" 900 720
+studio_click_text 窗体 "page tab"
 studio_click_text picBall
 # A value reads "属性 Left = 1800 twips · 120 px" to a screen reader.
 value() { studio_expect_text "属性 $1 = " 10 | cut -f2; }

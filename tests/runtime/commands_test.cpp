@@ -10,10 +10,13 @@
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <forms/channel.h>
@@ -34,12 +37,26 @@ const FormTable kDesk = {
 
 class Desk : public Form {
 public:
-    Desk() : Form(kDesk) { Handle(cmdGo.Click, &Desk::cmdGo_Click); }
+    Desk() : Form(kDesk) {
+        Handle(cmdGo.Click, &Desk::cmdGo_Click);
+        Handle(Unload, &Desk::Form_Unload);
+    }
     int goes = 0;
+    // What ran, in order; and what the click does besides counting.
+    std::vector<std::string> ran;
+    std::function<void()> duringClick;
+    bool boxInClick = false;
 
 private:
     CommandButton& cmdGo = Get<CommandButton>("cmdGo");
-    void cmdGo_Click() { ++goes; }
+    void cmdGo_Click() {
+        ++goes;
+        ran.push_back("click");
+        if (duringClick) duringClick();
+        if (boxInClick) ShowMessage("稍等", 0, "Desk");
+        ran.push_back("click returns");
+    }
+    void Form_Unload() { ran.push_back("unload"); }
 };
 
 std::string Times(const std::string& s, int n) {
@@ -69,12 +86,25 @@ struct WatchedDesk {
     bool stateBecomes(const char* state) {
         return QTest::qWaitFor([&] { return listener.lastState() == state; }, 10000);
     }
-    // Sends the commands while the program's thread (this one) is busy, as in
-    // a long handler, and goes on only once the monitor has read them all.
-    void sendWhileBusy(const std::string& commands) {
-        ASSERT_TRUE(listener.send(commands));
-        ASSERT_TRUE(listener.readAll());
+    // Sends command lines, counting them.
+    bool send(const std::string& commands) {
+        lines += std::count(commands.begin(), commands.end(), '\n');
+        return listener.send(commands);
     }
+    // Sends the commands while the program's thread (this one) is busy, as in
+    // a long handler, and goes on only once the monitor has handed them all
+    // on: read from the socket is not yet handed on, and the program's thread
+    // would take them in parts.
+    void sendWhileBusy(const std::string& commands) {
+        ASSERT_TRUE(send(commands));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (monitor->LinesRead() < lines && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ASSERT_EQ(monitor->LinesRead(), lines) << "the monitor has not read all that was sent";
+    }
+
+private:
+    long long lines = 0;  // command lines sent
 };
 
 // Hundreds of commands come while the program cannot take them: they are
@@ -111,13 +141,16 @@ TEST(Commands, PauseStepAndContinueComingTogetherAreObeyedAsSent) {
         WatchedDesk w;
         ASSERT_TRUE(w.ready());
         // The inspect after them shows when they have been obeyed.
-        ASSERT_TRUE(w.listener.send(c.first + "inspect\tcmdGo\t\n"));
+        ASSERT_TRUE(w.send(c.first + "inspect\tcmdGo\t\n"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return w.listener.count("P\tcmdGo\t\tCaption\t") == 1; }, 10000));
         const bool heldFirst = w.listener.lastState() == "paused";
         for (int i = 0; i < c.clicksWaiting; ++i) ASSERT_TRUE(w.d.Click("cmdGo"));
         ASSERT_EQ(w.desk->goes, heldFirst ? 0 : c.clicksWaiting);
-        w.sendWhileBusy(c.sent);
-        ASSERT_TRUE(w.stateBecomes(c.state)) << "the last state line is " << w.listener.lastState();
+        // Another inspect after them shows that they have been obeyed, all
+        // in one go: a state line they leave as it was says nothing.
+        w.sendWhileBusy(c.sent + "inspect\tcmdGo\t\n");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.listener.count("P\tcmdGo\t\tCaption\t") == 2; }, 10000));
+        ASSERT_EQ(w.listener.lastState(), c.state);
         ASSERT_TRUE(QTest::qWaitFor([&] { return w.desk->goes >= c.delivered; }, 10000));
         w.d.Wait(200);
         EXPECT_EQ(w.desk->goes, c.delivered);
@@ -127,6 +160,33 @@ TEST(Commands, PauseStepAndContinueComingTogetherAreObeyedAsSent) {
         EXPECT_EQ(w.listener.lastState(), c.state);
         EXPECT_EQ(w.monitor->CommandsDropped(), 0);
     }
+}
+
+// The studio's close ends the program as its close box would: Unload runs,
+// once, however many closes come; one that comes inside a handler, or while
+// its message box is open, waits for the handler to return.
+TEST(Commands, CloseUnloadsTheFormOnceAfterTheHandlerRunning) {
+    for (const bool box : {false, true}) {
+        SCOPED_TRACE(box ? "with a message box open in the handler" : "inside the handler");
+        WatchedDesk w;
+        ASSERT_TRUE(w.ready());
+        w.d.AnswerMessagesAfter(300);
+        w.desk->boxInClick = box;
+        w.desk->duringClick = [&] { w.sendWhileBusy("close\nclose\n"); };
+        ASSERT_TRUE(w.d.Click("cmdGo"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.d.Ended(); }, 10000));
+        w.d.Wait(100);
+        EXPECT_EQ(w.desk->ran, (std::vector<std::string>{"click", "click returns", "unload"}));
+        EXPECT_EQ(w.d.Messages().size(), box ? 1u : 0u);
+    }
+    // Held between two events, it still closes.
+    WatchedDesk w;
+    ASSERT_TRUE(w.ready());
+    ASSERT_TRUE(w.listener.send("pause\n"));
+    ASSERT_TRUE(w.stateBecomes("paused"));
+    ASSERT_TRUE(w.listener.send("close\n"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.d.Ended(); }, 10000));
+    EXPECT_EQ(w.desk->ran, std::vector<std::string>{"unload"});
 }
 
 // Inspects over the rate are dropped and counted, except the newest, which
@@ -144,7 +204,7 @@ TEST(Commands, AFloodOfInspectsIsDroppedButTheNewestAndAPauseAfterItAreObeyed) {
     // Inspects a while apart are all obeyed.
     for (const char* name : {"cmdGo", "Form1", "cmdGo"}) {
         SCOPED_TRACE(name);
-        ASSERT_TRUE(w.listener.send(std::string("inspect\t") + name + "\t\n"));
+        ASSERT_TRUE(w.send(std::string("inspect\t") + name + "\t\n"));
         const std::string caption = std::string("P\t") + name + "\t\tCaption\t";
         const int before = w.listener.count(caption);
         ASSERT_TRUE(QTest::qWaitFor([&] { return w.listener.count(caption) > before; }, 10000));

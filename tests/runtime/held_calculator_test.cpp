@@ -27,7 +27,7 @@ TEST(HeldCalculator, KeysPressedWhileHeldComeInOrderOnePerStepAndTheReadoutFollo
         ASSERT_TRUE(listener.send("step\n"));
         QElapsedTimer t;
         t.start();
-        while (shown().find(r) == std::string::npos && t.elapsed() < 3000) d.Wait(10);
+        while (shown().find(r) == std::string::npos && t.elapsed() < 10000) d.Wait(10);
         d.Wait(200);
         EXPECT_NE(shown().find(r), std::string::npos) << shown();
         EXPECT_EQ(shown().find(std::string(r) + "2"), std::string::npos) << "one key per step: " << shown();

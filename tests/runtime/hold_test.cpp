@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -85,11 +86,13 @@ struct Watched : ::testing::Test {
     }
     void Run(int ms) { d.Wait(ms); }
     // Waits until the log has n entries (or a while), running the event loop.
-    bool LogReaches(std::size_t n, int ms = 3000) {
+    bool LogReaches(std::size_t n, int ms = 10000) { return Until([&] { return stage->log.size() >= n; }, ms); }
+    // Waits until done() holds (or a while, generous under the sanitizers), running the event loop.
+    bool Until(const std::function<bool()>& done, int ms = 10000) {
         QElapsedTimer t;
         t.start();
-        while (stage->log.size() < n && t.elapsed() < ms) d.Wait(10);
-        return stage->log.size() >= n;
+        while (!done() && t.elapsed() < ms) d.Wait(5);
+        return done();
     }
     void Step() {
         ASSERT_TRUE(listener.send("step\n"));
@@ -151,8 +154,8 @@ TEST_F(Watched, AnInspectedControlSendsEveryPropertyAsTheDriverReadsItThenOnlyCh
     // Pixels as the control lands on them, and then only what changed.
     listener.received.clear();
     ASSERT_TRUE(listener.send("inspect\tpicBall\t\n"));
-    ASSERT_TRUE(listener.waitFor([&] { return !listener.all({"P"}).empty(); }));
-    Run(250);
+    const std::size_t ballProperties = d.Properties("picBall", kNoIndex).size();
+    ASSERT_TRUE(listener.waitFor([&] { return std::size_t(listener.all({"P"}).size()) >= ballProperties; }));
     std::map<QByteArray, QList<QByteArray>> first;
     for (auto& f : listener.all({"P"})) first[f[3]] = f;
     EXPECT_EQ(first["Left"][4], "Position");
@@ -168,9 +171,12 @@ TEST_F(Watched, AnInspectedControlSendsEveryPropertyAsTheDriverReadsItThenOnlyCh
     Run(250);
     EXPECT_EQ(listener.all({"P"}), (QList<QList<QByteArray>>{{"P", "picBall", "", "Left", "Position", "2400", "160"},
                                                             {"P", "picBall", "", "Visible", "Boolean", "False", ""}}));
-    // Inspecting none stops the lines.
+    // Inspecting none stops the lines. Commands are obeyed in order, the
+    // controls of a batch before its inspect, so once a pause and a continue
+    // sent after it are obeyed, so is the inspect.
     ASSERT_TRUE(listener.send("inspect\t\t\n"));
-    Run(150);
+    ASSERT_TRUE(listener.pause());
+    ASSERT_TRUE(listener.resume());
     listener.received.clear();
     stage->picBall.Left = 3000;
     Run(300);
@@ -183,14 +189,18 @@ TEST_F(Watched, AOneMillisecondTimerMovingTheInspectedControlMakesAboutTenLinesA
     Run(150);
     listener.received.clear();
     d.UseRealTimers(true);
+    QElapsedTimer ran;
+    ran.start();
     stage->Timer1.Enabled = true;
-    Run(1000);
+    // A second at least, and fifty ticks at least, however slowly a loaded machine ticks.
+    ASSERT_TRUE(Until([&] { return ran.elapsed() >= 1000 && stage->ticks > 50; }, 30000)) << stage->ticks << " ticks";
     stage->Timer1.Enabled = false;
-    EXPECT_GT(stage->ticks, 50);
+    const qint64 ms = ran.elapsed();
     int lefts = 0;
     for (auto& f : listener.all({"P"})) lefts += f[3] == "Left";
     EXPECT_GE(lefts, 3);
-    EXPECT_LE(lefts, 12);
+    // A line each tenth of a second (a timer's twentieth early at most), not one a tick.
+    EXPECT_LE(lefts, ms / 95 + 2) << stage->ticks << " ticks in " << ms << " ms";
 }
 
 TEST_F(Watched, HeldATimerTicksNoMoreThenOncePerStepAndRunsOnAfterContinue) {
@@ -206,13 +216,12 @@ TEST_F(Watched, HeldATimerTicksNoMoreThenOncePerStepAndRunsOnAfterContinue) {
         Step();
         QElapsedTimer t;
         t.start();
-        while (stage->ticks < held + i && t.elapsed() < 3000) d.Wait(5);
+        while (stage->ticks < held + i && t.elapsed() < 10000) d.Wait(5);
         Run(300);
         EXPECT_EQ(stage->ticks, held + i) << "one tick per step";
     }
     ASSERT_TRUE(listener.resume());
-    Run(200);
-    EXPECT_GT(stage->ticks, held + 10);
+    EXPECT_TRUE(Until([&] { return stage->ticks > held + 10; })) << "it runs on after continue";
 }
 
 TEST_F(Watched, ClicksWhileHeldWaitAndComeInOrderOnePerStepThenTheRestOnContinue) {
@@ -248,8 +257,9 @@ TEST_F(Watched, ClicksWhileHeldWaitAndComeInOrderOnePerStepThenTheRestOnContinue
 
 TEST_F(Watched, AStepWithNothingWaitingLetsTheNextEventThrough) {
     ASSERT_TRUE(listener.pause());
-    Step();
-    Run(200);
+    // The inspect's lines come once the step before it is obeyed.
+    ASSERT_TRUE(listener.send("step\ninspect\tcmdGo\t\n"));
+    ASSERT_TRUE(listener.waitFor([&] { return !listener.all({"P"}).empty(); }));
     ASSERT_TRUE(d.Click("cmdGo"));
     ASSERT_TRUE(d.Click("cmdKey", 3));
     Run(300);
@@ -268,8 +278,7 @@ TEST_F(Watched, AHeldProgramRunsOnWhenItsListenerGoes) {
     listener.peer = nullptr;
     listener.server.close();
     ASSERT_TRUE(LogReaches(1));
-    Run(300);
-    EXPECT_GT(stage->ticks, held + 10);
+    EXPECT_TRUE(Until([&] { return stage->ticks > held + 10; })) << "it runs on";
     EXPECT_EQ(stage->log, Strings{"Go"});
 }
 
@@ -287,8 +296,7 @@ TEST_F(Watched, GarbageUnknownAndOverlongCommandsAreIgnored) {
     ASSERT_TRUE(listener.send("ect\tcmdGo\t\n"));
     ASSERT_TRUE(listener.waitFor([&] { return !listener.all({"P"}).empty(); }));
     const int before = stage->ticks;
-    Run(300);
-    EXPECT_GT(stage->ticks, before) << "not held";
+    EXPECT_TRUE(Until([&] { return stage->ticks > before; })) << "not held";
     ASSERT_TRUE(d.Click("cmdGo"));
     EXPECT_EQ(stage->log, Strings{"Go"});
     EXPECT_EQ(listener.states("paused"), 0);

@@ -1,6 +1,7 @@
 // Every kind's declaration: complete (each property, event and method says
-// what it is in a sentence), and the JSON the studio reads holding exactly
-// what the runtime declares.
+// what it is in a sentence), the services likewise (every function the
+// program's headers offer declared), and the JSON the studio reads holding
+// exactly what the runtime declares.
 #include <forms/forms.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <algorithm>
 #include <set>
 #include <string>
 #include <string_view>
@@ -15,6 +18,7 @@
 
 #include "kind.h"
 #include "runtime.h"
+#include "services_decl.h"
 
 using namespace forms;
 using namespace forms::detail;
@@ -100,6 +104,92 @@ TEST(Kinds, TheStudiosFileHoldsEveryDeclarationAsTheRuntimeHasIt) {
         }
         expectSameCallables(o["events"].toArray(), kind.events);
         expectSameCallables(o["methods"].toArray(), kind.methods);
+    }
+}
+
+TEST(Kinds, EachServiceConstantAndRowFieldSaysWhatItIs) {
+    expectNamedOnceWithASentence(Services(), "service", "service");
+    expectNamedOnceWithASentence(Constants(), "constant", "constant");
+    for (const ServiceDecl& s : Services()) {
+        EXPECT_FALSE(s.group.empty()) << s.name;
+        EXPECT_NE(s.signature.find(s.name), std::string_view::npos) << s.name << ": " << s.signature;
+    }
+    std::set<std::pair<std::string_view, std::string_view>> fields;
+    for (const RowFieldDecl& f : RowOnlyFields()) {
+        SCOPED_TRACE(std::string(f.kind) + "." + std::string(f.name));
+        EXPECT_TRUE(fields.insert({f.kind, f.name}).second) << "declared twice";
+        EXPECT_TRUE(isSentence(f.sentence)) << f.sentence;
+        EXPECT_FALSE(f.type.empty());
+        EXPECT_FALSE(f.byDefault.empty());
+        // A field of one kind's row is no property of that kind: else the property's sentence says it.
+        if (!f.kind.empty()) {
+            const auto kind = std::find_if(Kinds().begin(), Kinds().end(), [&](const KindDecl* k) { return k->name == f.kind; });
+            ASSERT_NE(kind, Kinds().end()) << "no such kind";
+            for (const PropertyDecl& p : (*kind)->properties) EXPECT_NE(p.name, f.name) << "also a property";
+        }
+    }
+    EXPECT_EQ(RowOnlyField("Label", "Name"), RowOnlyField("", "Name"));
+    EXPECT_NE(RowOnlyField("Form", "Name"), RowOnlyField("", "Name"));
+    EXPECT_EQ(RowOnlyField("Label", "Nonesuch"), nullptr);
+}
+
+// What a program can call is read from the headers it includes: a function
+// at the namespace's level in forms/services.h, forms/form.h and
+// forms/controls.h. A new one without a declaration fails here.
+TEST(Kinds, EveryFunctionOfTheProgramsHeadersIsADeclaredService) {
+    std::set<std::string> declared;
+    for (const ServiceDecl& s : Services()) declared.insert(std::string(s.name));
+    // Written by FORMS_MAIN_FORM, which is declared; never called by a program.
+    declared.insert("CreateMainForm");
+    const QRegularExpression function(
+        QStringLiteral(R"(^(?:\[\[noreturn\]\]\s+)?(?:inline\s+)?(?:const\s+)?[\w:]+(?:<[^>;]*>)?[&*]?\s+(\w+)\()"));
+    int seen = 0;
+    for (const char* header : {"services.h", "form.h", "controls.h"}) {
+        QFile file(QStringLiteral(FORMS_SOURCE_DIR "/runtime/include/forms/") + QLatin1String(header));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << header;
+        bool inDetail = false;
+        for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+            if (line.startsWith(QLatin1String("namespace detail"))) inDetail = true;
+            if (line.startsWith(QLatin1String("}  // namespace detail"))) inDetail = false;
+            const QRegularExpressionMatch m = function.match(line);
+            if (inDetail || !m.hasMatch() || line.startsWith(QLatin1String("return"))) continue;
+            ++seen;
+            EXPECT_TRUE(declared.count(m.captured(1).toStdString())) << header << ": " << line.toStdString();
+        }
+    }
+    EXPECT_GT(seen, 30) << "the headers were not read as they are written";
+}
+
+TEST(Kinds, TheStudiosFileHoldsTheServicesAsTheRuntimeHasThem) {
+    QFile file(QStringLiteral(FORMS_KINDS_JSON));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << FORMS_KINDS_JSON;
+    const QJsonObject library = QJsonDocument::fromJson(file.readAll()).object()["library"].toObject();
+    const QJsonArray services = library["services"].toArray();
+    ASSERT_EQ(services.size(), static_cast<qsizetype>(Services().size()));
+    for (std::size_t i = 0; i < Services().size(); ++i) {
+        const QJsonObject o = services[static_cast<qsizetype>(i)].toObject();
+        EXPECT_EQ(o["group"].toString(), text(Services()[i].group));
+        EXPECT_EQ(o["name"].toString(), text(Services()[i].name));
+        EXPECT_EQ(o["signature"].toString(), text(Services()[i].signature));
+        EXPECT_EQ(o["sentence"].toString(), text(Services()[i].sentence));
+    }
+    const QJsonArray constants = library["constants"].toArray();
+    ASSERT_EQ(constants.size(), static_cast<qsizetype>(Constants().size()));
+    for (std::size_t i = 0; i < Constants().size(); ++i) {
+        const QJsonObject o = constants[static_cast<qsizetype>(i)].toObject();
+        EXPECT_EQ(o["name"].toString(), text(Constants()[i].name));
+        EXPECT_EQ(o["value"].toInt(), Constants()[i].value);
+        EXPECT_EQ(o["sentence"].toString(), text(Constants()[i].sentence));
+    }
+    const QJsonArray fields = library["rowOnlyFields"].toArray();
+    ASSERT_EQ(fields.size(), static_cast<qsizetype>(RowOnlyFields().size()));
+    for (std::size_t i = 0; i < RowOnlyFields().size(); ++i) {
+        const QJsonObject o = fields[static_cast<qsizetype>(i)].toObject();
+        EXPECT_EQ(o["kind"].toString(), text(RowOnlyFields()[i].kind));
+        EXPECT_EQ(o["name"].toString(), text(RowOnlyFields()[i].name));
+        EXPECT_EQ(o["type"].toString(), text(RowOnlyFields()[i].type));
+        EXPECT_EQ(o["default"].toString(), text(RowOnlyFields()[i].byDefault));
+        EXPECT_EQ(o["sentence"].toString(), text(RowOnlyFields()[i].sentence));
     }
 }
 

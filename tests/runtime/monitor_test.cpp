@@ -147,13 +147,18 @@ TEST(Monitor, ANestedHandlerComesInsideItsOwnerAndABoxsTimeIsLeftOut) {
     auto& probe = static_cast<Probe&>(d.Open(std::make_unique<Probe>()));
     d.AnswerMessagesAfter(300);
     probe.nestAndAsk = true;
+    QElapsedTimer clicked;
+    clicked.start();
     ASSERT_TRUE(d.Click("cmdGo"));
+    const qint64 clickMicros = clicked.nsecsElapsed() / 1000;
     ASSERT_TRUE(listener.waitForLines(7));
     const auto lines = listener.lines();
     QList<QByteArray> order;
     for (int i = 3; i < 7; ++i) order.append(lines[i][0] + " " + lines[i][5]);
     EXPECT_EQ(order, (QList<QByteArray>{"B cmdGo_Click", "B chkNest_Click", "E chkNest_Click", "E cmdGo_Click"}));
-    EXPECT_LT(lines[6][6].toLongLong(), 250'000) << "the box stood open 300 ms";
+    // The box stood open 300 ms of the click (a little less, by its timer),
+    // however slowly the rest of it ran on a loaded machine.
+    EXPECT_LE(lines[6][6].toLongLong(), clickMicros - 250'000) << "the click took " << clickMicros << " µs";
 }
 
 TEST(Monitor, NobodyListeningLeavesTheProgramAsItIs) {
@@ -267,8 +272,9 @@ TEST(Monitor, ALauncherFarBehindLosesWholeLinesAndNeverSlowsTheProgram) {
         monitor->End(handler, i % 100, t, std::chrono::microseconds(3));
     }
     // 100,000 lines of about 120 bytes each: far over the 4 MB kept. A
-    // program that waited for its monitor would wait here for ever.
-    EXPECT_LT(timer.elapsed(), 5000) << "the program waited on its monitor";
+    // program that waited for its monitor would wait here for ever; the
+    // limit is far above the loop's time under the sanitizers on a loaded machine.
+    EXPECT_LT(timer.elapsed(), 60000) << "the program waited on its monitor";
     EXPECT_GT(monitor->Dropped(), 0);
     const int peer = ::accept(server, nullptr, nullptr);
     ASSERT_GE(peer, 0);

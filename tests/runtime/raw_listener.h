@@ -6,19 +6,16 @@
 
 #include <QTemporaryDir>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <poll.h>
 #include <string>
 #include <string_view>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
-#include <linux/sockios.h>
 
 class RawListener {
 public:
@@ -82,18 +79,6 @@ public:
         }
         return true;
     }
-    // Waits until the program has read all that was sent (ms at most).
-    bool readAll(int ms = 10000) const {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        for (;;) {
-            int unread = 0;
-            if (::ioctl(peer_, SIOCOUTQ, &unread) != 0) return false;
-            if (unread == 0) return true;
-            if (std::chrono::steady_clock::now() > until) return false;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    }
-
     // The studio goes: the connection and the listening socket close.
     void close() {
         stop_ = true;

@@ -410,7 +410,6 @@ bool HasDigit(const std::string& s) { return s.find_first_of("0123456789") != st
 
 Program Greeter() {
     Program p = Named("Greeter", "greeting", greeting::CreateMainForm);
-    p.typesAndDrags = true;
     p.events = {Type("a name", {"Li", "韩梅梅", "x", "很长很长很长的一个名字啊"}, 3), Key("Enter", 2, true), Click("cmdGreet", 2),
                 ChooseIn("lstNames"), Key("Backspace", 1), Click("cmdQuit", 0.2, true), Key("Esc", 0.2, true)};
     p.rules = [] {
@@ -432,7 +431,6 @@ Program Greeter() {
 
 Program Sketchpad() {
     Program p = Named("Sketchpad", "drawing_pad", drawing_pad::CreateMainForm);
-    p.typesAndDrags = true;
     p.events = {Stroke("picPad", 4), Click("optColour", 1, false, 0), Click("optColour", 1, false, 1),
                 Click("optColour", 1, false, 2), Click("optColour", 1, false, 3), Drag("hsbWidth", 1, 12),
                 Click("cmdClear", 0.5), Click("cmdQuit", 0.2, true)};
@@ -453,7 +451,6 @@ Program Sketchpad() {
 
 Program Typerace() {
     Program p = Named("Typerace", "typing_game", typing_game::CreateMainForm);
-    p.typesAndDrags = true;
     p.events = {Click("cmdStart", 2), Type("letters", {"a", "Q", "z", "m", "7"}, 6), Tick("tmrClock", 3)};
     p.rules = [] {
         return [](Driver& d, const Event&, std::uint32_t) -> std::string {
@@ -474,7 +471,6 @@ Program Typerace() {
 
 Program KindsWindow() {
     Program p = Named("各种控件", "kinds", kinds::CreateMainForm);
-    p.typesAndDrags = true;
     p.events = {Type("in the focused control", {"abc", "12", "字", "x9y", "长长的文字"}, 3),
                 Click("cmdAdd", 2),
                 Click("cmdRemove", 1),

@@ -85,7 +85,7 @@ std::vector<Event> CommonEvents(const Program& p) {
                                       int((param >> 16) % std::uint32_t(r.height)));
                       },
                       3, false, true});
-    if (p.typesAndDrags) AddTypingAndDrags(events);
+    AddTypingAndDrags(events);
     if (p.resizable) {
         events.push_back({"resize",
                           [](Driver& d, std::uint32_t param) {

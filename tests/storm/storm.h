@@ -44,9 +44,6 @@ struct Program {
     std::vector<std::string> lengthy;
     // Message boxes the program may show, as "text|title|icon".
     std::vector<std::string> messages;
-    // Typing, input methods, drags and double clicks on the form come too:
-    // for the programs whose kinds and events take them.
-    bool typesAndDrags = false;
 };
 
 // Every program, in the order of the studio.

@@ -123,6 +123,22 @@ TEST_F(LearnerTest, TheDataFolderIsNamedForTheStudio) {
     qputenv("HOME", home);
 }
 
+// An example is changed as a built-in program is: its first edit makes the learner's copy.
+TEST_F(LearnerTest, AnExamplesFirstEditMakesTheLearnersCopyAsABuiltInProgramsDoes) {
+    const CatalogueEntry& greeter = entryNamed("Greeter");
+    EXPECT_TRUE(greeter.example);
+    const QByteArray original = bytesOf(QString::fromUtf8(greeter.source));
+    ASSERT_FALSE(original.isEmpty());
+    auto pane = openPane();
+    pane->showProgram(&greeter);
+    type(pane->text(), QStringLiteral("// mine\n"));
+    const QString copy = root + QStringLiteral("/changed/greeting/greeting.cpp");
+    EXPECT_EQ(pane->shownFile(), copy);
+    EXPECT_TRUE(pane->store().isChanged(greeter));
+    ASSERT_TRUE(pane->save());
+    EXPECT_EQ(textOf(copy).mid(8).toUtf8(), original);
+}
+
 TEST_F(LearnerTest, TheFirstEditMakesACopyOfTheFolderAndLeavesTheBuiltInProgramAlone) {
     const CatalogueEntry& wingle = entryNamed("Wingle");
     const QString repoFile = QStringLiteral(FORMS_PROGRAMS_DIR "/butterfly/butterfly.cpp");
@@ -587,6 +603,11 @@ TEST_F(EditorTest, TypingKeepsTheIndentation) {
         {"    x|", {'}'}, "    x}|"},
         {"|", {'}'}, "}|"},
         {"if (a) {|", {Qt::Key_Return, 'b', ';', Qt::Key_Return, '}'}, "if (a) {\n    b;\n}|"},
+        // At the level of the line its block opens on, however the line was indented by hand.
+        {"    if (x) {\n        y();\n    |", {'}'}, "    if (x) {\n        y();\n    }|"},
+        {"void f() {\n    if (a) {\n        b();\n    }\n        |", {'}'},
+         "void f() {\n    if (a) {\n        b();\n    }\n}|"},
+        {"    if (x) { // }\n  |", {'}'}, "    if (x) { // }\n    }|"},
         {"|x", {Qt::Key_Tab}, "    |x"},
         {"ab|", {Qt::Key_Tab}, "ab  |"},
         {"        |", {Qt::Key_Backspace}, "    |"},

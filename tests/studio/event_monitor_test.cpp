@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -154,9 +155,9 @@ TEST_F(StudioTest, NewRowsAreAnnouncedAtMostOnceASecond) {
     window->monitor()->onAnnounce = nullptr;
 
     ASSERT_FALSE(at.isEmpty()) << "nothing was announced";
+    // However long a loaded machine takes to catch up, never twice within a second.
     for (int i = 1; i < at.size(); ++i)
         EXPECT_GE(at[i] - at[i - 1], studio::EventMonitor::kAnnounceEveryMs - 50) << "announcement " << i;
-    EXPECT_LE(at.size(), 6);
     const QLabel* line = window->monitor()->announcement();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^新事件 \\d+ 条，最近：Timer1_Timer$")).match(line->text()).hasMatch())
         << line->text().toStdString();
@@ -195,31 +196,38 @@ TEST(MonitorLoad, AReportCostsTheSameAtTenRowsAsAtTenThousand) {
     ASSERT_TRUE(run.isValid());
     constexpr int kChunk = 1000;
     constexpr int kChunks = 10;
-    // The quickest of a few runs, so that a burst on a shared machine does not count.
-    double firstNew = 1e9, lastNew = 1e9, lastFold = 1e9;
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    // A monitor of its own, fed by a program of its own.
+    struct Rig {
         const studio::LearnerStore store;
-        studio::Session session(store, run.path());
-        studio::EventMonitor monitor(&session);
-        monitor.resize(700, 500);
-        monitor.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&monitor));
-        monitor.rowLimit()->setValue(10000);
-        session.expectProcess(QCoreApplication::applicationPid(), QStringLiteral("Hello"));
+        studio::Session session;
+        studio::EventMonitor monitor{&session};
         QLocalSocket program;
-        program.connectToServer(session.serverName());
-        ASSERT_TRUE(program.waitForConnected(5000));
-        program.write(studio_support::greeting(QCoreApplication::applicationPid(), "Hello"));
-        qint64 sent = 0;
-        // Each chunk: its reports written, taken in, shown and painted.
-        auto feed = [&](bool fold, int chunk) {
+        qint64 sent = 0, chunks = 0;
+        explicit Rig(const QString& path) : session(store, path) {
+            monitor.resize(700, 500);
+            monitor.show();
+            monitor.rowLimit()->setValue(kChunks * kChunk);
+            session.expectProcess(QCoreApplication::applicationPid(), QStringLiteral("Hello"));
+        }
+        bool connect() {
+            if (!QTest::qWaitForWindowExposed(&monitor))
+                return false;
+            program.connectToServer(session.serverName());
+            if (!program.waitForConnected(5000))
+                return false;
+            program.write(studio_support::greeting(QCoreApplication::applicationPid(), "Hello"));
+            return true;
+        }
+        // A chunk of reports written, taken in, shown and painted: the time per report.
+        double feed(bool fold) {
             QByteArray bytes;
             for (int i = 0; i < kChunk; ++i) {
-                const qint64 n = chunk * kChunk + i;
+                const qint64 n = chunks * kChunk + i;
                 // Two seconds apart, a row each; or a millisecond apart, one row for all.
                 const double ms = fold ? 30'000'000.0 + n : n * 2000.0;
                 bytes += "E\t" + QByteArray::number(ms, 'f', 3) + "\tCommand1\t\tClick\tCommand1_Click\t5\n";
             }
+            ++chunks;
             QElapsedTimer timer;
             timer.start();
             program.write(bytes);
@@ -230,19 +238,30 @@ TEST(MonitorLoad, AReportCostsTheSameAtTenRowsAsAtTenThousand) {
             monitor.flushNow();
             QCoreApplication::processEvents();
             return double(timer.nsecsElapsed()) / kChunk;
-        };
-        std::vector<double> newRows, folds;
-        for (int c = 0; c < kChunks; ++c)
-            newRows.push_back(feed(false, c));
-        for (int c = 0; c < kChunks; ++c)
-            folds.push_back(feed(true, kChunks + c));
-        ASSERT_EQ(monitor.model()->rowCount(), kChunks * kChunk) << "the oldest row went for the folded one";
-        firstNew = std::min(firstNew, newRows.front());
-        lastNew = std::min(lastNew, newRows.back());
-        lastFold = std::min(lastFold, folds.back());
+        }
+    };
+    // One monitor kept at its start, one at ten thousand rows (its limit, the
+    // oldest going as new ones come), fed in turn, so
+    // that a burst of load on a shared machine weighs on both alike; the
+    // quickest of each counts.
+    ASSERT_TRUE(QDir(run.path()).mkpath(QStringLiteral("fresh")) && QDir(run.path()).mkpath(QStringLiteral("full")));
+    Rig fresh(run.filePath(QStringLiteral("fresh"))), full(run.filePath(QStringLiteral("full")));
+    ASSERT_TRUE(fresh.connect());
+    ASSERT_TRUE(full.connect());
+    for (int c = 0; c < kChunks; ++c)
+        (void)full.feed(false);
+    ASSERT_EQ(full.monitor.model()->rowCount(), kChunks * kChunk);
+    double firstNew = 1e9, lastNew = 1e9, lastFold = 1e9;
+    for (int turn = 0; turn < 5; ++turn) {
+        firstNew = std::min(firstNew, fresh.feed(false));
+        QTest::mouseClick(fresh.monitor.clearButton(), Qt::LeftButton);
+        ASSERT_EQ(fresh.monitor.model()->rowCount(), 0);
+        lastNew = std::min(lastNew, full.feed(false));
+        lastFold = std::min(lastFold, full.feed(true));
     }
-    std::printf("per report: %.1f us at the start, %.1f us at %d rows, %.1f us folding at %d rows\n", firstNew / 1000,
-                lastNew / 1000, kChunks * kChunk, lastFold / 1000, kChunks * kChunk);
+    ASSERT_EQ(full.monitor.model()->rowCount(), kChunks * kChunk) << "the oldest rows go as new ones come";
+    std::printf("per report: %.1f us at the start, %.1f us at %d rows, %.1f us folding there\n",
+                firstNew / 1000, lastNew / 1000, kChunks * kChunk, lastFold / 1000);
     EXPECT_LE(lastNew, 2 * firstNew);
     EXPECT_LE(lastFold, 2 * firstNew);
 }

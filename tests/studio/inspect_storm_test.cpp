@@ -276,6 +276,12 @@ TEST(InspectedStormLumidrome, UnloadedClonesLeaveTheTree) {
     ASSERT_TRUE(running());
     for (int i = 0; i <= kClones; ++i)
         ASSERT_TRUE(loaded(i)) << "shpClone(" << i << ") is not loaded while the demonstration runs";
+    // The tree may still show the clones of a demonstration the storm ran,
+    // their unloading not yet taken: the form's properties come after every
+    // report sent before them, so once they show, the tree is as it is now.
+    const QString formName = w.formShown();
+    ASSERT_FALSE(formName.isEmpty());
+    ASSERT_TRUE(w.inspectAll({formName, -1}, d.Properties(formName.toStdString())));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             w.settle();

@@ -62,4 +62,24 @@ libraries="$(ldd "$scratch/mine/mine")"
 grep -qF "$lib/libforms.so" <<<"$libraries" || fail "the program does not run against the installed runtime: $libraries"
 (cd / && FORMS_SNAPSHOT="$scratch/mine.png" "$scratch/mine/mine") || fail "the program ended with status $?"
 [[ $(png_size "$scratch/mine.png") == 200x100 ]] || fail "the program showed a $(png_size "$scratch/mine.png") window"
-echo "ok: a new program built with the toolchain installed in $prefix"
+
+# The debugger's build of it, with its own precompiled header, stops under
+# GDB in its handler and shows a control and a property by the installed
+# printers.
+debug_pch="$(folder debug_pch)"
+[[ -f $debug_pch/forms/forms.h.gch && $debug_pch == "$prefix/"* ]] || fail "no debug precompiled header in $debug_pch"
+printers="$prefix/lib/forms-programs/debugger/forms_printers.py"
+[[ -f $printers ]] || fail "no $printers"
+read -r -a debug_flags <<<"$(value debug_flags)"
+LC_ALL=C "$(value compiler)" "${debug_flags[@]}" -fdiagnostics-format=json -Winvalid-pch -I"$debug_pch" -include forms/forms.h \
+    -I"$include" "$scratch/mine/mine.cpp" -o "$scratch/mine/mine-debug" -L"$lib" -lforms_main -lforms -Wl,-rpath,"$lib" \
+    "${link_flags[@]}" 2>"$scratch/compiler.txt" || fail "the debug build failed: $(cat "$scratch/compiler.txt")"
+[[ $(tr -d ' \n' <"$scratch/compiler.txt") == "[]" ]] || fail "the compiler said of the debug build: $(cat "$scratch/compiler.txt")"
+(cd / && FORMS_SNAPSHOT="$scratch/mine-debug.png" ASAN_OPTIONS=detect_leaks=0 gdb -nx -batch -iex 'set auto-load off' \
+    -ix "$printers" -ex 'set startup-with-shell off' -ex 'break Form1::Form_Load' -ex run \
+    -ex 'print Label1' -ex 'print Label1.Left' -ex kill "$scratch/mine/mine-debug") >"$scratch/gdb.txt" 2>&1 ||
+    fail "gdb: $(cat "$scratch/gdb.txt")"
+grep -q 'Breakpoint 1, .*Form1::Form_Load' "$scratch/gdb.txt" || fail "no stop in Form_Load: $(cat "$scratch/gdb.txt")"
+grep -q '^\$1 = Label1$' "$scratch/gdb.txt" || fail "the control is not shown by its name: $(cat "$scratch/gdb.txt")"
+grep -q '^\$2 = 120$' "$scratch/gdb.txt" || fail "the property is not shown by its value: $(cat "$scratch/gdb.txt")"
+echo "ok: a new program built with the toolchain installed in $prefix, and debugged"

@@ -7,12 +7,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "build/diagnostics.h"
 #include "build/program_build.h"
@@ -207,6 +212,9 @@ TEST(Explanations, EachMistakeIsExplainedByItsOwnMessageAndNothingElseIs) {
         {"comparison of integer expressions of different signedness: 'int' and 'unsigned int'", None},
         {"/usr/bin/ld: main.cpp:4: error: undefined reference to 'forms::CreateMainForm()'", NoMainForm},
         {"main.cpp:(.text+0x5): undefined reference to `Draw()'", Undefined},
+        // mold, the learner's linker where it is installed, says it its own way.
+        {"mold: error: undefined symbol: forms::CreateMainForm()", NoMainForm},
+        {"mold: error: undefined symbol: Draw()", Undefined},
         {"collect2: error: ld returned 1 exit status", None},
     };
     for (const auto& [message, which] : cases) {
@@ -266,15 +274,17 @@ TEST(UnconnectedHandlers, AHandlerNoHandleNamesIsTheStudiosWarningAtItsLine) {
 }
 
 TEST(UnconnectedHandlers, EveryProgramConnectsEveryHandler) {
-    const QDir programs(kSourceDir + QStringLiteral("/programs"));
     int checked = 0;
-    for (const QString& folder : programs.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QDir dir(programs.filePath(folder));
-        for (const QString& file : dir.entryList({QStringLiteral("*.cpp")})) {
-            const QString source = QString::fromUtf8(readFile(dir.filePath(file)));
-            for (const Diagnostic& d : studio::unconnectedHandlers(source, file))
-                ADD_FAILURE() << file.toStdString() << ":" << d.line << ": " << d.message.toStdString();
-            ++checked;
+    // The programs, and the examples in a folder of their own.
+    for (const QString& under : {QStringLiteral("/programs"), QStringLiteral("/programs/examples")}) {
+        for (const QString& folder : QDir(kSourceDir + under).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QDir dir(kSourceDir + under + u'/' + folder);
+            for (const QString& file : dir.entryList({QStringLiteral("*.cpp")})) {
+                const QString source = QString::fromUtf8(readFile(dir.filePath(file)));
+                for (const Diagnostic& d : studio::unconnectedHandlers(source, file))
+                    ADD_FAILURE() << file.toStdString() << ":" << d.line << ": " << d.message.toStdString();
+                ++checked;
+            }
         }
     }
     EXPECT_EQ(checked, static_cast<int>(studio::catalogue.size()));
@@ -373,15 +383,25 @@ TEST_F(RealBuild, HelloBuildsRunsAndComesFromTheCacheWhenUnchanged) {
     EXPECT_EQ(buildAndWait(builder, source, out).outcome, Outcome::Built);
 }
 
-TEST_F(RealBuild, ACachedExecutableThatIsNoLongerTheOneBuiltIsBuiltAgain) {
+TEST_F(RealBuild, ACacheEntryThatIsNoLongerWhatWasBuiltIsBuiltAgain) {
     const QString folder = copyProgram(QStringLiteral("welcome"), temp);
     const QString source = folder + QStringLiteral("/welcome.cpp");
+    // A warning, so that the build has a log to keep.
+    QByteArray text = readFile(source);
+    text.replace("EndProgram(); }", "int unused = 0; EndProgram(); }");
+    writeFile(source, text);
     const QString out = temp.filePath(QStringLiteral("out"));
     ProgramBuilder builder(toolchain);
     const BuildResult first = buildAndWait(builder, source, out);
     ASSERT_EQ(first.outcome, Outcome::Built) << first.compilerOutput.toStdString();
+    ASSERT_TRUE(first.compilerOutput.contains(QStringLiteral("unused"))) << first.compilerOutput.toStdString();
     const QByteArray built = readFile(first.executable);
     ASSERT_GT(built.size(), 1000);
+    const auto log = [](const QString& exe) { return exe + QStringLiteral(".log"); };
+    const auto keyLines = [](const QString& exe, int lines) {
+        const QByteArray entry = readFile(exe + QStringLiteral(".key"));
+        writeFile(exe + QStringLiteral(".key"), entry.split('\n').mid(0, lines).join('\n') + '\n');
+    };
     const struct {
         const char* what;
         std::function<void(const QString&)> damage;
@@ -399,6 +419,10 @@ TEST_F(RealBuild, ACachedExecutableThatIsNoLongerTheOneBuiltIsBuiltAgain) {
              const QByteArray entry = readFile(exe + QStringLiteral(".key"));
              writeFile(exe + QStringLiteral(".key"), entry.left(entry.indexOf('\n')));
          }},
+        // The entry is written without waiting for the disk: a crash can cut any of it.
+        {"its key entry without the log's stamp", [&](const QString& exe) { keyLines(exe, 2); }},
+        {"its log cut short", [&](const QString& exe) { QFile(log(exe)).resize(QFileInfo(log(exe)).size() / 2); }},
+        {"its log removed", [&](const QString& exe) { QFile::remove(log(exe)); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -407,6 +431,7 @@ TEST_F(RealBuild, ACachedExecutableThatIsNoLongerTheOneBuiltIsBuiltAgain) {
         const BuildResult again = buildAndWait(builder, source, out);
         ASSERT_EQ(again.outcome, Outcome::Built) << again.compilerOutput.toStdString();
         EXPECT_EQ(readFile(again.executable).size(), built.size());
+        EXPECT_EQ(again.compilerOutput, first.compilerOutput);
         EXPECT_EQ(runWithSnapshot(again, temp.filePath(QStringLiteral("hello.png"))), 0);
     }
     // An executable whose mode lost its x bit is no program to start either.
@@ -513,19 +538,28 @@ TEST_F(RealBuild, ACancelledBuildLeavesNothingAStartWouldTake) {
     const QString source = folder + QStringLiteral("/welcome.cpp");
     const QString out = temp.filePath(QStringLiteral("out"));
     ProgramBuilder builder(toolchain);
-    // A successful build first, then a changed source whose build is cancelled.
+    // A successful build first, then a changed source whose build is cancelled
+    // while the compiler waits on a header that is a pipe nobody writes to.
     ASSERT_EQ(buildAndWait(builder, source, out).outcome, Outcome::Built);
     QByteArray text = readFile(source);
     text.replace("退出", "再见");
-    writeFile(source, text);
+    const QString stall = folder + QStringLiteral("/stall.h");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(stall).constData(), 0600), 0);
+    writeFile(source, "#include \"stall.h\"\n" + text);
     QList<BuildResult> reports;
     builder.onFinished = [&](const BuildResult& r) { reports.append(r); };
     builder.build(source, out);
     ASSERT_TRUE(builder.running());
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // The compiler has reached the header when the pipe has a reader; the
+    // end held open here keeps it waiting.
+    int writer = -1;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        writer = ::open(QFile::encodeName(stall).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return writer >= 0;
+    }, 60'000));
+    EXPECT_TRUE(builder.running());
     builder.cancel();
+    ::close(writer);
     EXPECT_FALSE(builder.running());
     QCoreApplication::processEvents();
     ASSERT_EQ(reports.size(), 1);
@@ -535,7 +569,47 @@ TEST_F(RealBuild, ACancelledBuildLeavesNothingAStartWouldTake) {
     QTest::qWait(1500);
     EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".part")), QStringList());
     // The changed source is not the old executable's: it is built, not taken from the cache.
+    writeFile(source, text);
     EXPECT_EQ(buildAndWait(builder, source, out).outcome, Outcome::Built);
+}
+
+// What a tool prints about a file, or "" when it fails.
+QString toolSays(const QString& tool, const QStringList& args) {
+    QProcess p;
+    p.start(tool, args);
+    if (!p.waitForFinished(60'000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The form table's rows are built, copied and destroyed by the runtime's
+// library: none of that code is compiled again into a learner's program.
+TEST_F(RealBuild, AProgramHoldsNoneOfTheFormTablesRowCode) {
+    for (const QString& folder : {QStringLiteral("welcome"), QStringLiteral("screen_demo")}) {
+        SCOPED_TRACE(folder.toStdString());
+        const QString source = copyProgram(folder, temp) + u'/' + folder + QStringLiteral(".cpp");
+        ProgramBuilder builder(toolchain);
+        const BuildResult r = buildAndWait(builder, source, temp.filePath(QStringLiteral("out")));
+        ASSERT_EQ(r.outcome, Outcome::Built) << r.compilerOutput.toStdString();
+        const QString symbols = toolSays(QStringLiteral("nm"), {QStringLiteral("-C"), r.executable});
+        ASSERT_TRUE(symbols.contains(QStringLiteral("forms::CreateMainForm"))) << symbols.toStdString();
+        for (const QString& line : symbols.split(u'\n'))
+            EXPECT_FALSE(line.contains(QStringLiteral("std::variant<forms::row::"))) << line.toStdString();
+    }
+}
+
+TEST_F(RealBuild, AProgramIsLinkedByTheLinkerTheToolchainNames) {
+    const QString source = copyProgram(QStringLiteral("welcome"), temp) + QStringLiteral("/welcome.cpp");
+    ProgramBuilder builder(toolchain);
+    const BuildResult r = buildAndWait(builder, source, temp.filePath(QStringLiteral("out")));
+    ASSERT_EQ(r.outcome, Outcome::Built) << r.compilerOutput.toStdString();
+    const bool mold = toolchain.linkFlags.contains(QStringLiteral("-fuse-ld=mold"));
+    // mold signs what it links in the comment section; the others do not.
+    EXPECT_EQ(toolSays(QStringLiteral("readelf"), {QStringLiteral("-p"), QStringLiteral(".comment"), r.executable})
+                  .contains(QStringLiteral("mold")),
+              mold);
+    if (!QStandardPaths::findExecutable(QStringLiteral("ld.mold")).isEmpty()) {
+        EXPECT_TRUE(mold) << "mold is here but not used";
+    }
 }
 
 TEST(Toolchain, RelativeFoldersAreRelativeToTheFileAndAMissingFileSaysSo) {
@@ -556,6 +630,24 @@ TEST(Toolchain, RelativeFoldersAreRelativeToTheFileAndAMissingFileSaysSo) {
     EXPECT_EQ(r.outcome, Outcome::Failed);
     ASSERT_EQ(r.diagnostics.size(), 1);
     EXPECT_TRUE(r.diagnostics[0].fromStudio);
+}
+
+TEST(Toolchain, ALinkerTheSystemLacksGivesWayToGoldOrTheDefault) {
+    QTemporaryDir temp;
+    const bool gold = !QStandardPaths::findExecutable(QStringLiteral("ld.gold")).isEmpty();
+    const QStringList withGold = gold ? QStringList{QStringLiteral("-fuse-ld=gold")} : QStringList{};
+    struct Case {
+        QByteArray linkFlags;
+        QStringList loaded;
+    };
+    for (const Case& c : {Case{"-fuse-ld=nosuch -pie", withGold + QStringList{QStringLiteral("-pie")}},
+                          Case{"-fuse-ld=gold", withGold}, Case{"-fuse-ld=bfd", {QStringLiteral("-fuse-ld=bfd")}},
+                          Case{"", {}}}) {
+        SCOPED_TRACE(c.linkFlags.toStdString());
+        writeFile(temp.filePath(QStringLiteral("forms-toolchain.conf")),
+                  "compiler=/usr/bin/c++\ninclude=.\npch=.\nlib=.\nflags=-O1\nlink_flags=" + c.linkFlags + "\n");
+        EXPECT_EQ(Toolchain::load(temp.filePath(QStringLiteral("forms-toolchain.conf"))).linkFlags, c.loaded);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "programs/catalogue.h"
 #include "studio_window.h"
+#include "editor/code_editor.h"
 #include "editor/source_pane.h"
 
 #include <gtest/gtest.h>
@@ -209,27 +210,60 @@ TEST(ProgramList, EveryCatalogueEntryHasAnIcon) {
 // The studio carries each program's source as the build found it, so what
 // it shows is the code that runs.
 TEST(ProgramList, EveryCatalogueEntryCarriesTheSourceItWasBuiltFrom) {
-    // Every folder of programs/ that holds a program is in the catalogue, once.
-    QStringList folders;
-    const QDir programs(QStringLiteral(FORMS_PROGRAMS_DIR));
-    for (const QString& folder : programs.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
-        if (!QDir(programs.filePath(folder)).entryList({QStringLiteral("*.cpp")}, QDir::Files).isEmpty())
-            folders.append(folder);
-    QStringList catalogued;
+    // Every folder of programs/ that holds a program is in the catalogue,
+    // once, and every one of programs/examples/ as an example.
+    const auto foldersUnder = [](const QString& path) {
+        QStringList folders;
+        const QDir programs(path);
+        for (const QString& folder : programs.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+            if (!QDir(programs.filePath(folder)).entryList({QStringLiteral("*.cpp")}, QDir::Files).isEmpty())
+                folders.append(folder);
+        return folders;
+    };
+    const QString examplesDir = QStringLiteral(FORMS_PROGRAMS_DIR "/examples");
+    QStringList catalogued, examples;
     for (const auto& entry : studio::catalogue)
-        catalogued.append(QString::fromUtf8(entry.folder));
+        (entry.example ? examples : catalogued).append(QString::fromUtf8(entry.folder));
     catalogued.sort();
-    ASSERT_FALSE(folders.isEmpty());
-    EXPECT_EQ(catalogued, folders);
+    examples.sort();
+    ASSERT_FALSE(catalogued.isEmpty());
+    EXPECT_EQ(catalogued, foldersUnder(QStringLiteral(FORMS_PROGRAMS_DIR)));
+    EXPECT_EQ(examples, foldersUnder(examplesDir));
+    EXPECT_EQ(examples.size(), 3);
     for (const auto& entry : studio::catalogue) {
         SCOPED_TRACE(entry.executable);
         QFile embedded(QString::fromUtf8(entry.source));
         ASSERT_TRUE(embedded.open(QIODevice::ReadOnly));
-        QFile original(QStringLiteral(FORMS_PROGRAMS_DIR "/%1/%2")
-                           .arg(QString::fromUtf8(entry.folder), QFileInfo(embedded).fileName()));
+        QFile original(QStringLiteral("%1/%2/%3")
+                           .arg(entry.example ? examplesDir : QStringLiteral(FORMS_PROGRAMS_DIR),
+                                QString::fromUtf8(entry.folder), QFileInfo(embedded).fileName()));
         ASSERT_TRUE(original.open(QIODevice::ReadOnly));
         EXPECT_EQ(embedded.readAll(), original.readAll());
     }
+}
+
+// The examples stand under a heading of their own, after the programs and
+// before the learner's: not among the programs, each with its icon, and
+// choosing one shows its source.
+TEST_F(ProgramListTest, TheExamplesStandUnderAHeadingOfTheirOwn) {
+    writeFakeProgram(dir, QStringLiteral("Greeter"), QStringLiteral("greeter.ran"));
+    writeFakeProgram(dir, QStringLiteral("Typerace"), QStringLiteral("typerace.ran"));
+    studio::StudioWindow w(dir.path());
+    QTreeWidget* list = w.programList();
+    QStringList rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        rows.append(list->topLevelItem(i)->text(0));
+    EXPECT_EQ(rows, QStringList({"计算器", "Hello", "示例", "Greeter", "Typerace"}));
+    QTreeWidgetItem* heading = list->topLevelItem(2);
+    EXPECT_FALSE(heading->flags() & Qt::ItemIsSelectable) << "a heading is not one to choose";
+    EXPECT_TRUE(studio::keyOf(heading).isNull());
+    QTreeWidgetItem* greeter = rowNamed(list, QStringLiteral("Greeter"));
+    ASSERT_NE(greeter, nullptr);
+    EXPECT_FALSE(greeter->icon(0).isNull());
+    EXPECT_TRUE(greeter->text(1).contains(QStringLiteral("文本框")));
+    list->setCurrentItem(greeter);
+    EXPECT_TRUE(w.sourcePane()->text()->toPlainText().contains(QStringLiteral("row::TextBox")));
+    EXPECT_TRUE(w.startButton()->isEnabled());
 }
 
 } // namespace

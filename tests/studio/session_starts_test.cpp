@@ -62,6 +62,8 @@ protected:
         for (const char* name : {"Hello", "Lumidrome", "Wingle"})
             standIn(QString::fromUtf8(name), QStringLiteral("exit 0"));
         window = std::make_unique<studio::StudioWindow>(tmp.path());
+        // Wide enough for the events beside the source (studio_fit_test tries the narrow screens).
+        window->resize(window->besideWidth(), 760);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
@@ -94,6 +96,14 @@ protected:
         window->programList()->setCurrentItem(item);
         const QList<qint64> before = window->session()->runningPids();
         if (!window->programList()->start(item))
+            return 0;
+        const QList<qint64> after = window->session()->runningPids();
+        return after.size() > before.size() ? after.last() : 0;
+    }
+    // A second copy beside the one that runs, on purpose. Its pid, or 0.
+    qint64 startAnother(const QString& name) {
+        const QList<qint64> before = window->session()->runningPids();
+        if (!window->session()->start(builtInKey(name.toStdString()), name, path(name), studio::Session::Copy::Another))
             return 0;
         const QList<qint64> after = window->session()->runningPids();
         return after.size() > before.size() ? after.last() : 0;
@@ -169,9 +179,10 @@ TEST_F(StudioStartsTest, AGreetingThatNamesAnotherProgramIsRefused) {
     const QList<QModelIndex> hellos = eventRows(builtInKey("Hello"));
     ASSERT_EQ(hellos.size(), 1);
     EXPECT_EQ(cell(hellos[0], EventModel::Handler), QStringLiteral("Command1_Click"));
-    // The inspector still follows the real Hello, running.
+    // Hello chosen again: the inspector follows the real Hello, running.
+    window->programList()->setCurrentItem(row(QStringLiteral("Hello")));
     EXPECT_EQ(inspector->run().pid, hello);
-    EXPECT_EQ(inspector->note()->text(), QStringLiteral("Hello"));
+    EXPECT_EQ(inspector->note()->text(), QStringLiteral("Hello 的窗体"));
     EXPECT_FALSE(inspector->held());
     EXPECT_EQ(inspector->itemOf(QStringLiteral("Evil")), nullptr);
     EXPECT_EQ(inspector->itemOf(QStringLiteral("Form9")), nullptr);
@@ -217,7 +228,7 @@ TEST_F(StudioStartsTest, ThreeHundredConnectionsFromOneProgramLeaveRoomForTheOth
     EXPECT_TRUE(noteSays(QStringLiteral("—— Lumidrome 共有 %1 个连接被拒绝 ——").arg(kRefused)));
 }
 
-// Hello started twice: each start has its own rows, the inspector follows
+// Hello started twice, the second beside the first on purpose: each start has its own rows, the inspector follows
 // the newer and commands only it, 停止 ends the newer first, and the status
 // line speaks of the one still running.
 TEST_F(StudioStartsTest, TwoStartsOfOneProgramStayApart) {
@@ -239,7 +250,7 @@ TEST_F(StudioStartsTest, TwoStartsOfOneProgramStayApart) {
     const qint64 first = start(QStringLiteral("Hello"));
     ASSERT_NE(first, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(first).isValid() && inspector->run().pid == first; }, 10000));
-    const qint64 second = start(QStringLiteral("Hello"));
+    const qint64 second = startAnother(QStringLiteral("Hello"));
     ASSERT_NE(second, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(second).isValid() && inspector->run().pid == second; }, 10000));
     EXPECT_NE(inspector->run().id, 0u);
@@ -261,6 +272,85 @@ TEST_F(StudioStartsTest, TwoStartsOfOneProgramStayApart) {
     ASSERT_TRUE(window->stopProgram());
     EXPECT_TRUE(waitForState(QStringLiteral("Hello 已停止")));
     EXPECT_TRUE(window->session()->runningPids().isEmpty());
+}
+
+// Hello and Lumidrome both run: the inspector, its hold buttons and the
+// status line follow the program chosen in the list, whichever started last,
+// and say which they show; its commands go to that program alone.
+TEST_F(StudioStartsTest, TheInspectorFollowsTheChosenProgramWithTwoRunning) {
+    // Hello holds when told to; Lumidrome only listens.
+    for (const char* name : {"Hello", "Lumidrome"})
+        reportingStandIn(QString::fromUtf8(name),
+                         QStringLiteral("record '%1' lines 'F\\tForm1\\t\\tForm\\nF\\t%2\\t\\tCommandButton' %3 sleep 30000")
+                             .arg(path(QStringLiteral("heard-") + QString::fromUtf8(name)),
+                                  QStringLiteral("Only") + QString::fromUtf8(name),
+                                  *name == 'H' ? QStringLiteral("await pause lines 'S\\tpaused'") : QString()));
+    studio::Inspector* inspector = window->inspector();
+    const qint64 hello = start(QStringLiteral("Hello"));
+    ASSERT_NE(hello, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inspector->run().pid == hello; }, 10000));
+    const qint64 lumidrome = start(QStringLiteral("Lumidrome"));
+    ASSERT_NE(lumidrome, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inspector->run().pid == lumidrome; }, 10000))
+        << "the one started is the one chosen";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inspector->itemOf(QStringLiteral("OnlyLumidrome")) != nullptr; }, 10000));
+
+    // Hello chosen again: its form, its name, its status; Lumidrome still runs.
+    window->programList()->setCurrentItem(row(QStringLiteral("Hello")));
+    EXPECT_EQ(inspector->run().pid, hello);
+    EXPECT_EQ(inspector->note()->text(), QStringLiteral("Hello 的窗体"));
+    EXPECT_TRUE(inspector->itemOf(QStringLiteral("OnlyHello")));
+    EXPECT_FALSE(inspector->itemOf(QStringLiteral("OnlyLumidrome")));
+    EXPECT_EQ(window->statusLine()->text(), QStringLiteral("Hello 正在运行"));
+    QTest::mouseClick(inspector->pauseButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inspector->held(); }, 10000));
+    EXPECT_TRUE(readAll(path(QStringLiteral("heard-Hello"))).contains(QStringLiteral("pause\n")));
+    EXPECT_FALSE(readAll(path(QStringLiteral("heard-Lumidrome"))).contains(QStringLiteral("pause")))
+        << "the one not chosen is not paused";
+
+    // Lumidrome chosen: Hello, held and left, runs on.
+    window->programList()->setCurrentItem(row(QStringLiteral("Lumidrome")));
+    EXPECT_EQ(inspector->run().pid, lumidrome);
+    EXPECT_TRUE(inspector->itemOf(QStringLiteral("OnlyLumidrome")));
+    EXPECT_EQ(window->statusLine()->text(), QStringLiteral("Lumidrome 正在运行"));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QString heard = readAll(path(QStringLiteral("heard-Hello")));
+        return heard.indexOf(QStringLiteral("continue\n")) > heard.indexOf(QStringLiteral("pause\n"));
+    }, 10000))
+        << readAll(path(QStringLiteral("heard-Hello"))).toStdString();
+
+    // A program chosen that does not run: nothing is shown as if it did.
+    window->programList()->setCurrentItem(row(QStringLiteral("Wingle")));
+    EXPECT_EQ(inspector->connection(), 0u);
+    EXPECT_FALSE(inspector->pauseButton()->isEnabled());
+}
+
+// The program chosen stays chosen while it is built again in the build
+// folder (its executable gone for a moment), and across a restart.
+TEST_F(StudioStartsTest, TheChoiceSurvivesARebuildAndARestart) {
+    QTreeWidget* list = window->programList();
+    list->setCurrentItem(row(QStringLiteral("Lumidrome")));
+    ASSERT_EQ(window->sourcePane()->program(), &studio::catalogue[std::size_t(builtInKey("Lumidrome").entry)]);
+    // Written again: gone, then back.
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("Lumidrome"))));
+    window->refresh();
+    ASSERT_TRUE(list->currentItem());
+    EXPECT_EQ(list->currentItem()->text(0), QStringLiteral("Lumidrome")) << "not the first row";
+    EXPECT_EQ(window->sourcePane()->program(), &studio::catalogue[std::size_t(builtInKey("Lumidrome").entry)]);
+    standIn(QStringLiteral("Lumidrome"), QStringLiteral("exit 0"));
+    window->refresh();
+    ASSERT_TRUE(list->currentItem());
+    EXPECT_EQ(list->currentItem()->text(0), QStringLiteral("Lumidrome"));
+    EXPECT_EQ(window->programList()->chosen(), builtInKey("Lumidrome"));
+
+    // Closed and opened again: the same program chosen, its source shown.
+    window.reset();
+    window = std::make_unique<studio::StudioWindow>(tmp.path());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(window->programList()->currentItem());
+    EXPECT_EQ(window->programList()->currentItem()->text(0), QStringLiteral("Lumidrome"));
+    EXPECT_EQ(window->sourcePane()->program(), &studio::catalogue[std::size_t(builtInKey("Lumidrome").entry)]);
 }
 
 // A program of one's own that reports under a built-in program's name

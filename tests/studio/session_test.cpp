@@ -5,6 +5,7 @@
 #include "session/process_status.h"
 #include "session/report.h"
 #include "session/session.h"
+#include "session/stack_reader.h"
 #include "programs/learner_store.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,9 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <csignal>
 #include <cstring>
@@ -292,6 +296,130 @@ TEST(MonitorSocket, TheRuntimeFolderIsPrivateWhereverItIs) {
     qputenv("TMPDIR", savedTmp);
     if (savedTmp.isEmpty())
         qunsetenv("TMPDIR");
+}
+
+
+// What the debugger says of a program stuck in a handler: a backtrace is
+// believed whole or not at all, and the learner's line is the innermost
+// frame of the program's own file, else of the handler.
+TEST(StackReader, ABacktraceIsReadStrictlyAndThePlaceIsTheProgramsOwnLine) {
+    const QString real = QStringLiteral(
+        "[Thread debugging using libthread_db enabled]\n"
+        "0x000055d1c0a1b2c3 in ?? ()\n"
+        "\n"
+        "Thread 1 (Thread 0x7f0000 (LWP 42) \"Loops\"):\n"
+        "#0  0x000055d1c0a1b2c3 in (anonymous namespace)::Form1::Pause (this=...) at /home/x/Loops.cpp:31\n"
+        "#1  0x000055d1c0a1b300 in (anonymous namespace)::Form1::Command1_Click (this=...) at /home/x/Loops.cpp:36\n"
+        "#2  0x00007f1234567890 in forms::Form::deliver(forms::Event const&) () from /lib/libforms.so\n"
+        "#3  0x00007f1234567899 in QWidget::event(QEvent*) () from /lib/x86_64-linux-gnu/libQt6Widgets.so.6\n"
+        "#4  <signal handler called>\n"
+        "#5  0x000055d1c0a1b000 in main (argc=1, argv=0x7ffc) at main.cpp:9\n"
+        "[Inferior 1 (process 42) detached]\n");
+    const auto frames = studio::parseBacktrace(real);
+    ASSERT_TRUE(frames.has_value());
+    ASSERT_EQ(frames->size(), 6);
+    EXPECT_EQ((*frames)[0], (studio::StackFrame{0, QStringLiteral("(anonymous namespace)::Form1::Pause"),
+                                                 QStringLiteral("/home/x/Loops.cpp"), 31}));
+    EXPECT_EQ((*frames)[2].function, QStringLiteral("forms::Form::deliver(forms::Event const&)"));
+    EXPECT_EQ((*frames)[2].line, 0);
+    EXPECT_EQ((*frames)[4].function, QStringLiteral("<signal handler called>"));
+
+    const struct {
+        const char* handler;
+        const char* source;
+        const char* function; // empty: no place
+        int line;
+    } places[] = {
+        {"Command1_Click", "Loops.cpp", "Pause", 31},          // a procedure the handler called, in its file
+        {"Command1_Click", "Other.cpp", "Command1_Click", 36}, // the file named otherwise: the handler's frame
+        {"Timer1_Timer", "Other.cpp", "", 0},                  // neither
+        {"Command1_Click", "", "Command1_Click", 36},
+    };
+    for (const auto& p : places) {
+        SCOPED_TRACE(p.handler + std::string(" in ") + p.source);
+        const auto place = studio::placeIn(*frames, QString::fromUtf8(p.handler), QString::fromUtf8(p.source));
+        if (!*p.function) {
+            EXPECT_FALSE(place.has_value());
+            continue;
+        }
+        ASSERT_TRUE(place.has_value());
+        EXPECT_EQ(place->function, QString::fromUtf8(p.function));
+        EXPECT_EQ(place->line, p.line);
+    }
+
+    const char* notBacktraces[] = {
+        "",
+        "ptrace: Operation not permitted.\n",
+        "#0  0x1 in f () at a.cpp:3\n#2  0x2 in g () at a.cpp:4\n",  // a frame left out
+        "#1  0x1 in f () at a.cpp:3\n",                              // not from the innermost
+        "#0  0x1 in f () at a.cpp:0\n",                              // no line 0
+        "#0  0x1 in f at a.cpp:3\n",                                 // no parameters
+        "#0  garbage\n",
+        "#0  0x1 in f () at a.cpp:3\n#1  cut off in the midd",
+    };
+    for (const char* out : notBacktraces) {
+        SCOPED_TRACE(out);
+        EXPECT_FALSE(studio::parseBacktrace(QString::fromUtf8(out)).has_value());
+    }
+
+    const struct {
+        const char* full;
+        const char* name;
+    } names[] = {
+        {"(anonymous namespace)::Form1::Command1_Click", "Command1_Click"},
+        {"Form1::Pause(int) const", "Pause"},
+        {"std::vector<std::pair<int, a::b>>::push_back", "push_back"},
+        {"main", "main"},
+    };
+    for (const auto& n : names)
+        EXPECT_EQ(studio::shortFunctionName(QString::fromUtf8(n.full)), QString::fromUtf8(n.name));
+}
+
+// A debugger that never answers is ended in its time, one that is missing
+// or says nothing useful is said so; each answer comes once.
+TEST(StackReader, ADebuggerThatHangsIsKilledAndOneMissingIsSaid) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const auto script = [&](const QString& name, const QByteArray& body) {
+        const QString path = QDir(tmp.path()).filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n" + body + "\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    };
+    const struct {
+        QString debugger;
+        const char* why;
+    } cases[] = {
+        {script(QStringLiteral("hangs"), "exec sleep 60"), "调试器 1 秒内没有读完，已经结束了它"},
+        {QDir(tmp.path()).filePath(QStringLiteral("missing")), "没有找到调试器"},
+        {script(QStringLiteral("refused"), "echo 'ptrace: Operation not permitted.'"), "调试器没有读出它的调用栈"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        studio::StackReader reader;
+        reader.setDebugger(c.debugger);
+        reader.setTimeout(1000);
+        int answers = 0;
+        QString why;
+        bool framesCame = false;
+        QElapsedTimer t;
+        t.start();
+        reader.read(QCoreApplication::applicationPid(),
+                    [&](const std::optional<QList<studio::StackFrame>>& frames, const QString& w) {
+                        ++answers;
+                        framesCame = frames.has_value();
+                        why = w;
+                    });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answers > 0; }, 20000));
+        EXPECT_FALSE(reader.reading());
+        QTest::qWait(100);
+        EXPECT_EQ(answers, 1);
+        EXPECT_FALSE(framesCame);
+        EXPECT_TRUE(why.startsWith(QString::fromUtf8(c.why))) << why.toStdString();
+    }
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 // with status 1 if anything did not fit. The studio test reads it.
 #include "studio_window.h"
 #include "editor/source_pane.h"
+#include "build/build_pane.h"
+#include "build/program_build.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -17,6 +19,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <cstdio>
 
@@ -73,15 +76,17 @@ int main(int argc, char** argv) {
     if (!avail.contains(window.frameGeometry()))
         misfit(QStringLiteral("window %1 outside %2").arg(rectText(window.frameGeometry()), rectText(avail)));
 
-    // A long state must neither wrap nor widen the window.
+    // A long state wraps to two lines, then cuts; it never widens the window.
     const QSize before = window.size();
     window.statusLine()->setText(QStringLiteral("一个名字很长很长的程序 已结束，退出状态 0，而且这一行还要再长一些才够 ") +
                                  QString(200, u'长'));
     QApplication::processEvents();
     if (window.size() != before)
         misfit(QStringLiteral("a long status line resized the window to %1x%2").arg(window.width()).arg(window.height()));
-    if (window.statusLine()->height() >= 2 * window.statusLine()->fontMetrics().height())
-        misfit(QStringLiteral("the status line is %1 pixels high: it wraps").arg(window.statusLine()->height()));
+    if (window.statusLine()->height() >= 3 * window.statusLine()->fontMetrics().height())
+        misfit(QStringLiteral("the status line is %1 pixels high: more than two lines").arg(window.statusLine()->height()));
+    if (window.statusLine()->height() < 2 * window.statusLine()->fontMetrics().height())
+        misfit(QStringLiteral("the status line is %1 pixels high: less than two lines").arg(window.statusLine()->height()));
 
     for (const QString& program : {QStringLiteral("Hello"), QStringLiteral("Lumidrome")}) {
         if (!choose(window, program)) {
@@ -135,8 +140,46 @@ int main(int argc, char** argv) {
     text->setTextCursor(end);
     text->ensureCursorVisible();
     QApplication::processEvents();
-    const bool whole = longest.layout()->lineCount() == 1 && text->horizontalScrollBar()->value() == 0 &&
-                       text->cursorRect().right() < text->viewport()->width();
+    // Whole: never scrolled sideways, each of its lines inside the view, and
+    // the view itself on the screen.
+    QTextCursor start(longest);
+    const QRect first = text->cursorRect(start), last = text->cursorRect(end);
+    bool whole = text->horizontalScrollBar()->value() == 0 && first.top() >= 0 &&
+                 last.bottom() <= text->viewport()->height() && last.right() < text->viewport()->width() &&
+                 avail.contains(QRect(text->viewport()->mapToGlobal(QPoint(0, 0)), text->viewport()->size()));
+    for (int i = 0; i < longest.layout()->lineCount(); ++i)
+        whole = whole && longest.layout()->lineAt(i).naturalTextWidth() <= text->viewport()->width();
+    std::printf("Hello's longest line: %d columns on %d lines\n", longest.length() - 1, longest.layout()->lineCount());
+
+    // A failed build's errors: each one's message and hint whole in the list, on the screen.
+    studio::BuildResult failed;
+    failed.source = window.sourcePane()->shownFile();
+    for (int i = 0; i < 3; ++i)
+        failed.diagnostics.append({studio::Diagnostic::Kind::Error, failed.source, 10 + i, 5,
+                                   QStringLiteral("expected ';' after class definition, and a message as long as a compiler's usually is"),
+                                   QStringLiteral("这一行的末尾少了一个分号“;”：每个成员和每条语句都要用分号结束。"
+                                                  "在第 %1 行最后加上“;”，再按 F5 试一次。").arg(10 + i),
+                                   QString(), false, false});
+    window.buildPane()->showResult(failed);
+    QApplication::processEvents();
+    QTreeWidget* list = window.buildPane()->diagnosticList();
+    const QRect listOnScreen(list->viewport()->mapToGlobal(QPoint(0, 0)), list->viewport()->size());
+    int hints = 0;
+    for (QTreeWidgetItemIterator it(list); *it; ++it) {
+        if (studio::BuildPane::hintOf(*it).isEmpty())
+            continue;
+        ++hints;
+        list->scrollToItem(*it);
+        QApplication::processEvents();
+        const QRect hint = window.buildPane()->hintRect(*it);
+        const QRect message = window.buildPane()->messageRect(*it);
+        if (!list->isVisibleTo(&window) || !avail.contains(listOnScreen) || hint.isEmpty() ||
+            !list->viewport()->rect().contains(hint) || !list->viewport()->rect().contains(message))
+            misfit(QStringLiteral("a hint is not whole on the screen: %1 and %2 in %3 at %4")
+                       .arg(rectText(message), rectText(hint), rectText(list->viewport()->rect()), rectText(listOnScreen)));
+    }
+    if (hints != 3)
+        misfit(QStringLiteral("%1 hints listed, not 3").arg(hints));
     std::printf("hello-row %s\n", whole ? "whole" : "cut");
     std::fflush(stdout);
     return misfits ? 1 : 0;

@@ -34,17 +34,19 @@ void standIns(const QString& dir) {
 
 // The studio opened by a child process on a screen of each size, at each
 // scale: every control lies within the screen at no less than its least
-// size, every handler's name shows whole, the status line never wraps, and
-// on a large screen Hello's form-table row shows whole.
+// size, every handler's name shows whole, the status line takes two lines,
+// and Hello's longest form-table row and each error's hint show whole on the
+// screen (wrapped where the source is narrow, never scrolled sideways).
 TEST(StudioFit, EveryControlIsOnScreenAtEachSizeAndScale) {
     const struct {
         int width, height;
         const char* scale;
         bool helloRowWhole;
     } screens[] = {
-        {1024, 768, "1", false},
-        {1920, 1080, "2", false},
-        {1280, 800, "1.5", false},
+        {1024, 768, "1", true},
+        {800, 600, "1", true},
+        {1920, 1080, "2", true},
+        {1280, 800, "1.5", true},
         {1920, 1080, "1", true},
     };
     for (const auto& s : screens) {

@@ -67,6 +67,8 @@ protected:
         for (const char* name : {"Hello", "Lumidrome"})
             standIn(QString::fromUtf8(name), QStringLiteral("exit 0"));
         window = std::make_unique<studio::StudioWindow>(tmp.path());
+        // Wide enough for the events beside the source (studio_fit_test tries the narrow screens).
+        window->resize(window->besideWidth(), 760);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }

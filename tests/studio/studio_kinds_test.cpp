@@ -7,6 +7,7 @@
 #include "base/kinds.h"
 #include "kind.h"
 #include "runtime.h"
+#include "services_decl.h"
 #include "session/report.h"
 
 #include <QString>
@@ -108,6 +109,51 @@ TEST(StudioKinds, AFileThatIsNotTheDeclarationsIsRefusedWithItsReason) {
         QString why;
         EXPECT_FALSE(Kinds::fromJson(b.json, &why).has_value());
         EXPECT_FALSE(why.isEmpty()) << "says why";
+    }
+}
+
+TEST(StudioKinds, TheStudioKnowsTheLibraryAsTheRuntimeDeclaresIt) {
+    const Kinds& kinds = Kinds::runtime();
+    const auto services = forms::detail::Services();
+    ASSERT_EQ(kinds.services().size(), qsizetype(services.size()));
+    for (std::size_t i = 0; i < services.size(); ++i) {
+        const studio::DeclaredService& s = kinds.services()[qsizetype(i)];
+        EXPECT_EQ(s.name, text(services[i].name));
+        EXPECT_EQ(s.group, text(services[i].group));
+        EXPECT_EQ(s.signature, text(services[i].signature));
+        EXPECT_EQ(s.sentence, text(services[i].sentence));
+        EXPECT_EQ(kinds.service(s.name), &s);
+    }
+    const auto constants = forms::detail::Constants();
+    ASSERT_EQ(kinds.constants().size(), qsizetype(constants.size()));
+    for (std::size_t i = 0; i < constants.size(); ++i) {
+        EXPECT_EQ(kinds.constants()[qsizetype(i)].value, constants[i].value);
+        EXPECT_EQ(kinds.constant(text(constants[i].name)), &kinds.constants()[qsizetype(i)]);
+    }
+    ASSERT_EQ(kinds.rowOnlyFields().size(), qsizetype(forms::detail::RowOnlyFields().size()));
+    // A kind's own field before every row's.
+    for (const auto& [kind, name] : {std::pair{"Form", "Name"}, {"Label", "Name"}, {"Menu", "Level"}, {"Label", "Level"}}) {
+        const forms::detail::RowFieldDecl* declared = forms::detail::RowOnlyField(kind, name);
+        const studio::DeclaredRowField* read = kinds.rowOnlyField(QString::fromLatin1(kind), QString::fromLatin1(name));
+        ASSERT_EQ(read == nullptr, declared == nullptr) << kind << "." << name;
+        if (read) {
+            EXPECT_EQ(read->sentence, text(declared->sentence)) << kind << "." << name;
+        }
+    }
+    EXPECT_EQ(kinds.service(u"Nonesuch"), nullptr);
+}
+
+TEST(StudioKinds, ALibraryThatIsNotWholeIsRefused) {
+    const QByteArray form = R"({"name": "Form", "chinese": "窗", "row": "row::Form", "form": true, "properties": [], "events": [], "methods": []})";
+    const auto with = [&](const QByteArray& library) { return "{\"kinds\": [" + form + "], \"library\": " + library + "}"; };
+    EXPECT_TRUE(Kinds::fromJson(with(R"({"services": [], "constants": [], "rowOnlyFields": []})")).has_value());
+    for (const QByteArray& bad : {QByteArray(R"({"services": [], "constants": []})"),
+                                  QByteArray(R"({"services": [{"name": "AskText"}], "constants": [], "rowOnlyFields": []})"),
+                                  QByteArray(R"({"services": [], "constants": [{"group": "", "name": "B", "sentence": "。"}], "rowOnlyFields": []})"),
+                                  QByteArray("[]")}) {
+        QString why;
+        EXPECT_FALSE(Kinds::fromJson(with(bad), &why).has_value()) << bad.constData();
+        EXPECT_FALSE(why.isEmpty());
     }
 }
 

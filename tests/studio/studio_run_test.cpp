@@ -7,6 +7,7 @@
 #include "editor/code_editor.h"
 #include "monitor/event_monitor.h"
 #include "studio_window.h"
+#include "inspector/inspector.h"
 #include "session/session.h"
 #include "programs/learner_store.h"
 #include "build/program_build.h"
@@ -431,8 +432,8 @@ TEST_F(StudioRunTest, StopEndsAProgramThatNeverReturnsFromItsHandler) {
         const char* load; // then it says it is ready, and loops
         const char* ended; // one that will not close is killed two seconds later
     } cases[] = {
-        {"Loops", "", "Loops 已停止"},
-        {"Deaf", "std::signal(SIGTERM, SIG_IGN);", "Deaf 已停止：它不肯结束，被强行终止"},
+        {"Loops", "", "Loops 已停止，停在 Form_Load 第 20 行"},
+        {"Deaf", "std::signal(SIGTERM, SIG_IGN);", "Deaf 已停止，停在 Form_Load 第 20 行：它不肯结束，被强行终止"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -451,15 +452,95 @@ TEST_F(StudioRunTest, StopEndsAProgramThatNeverReturnsFromItsHandler) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return monitorTexts().join(u'\n').contains(QStringLiteral("Form_Load")); }, 30'000))
             << "the handler is seen as it starts";
         ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(ready); }, 30'000)) << "it says it is ready";
-        // The studio answers while the program loops.
+        // The studio answers while the program loops, and says which handler has not returned.
         QTest::keyClicks(editor(), QStringLiteral("//"));
-        window->stopButton()->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->statusLine()->text() == QString::fromUtf8(c.ended); }, 15'000))
+        ASSERT_TRUE(waitForState(name + QStringLiteral("：Form_Load 已经运行了"), 30'000));
+        EXPECT_TRUE(window->statusLine()->text().endsWith(QStringLiteral(" 秒，还没有返回")))
             << window->statusLine()->text().toStdString();
+        // 暂停程序 cannot hold it between events: it says so and offers 停止.
+        studio::Inspector* inspector = window->inspector();
+        if (c.load[0] == '\0') {
+            inspector->pauseButton()->click();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !inspector->busyNote()->isHidden(); }, 10'000));
+            EXPECT_TRUE(inspector->busyNote()->text().contains(QStringLiteral("Form_Load 已经运行了")))
+                << inspector->busyNote()->text().toStdString();
+            EXPECT_TRUE(inspector->busyNote()->text().contains(QStringLiteral("要等它返回，才能停在两个事件之间")));
+            EXPECT_FALSE(inspector->stopButton()->isHidden());
+        }
+        (c.load[0] == '\0' ? inspector->stopButton() : window->stopButton())->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->statusLine()->text() == QString::fromUtf8(c.ended); }, 30'000))
+            << window->statusLine()->text().toStdString() << "\n" << monitorTexts().join(u'\n').toStdString();
         EXPECT_TRUE(window->session()->runningPids().isEmpty());
         EXPECT_FALSE(monitorTexts().join(u'\n').contains(QStringLiteral("程序死在"))) << "a stop is no crash";
     }
     EXPECT_FALSE(window->stopProgram()) << "nothing left to stop";
+}
+
+// One program, one window: F5 on a program that runs closes that copy (its
+// Unload runs) before the new one starts; 再运行一个 (Ctrl+Shift+F5) starts a
+// second beside it on purpose.
+TEST_F(StudioRunTest, F5TwiceLeavesOneWindowAndItsUnloadRanFirst) {
+    qunsetenv("FORMS_SNAPSHOT");
+    const QString log = tmp.filePath(QStringLiteral("Twice.log"));
+    const auto logged = [&] {
+        QFile f(log);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    ownProgram(QStringLiteral("Twice"), QStringLiteral(R"(#include <forms/forms.h>
+#include <cstdio>
+
+using namespace forms;
+
+namespace {
+
+const FormTable kForm1 = {
+    row::Form{.Name = "Form1", .Caption = "Twice", .ClientWidth = 4680, .ClientHeight = 3195},
+};
+
+void note(const char* what) {
+    if (std::FILE* f = std::fopen("%1", "a")) {
+        std::fputs(what, f);
+        std::fclose(f);
+    }
+}
+
+class Form1 : public Form {
+public:
+    Form1() : Form(kForm1) {
+        Handle(Load, &Form1::Form_Load);
+        Handle(Unload, &Form1::Form_Unload);
+    }
+
+private:
+    void Form_Load() { note("load\n"); }
+    void Form_Unload() { note("unload\n"); }
+};
+
+}  // namespace
+
+FORMS_MAIN_FORM(Form1)
+)").arg(log));
+    f5();
+    ASSERT_TRUE(waitForState(QStringLiteral("Twice 正在运行")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logged() == QStringLiteral("load\n"); }, 30'000)) << logged().toStdString();
+    // Its channel is open once its form has loaded; the close goes through it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->inspector()->connection() != 0; }, 30'000));
+    const QList<qint64> first = window->session()->runningPids();
+    ASSERT_EQ(first.size(), 1);
+
+    f5();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QList<qint64> now = window->session()->runningPids();
+        return now.size() == 1 && now != first && logged() == QStringLiteral("load\nunload\nload\n");
+    }, kBuildMs)) << logged().toStdString();
+    EXPECT_TRUE(waitForState(QStringLiteral("Twice 正在运行")));
+    EXPECT_FALSE(monitorTexts().join(u'\n').contains(QStringLiteral("程序死在")));
+
+    // A second one on purpose, beside it.
+    const QList<qint64> one = window->session()->runningPids();
+    QTest::keyClick(window.get(), Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->session()->runningPids().size() == 2; }, kBuildMs));
+    EXPECT_TRUE(window->session()->runningPids().contains(one.first()));
 }
 
 // 删除 on a program of one's own that runs: it is stopped, then its row goes;
@@ -474,6 +555,8 @@ TEST_F(StudioRunTest, DeletingARunningProgramOfOnesOwnStopsItFirst) {
                                    .arg(ready)));
     f5();
     ASSERT_TRUE(waitForState(QStringLiteral("Doomed 正在运行")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitorTexts().join(u'\n').contains(QStringLiteral("Form_Load")); }, 30'000))
+        << "the handler is seen as it starts";
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(ready); }, 30'000)) << "it runs its handler";
     ASSERT_EQ(window->session()->runningPids().size(), 1);
     whenDialogShows([](QWidget* dialog) {
@@ -484,7 +567,7 @@ TEST_F(StudioRunTest, DeletingARunningProgramOfOnesOwnStopsItFirst) {
     window->learnerButtons()->deleteButton()->click();
     EXPECT_EQ(row(QStringLiteral("Doomed")), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->session()->runningPids().isEmpty(); }, 15'000));
-    EXPECT_TRUE(monitorTexts().join(u'\n').contains(QStringLiteral("—— Doomed 已停止 ——")))
+    EXPECT_TRUE(monitorTexts().join(u'\n').contains(QStringLiteral("—— Doomed 已停止，停在 Form_Load 第 20 行 ——")))
         << monitorTexts().join(u'\n').toStdString();
 }
 

@@ -10,6 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
+#include <QTest>
+#include <QTreeView>
+#include <QTreeWidget>
+#include "monitor/event_monitor.h"
+#include "editor/source_pane.h"
 #include <QCheckBox>
 #include <QPushButton>
 #include <QSpinBox>
@@ -70,18 +76,19 @@ TEST_F(StudioTest, EveryPaneAndControlHasANameAndIsReadLeftToRight) {
     readBefore(panes->widget(1), {window->runButton(), window->stopButton(), editorArea});
     readBefore(monitor, {monitor->rowLimit(), monitor->pauseBox(), monitor->clearButton(), monitor->view(),
                          monitor->announcement()});
-    readBefore(panes->widget(2), {monitor->parentWidget(), window->followBox()});
-    readBefore(monitor->parentWidget(), {monitor, window->inspector()});
+    readBefore(window->eventsPage(), {monitor, window->followBox()});
+    readBefore(window->eventsPage()->parentWidget(), {window->eventsPage(), window->inspector()});
 
     // Tab goes the same way.
     studio::Inspector* inspector = window->inspector();
     const QList<QWidget*> tabs = {window->programList(), window->learnerButtons()->newButton(),
                                   window->learnerButtons()->revertButton(), window->learnerButtons()->deleteButton(),
                                   window->startButton(), window->runButton(), window->stopButton(),
-                                  pane->handlerList(), pane->text(), window->buildPane()->diagnosticList(),
-                                  monitor->rowLimit(), monitor->pauseBox(), monitor->clearButton(), monitor->view(),
-                                  inspector->controls(), inspector->properties(), inspector->pauseButton(),
-                                  inspector->stepButton(), inspector->continueButton(), window->followBox()};
+                                  window->runAnotherButton(), pane->handlerList(), pane->text(),
+                                  window->buildPane()->diagnosticList(), monitor->rowLimit(), monitor->pauseBox(),
+                                  monitor->clearButton(), monitor->view(), window->followBox(), inspector->pauseButton(),
+                                  inspector->stepButton(), inspector->continueButton(), inspector->controls(),
+                                  inspector->properties()};
     for (int i = 1; i < tabs.size(); ++i) {
         // The next that Tab stops at, passing over a control's own parts
         // (a spin box's line edit).
@@ -93,6 +100,62 @@ TEST_F(StudioTest, EveryPaneAndControlHasANameAndIsReadLeftToRight) {
             << "after " << tabs[i - 1]->metaObject()->className() << " comes " << next->metaObject()->className()
             << " " << next->objectName().toStdString() << ", not " << tabs[i]->metaObject()->className();
     }
+}
+
+// The keyboard alone: Ctrl+Tab leaves the editor and goes through every
+// pane in turn, Ctrl+Shift+Tab back, Esc goes back into the source, beside
+// the source or below it; the zoom keys zoom every pane.
+TEST_F(StudioTest, CtrlTabWalksThePanesEscReturnsAndTheZoomKeysZoomThemAll) {
+    choose(QStringLiteral("Hello"));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    // A program runs: its form, in the inspector, takes the focus too.
+    auto program = connectAs("Hello");
+    send(*program, "F\tForm1\t\tForm\nF\tCommand1\t\tCommandButton\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->inspector()->controls()->isEnabled(); }, 5000));
+    studio::CodeEditor* editor = window->sourcePane()->text();
+    const QList<QWidget*> stops = window->paneStops();
+    ASSERT_EQ(stops.size(), 5);
+    const auto focused = [] { return QApplication::focusWidget(); };
+    for (const bool below : {false, true}) {
+        SCOPED_TRACE(below ? "below the source" : "beside the source");
+        window->resize(below ? 760 : window->besideWidth() + 20, 700);
+        QApplication::processEvents();
+        ASSERT_EQ(window->eventsBelow(), below);
+        editor->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == editor; }, 2000));
+        const QString before = editor->toPlainText();
+        // From the source on, and round to it again.
+        for (int i = 2; i <= stops.size() + 1; ++i) {
+            QTest::keyClick(focused(), Qt::Key_Tab, Qt::ControlModifier);
+            QWidget* want = stops[i % stops.size()];
+            EXPECT_EQ(focused(), want) << i << " " << (focused() ? focused()->metaObject()->className() : "none");
+            EXPECT_TRUE(want->isVisible()) << i;
+        }
+        EXPECT_EQ(editor->toPlainText(), before) << "Ctrl+Tab typed nothing";
+        QTest::keyClick(focused(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(focused(), stops[0]);
+        QTest::keyClick(focused(), Qt::Key_Escape);
+        EXPECT_EQ(focused(), editor);
+        // A key typed now goes into the source.
+        QTest::keyClick(focused(), Qt::Key_Tab, Qt::ControlModifier);
+        QTest::keyClicks(focused(), QStringLiteral("Q"));
+        EXPECT_EQ(editor->toPlainText(), before) << "a Q after Ctrl+Tab is not in the source";
+    }
+
+    QWidget* table = window->monitor()->view();
+    const int source = window->sourcePane()->textSize(), other = QFontInfo(table->font()).pointSize();
+    QTest::keyClick(editor, Qt::Key_Equal, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_EQ(window->sourcePane()->textSize(), source + 2);
+    EXPECT_EQ(QFontInfo(table->font()).pointSize(), other + 2);
+    EXPECT_EQ(QFontInfo(window->buildPane()->diagnosticList()->font()).pointSize(), other + 2);
+    EXPECT_EQ(QFontInfo(window->programList()->font()).pointSize(), other + 2);
+    QTest::keyClick(editor, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(QFontInfo(table->font()).pointSize(), other + 1);
+    QTest::keyClick(editor, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(window->sourcePane()->textSize(), source);
+    EXPECT_EQ(QFontInfo(table->font()).pointSize(), other);
 }
 
 } // namespace

@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     // The studio's own icon, drawn like those of the programs: forms-studio.png.
-    const studio::CatalogueEntry studioEntry{FORMS_STUDIO_TITLE, "studio", "", nullptr, 0x455a64, ""};
+    const studio::CatalogueEntry studioEntry{FORMS_STUDIO_TITLE, "studio", "", nullptr, 0x455a64, "", false};
     QList<const studio::CatalogueEntry*> entries{&studioEntry};
     for (const studio::CatalogueEntry& e : studio::catalogue)
         entries.append(&e);

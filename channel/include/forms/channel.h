@@ -60,6 +60,8 @@
 //   pause                  hold the program between two events (answered by S paused)
 //   step                   let one held event through
 //   continue               run on (answered by S running)
+//   close                  end as the window's close box would: Unload runs
+//                          first, once no handler or message box is open
 //   inspect  name  index   send the control's properties and their changes
 //   inspect                (or an empty name) inspect nothing
 // Here a name is any text without blanks or control characters, and the
@@ -211,7 +213,7 @@ using Record = std::variant<Greeting, Begin, End, Error, Control, Loaded, Unload
 
 // ---------------------------------------------------------------- commands
 
-enum class Verb : std::uint8_t { Pause, Step, Continue, Inspect };
+enum class Verb : std::uint8_t { Pause, Step, Continue, Inspect, Close };
 
 struct Command {
     Verb verb = Verb::Pause;
@@ -504,6 +506,7 @@ inline std::string Line(const Command& c) {
         case Verb::Pause: return "pause\n";
         case Verb::Step: return "step\n";
         case Verb::Continue: return "continue\n";
+        case Verb::Close: return "close\n";
         case Verb::Inspect: break;
     }
     if (c.name.empty()) return "inspect\n";
@@ -585,6 +588,7 @@ constexpr std::optional<Command> ParseCommand(std::string_view line) {
         if (verb == "step") return Command{Verb::Step, {}, kNoIndex};
         if (verb == "continue") return Command{Verb::Continue, {}, kNoIndex};
         if (verb == "inspect") return Command{Verb::Inspect, {}, kNoIndex};
+        if (verb == "close") return Command{Verb::Close, {}, kNoIndex};
         return std::nullopt;
     }
     if (f.count != 3 || verb != "inspect") return std::nullopt;

@@ -20,6 +20,12 @@ protected:
     ~FormHolder();
     std::unique_ptr<FormImpl> impl_;
 };
+
+// Every handler a form binds passes through here just before it runs. It
+// does nothing: the studio's debugger stops here to stop at the start of the
+// next handler. It is compiled into the program itself, so the debugger needs
+// no library's symbols to find it.
+[[gnu::noinline]] inline void HandlerStarts() { asm volatile(""); }
 }  // namespace detail
 
 // Handlers of the form's own events are named Form_Load, Form_Click, ...:
@@ -69,11 +75,26 @@ protected:
     // Binds an event to a member function of the program's form.
     template <class F, class... A>
     void Handle(Event<A...>& event, void (F::*handler)(A...)) {
-        F* self = static_cast<F*>(this);
-        event.Bind([self, handler](A... args) { (self->*handler)(args...); });
+        bindHandler(event, static_cast<void (Form::*)(A...)>(handler), &runHandler<A...>);
     }
 
 private:
+    // Calls a handler, in the program itself: one copy per kind of event, not
+    // per handler. On one line, so that a debugger's step out of
+    // HandlerStarts goes straight into the handler.
+    template <class... A>
+    [[gnu::noinline]] static void runHandler(Form* self, void (Form::*handler)(A...), A... args) {
+        detail::HandlerStarts(); (self->*handler)(args...);
+    }
+    // The events forms and controls have are bound out of line, so that a
+    // program compiles no function wrapper of its own for each handler.
+    void bindHandler(Event<>& event, void (Form::*handler)(), void (*run)(Form*, void (Form::*)()));
+    void bindHandler(Event<std::int16_t>& event, void (Form::*handler)(std::int16_t),
+                     void (*run)(Form*, void (Form::*)(std::int16_t), std::int16_t));
+    template <class... A>
+    void bindHandler(Event<A...>& event, void (Form::*handler)(A...), void (*run)(Form*, void (Form::*)(A...), A...)) {
+        event.Bind([this, handler, run](A... args) { run(this, handler, args...); });
+    }
     Control& control(std::string_view name);
     [[noreturn]] void notOfKind(std::string_view name, const std::type_info& kind);
     ControlArrayBase& array(std::string_view name, bool (*isKind)(Control&), const std::type_info& kind);
@@ -106,16 +127,22 @@ std::string AskText(const std::string& prompt, const std::string& title = "", co
 // Every program names its form once, with FORMS_MAIN_FORM(ClassName).
 std::unique_ptr<Form> CreateMainForm();
 
+namespace detail {
+// The program's new form, owned: out of line, so that a program compiles no
+// smart pointer code of its own.
+std::unique_ptr<Form> OwnForm(Form* form);
+}  // namespace detail
+
 }  // namespace forms
 
 // A benchmark that links several programs into one executable compiles each
 // with FORMS_FORM_NAMESPACE set, so that each one's CreateMainForm stands apart.
 #ifdef FORMS_FORM_NAMESPACE
-#define FORMS_MAIN_FORM(FormClass)                                                                \
-    namespace FORMS_FORM_NAMESPACE {                                                              \
-    std::unique_ptr<forms::Form> CreateMainForm() { return std::make_unique<FormClass>(); }     \
+#define FORMS_MAIN_FORM(FormClass)                                                                   \
+    namespace FORMS_FORM_NAMESPACE {                                                                 \
+    std::unique_ptr<forms::Form> CreateMainForm() { return forms::detail::OwnForm(new FormClass); } \
     }
 #else
 #define FORMS_MAIN_FORM(FormClass) \
-    std::unique_ptr<forms::Form> forms::CreateMainForm() { return std::make_unique<FormClass>(); }
+    std::unique_ptr<forms::Form> forms::CreateMainForm() { return forms::detail::OwnForm(new FormClass); }
 #endif

@@ -125,28 +125,13 @@ class Core {
 public:
     virtual ~Core() = default;
 
-    double GetNumber(const PropertyDecl& d) const { return d.access.getNumber(*this); }
-    void SetNumber(const PropertyDecl& d, double v) {
-        if (!d.access.putNumber) [[unlikely]] readOnly(d);
-        WriteRecord& r = record(d);
-        ++r.count;
-        r.number = v;
-        d.access.putNumber(*this, v);
-    }
-    std::string GetText(const PropertyDecl& d) const { return d.access.getText(*this); }
-    void SetText(const PropertyDecl& d, std::string v) {
-        if (!d.access.putText) [[unlikely]] readOnly(d);
-        WriteRecord& r = record(d);
-        ++r.count;
-        r.text = v;
-        d.access.putText(*this, std::move(v));
-    }
-    forms::Picture GetPicture(const PropertyDecl& d) const { return d.access.getPicture(*this); }
-    void SetPicture(const PropertyDecl& d, forms::Picture v) {
-        if (!d.access.putPicture) [[unlikely]] readOnly(d);
-        ++record(d).count;
-        d.access.putPicture(*this, std::move(v));
-    }
+    // Out of line: a program's every property read and write is one call.
+    double GetNumber(const PropertyDecl& d) const;
+    void SetNumber(const PropertyDecl& d, double v);
+    std::string GetText(const PropertyDecl& d) const;
+    void SetText(const PropertyDecl& d, std::string v);
+    forms::Picture GetPicture(const PropertyDecl& d) const;
+    void SetPicture(const PropertyDecl& d, forms::Picture v);
     const WriteRecord& Writes(const PropertyDecl& d) const;
     void ClearWrites() { writes_.clear(); }
 

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <initializer_list>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -270,7 +272,61 @@ using Row = std::variant<row::Form, row::CommandButton, row::Label, row::Picture
                          row::Line, row::ShapeControl, row::TimerControl, row::Menu, row::CheckBox,
                          row::ComboBox, row::TextBox, row::ListBox, row::RadioButton, row::GroupBox,
                          row::ScrollBar>;
-// The first row is the form itself.
-using FormTable = std::vector<Row>;
+namespace detail {
+// Where a kind stands in Row; Row's size when it is none of them.
+template <class K, class Rows = Row>
+inline constexpr std::size_t kRowIndex = 0;
+template <class K, class... Kinds>
+inline constexpr std::size_t kRowIndex<K, std::variant<Kinds...>> = [] {
+    std::size_t i = 0;
+    (void)((std::is_same_v<K, Kinds> ? false : (++i, true)) && ...);
+    return i;
+}();
+}  // namespace detail
+
+// The rows of one form, the first the form itself. Built, copied and
+// destroyed by the runtime's library, so that a program's own compile
+// instantiates none of the rows' variant code.
+class FormTable {
+public:
+    // One row as written in a table's braces: which kind, and where it
+    // stands. It lives only as long as the braces it is written in.
+    class Entry {
+    public:
+        template <class K>
+            requires(detail::kRowIndex<std::remove_cvref_t<K>> < std::variant_size_v<Row>)
+        Entry(K&& row) : kind_(detail::kRowIndex<std::remove_cvref_t<K>>), row_(&row) {}
+        Entry(const Row& row) : kind_(std::variant_npos), row_(&row) {}
+        Entry(const Entry&) = delete;
+        Entry& operator=(const Entry&) = delete;
+
+    private:
+        friend class FormTable;
+        std::size_t kind_;  // the kind's place in Row; variant_npos: a whole Row
+        const void* row_;
+    };
+
+    FormTable();
+    FormTable(std::initializer_list<Entry> rows);
+    FormTable(const FormTable& other);
+    FormTable(FormTable&& other) noexcept;
+    FormTable& operator=(const FormTable& other);
+    FormTable& operator=(FormTable&& other) noexcept;
+    ~FormTable();
+
+    void push_back(const Entry& row);
+    std::size_t size() const { return rows_.size(); }
+    bool empty() const { return rows_.empty(); }
+    const Row& operator[](std::size_t i) const { return rows_[i]; }
+    Row& operator[](std::size_t i) { return rows_[i]; }
+    const Row& front() const { return rows_.front(); }
+    const Row* begin() const { return rows_.data(); }
+    const Row* end() const { return rows_.data() + rows_.size(); }
+    Row* begin() { return rows_.data(); }
+    Row* end() { return rows_.data() + rows_.size(); }
+
+private:
+    std::vector<Row> rows_;
+};
 
 }  // namespace forms

@@ -9,23 +9,26 @@ namespace forms {
 
 class Value {
 public:
-    Value() = default;
-    Value(double number) : cell_(number) {}
-    Value(int number) : cell_(static_cast<double>(number)) {}
-    Value(std::string text) : cell_(std::move(text)) {}
-    Value(const char* text) : cell_(std::string(text)) {}
+    // Out of line: the cell's variant is compiled once, in the runtime.
+    Value();
+    Value(double number);
+    Value(int number);
+    Value(std::string text);
+    Value(const char* text);
+    Value(const Value& other);
+    Value(Value&& other) noexcept;
+    Value& operator=(const Value& other);
+    Value& operator=(Value&& other) noexcept;
+    ~Value();
 
-    bool IsText() const { return std::holds_alternative<std::string>(cell_); }
+    bool IsText() const;
     bool IsNumber() const { return !IsText(); }
     // The stored text; only meaningful when IsText().
-    const std::string& Text() const { return std::get<std::string>(cell_); }
+    const std::string& Text() const;
     // The stored number, 0 when empty; only meaningful when IsNumber().
-    double Number() const {
-        if (auto* d = std::get_if<double>(&cell_)) return *d;
-        return 0.0;
-    }
+    double Number() const;
 
-    bool operator==(const Value&) const = default;
+    bool operator==(const Value& other) const;
 
 private:
     std::variant<std::monostate, double, std::string> cell_;
