@@ -4,7 +4,12 @@
 #include "editor/source_pane.h"
 
 #include <QAction>
+#include <QColorDialog>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QFontDialog>
 #include <QToolBar>
 #include <QDir>
 #include <QDrag>
@@ -157,6 +162,15 @@ protected:
         for (int r = 1; r < rows.size(); ++r) {
             const ControlId id = view_.design().idOf(r);
             QRect box = view_.pixelsOf(id).translated(origin);
+            if (!view_.drawn(id) && !rows[r].isMenu() && rows[r].shape->kind) {
+                // A control that draws nothing on the form: its sign, the first character of its kind's name.
+                p.setPen(palette().color(QPalette::Mid));
+                p.setBrush(palette().color(QPalette::Base));
+                p.drawRoundedRect(box.adjusted(0, 0, -1, -1), 4, 4);
+                p.setPen(palette().color(QPalette::Text));
+                p.drawText(box, Qt::AlignCenter, rows[r].shape->kind->chinese.left(1));
+                p.setBrush(Qt::NoBrush);
+            }
             if (dragging_ && view_.chosen().contains(id)) {
                 // The control's own pixels, carried by the pointer.
                 const QRect from = view_.pixelsOf(id);
@@ -172,6 +186,19 @@ protected:
                 for (const QRect& h : handles(box))
                     p.drawRect(h);
                 p.setBrush(Qt::NoBrush);
+            }
+        }
+        if (view_.showingTabOrder()) {
+            const QList<int> order = view_.design().tabOrder();
+            QFont small = font();
+            small.setBold(true);
+            p.setFont(small);
+            for (int n = 0; n < order.size(); ++n) {
+                const QRect box = view_.pixelsOf(view_.design().idOf(order[n])).translated(origin);
+                const QRect tag(box.topLeft(), QSize(22, 16));
+                p.fillRect(tag, view_.tabClicked_.contains(view_.design().idOf(order[n])) ? QColor(0x1565c0) : QColor(0x455a64));
+                p.setPen(Qt::white);
+                p.drawText(tag, Qt::AlignCenter, QString::number(n));
             }
         }
         if (band_.isValid()) {
@@ -195,6 +222,19 @@ protected:
         if (grip_ >= 0)
             return;
         const std::optional<ControlId> hit = controlAt(at);
+        if (view_.showingTabOrder()) {
+            // Each control clicked goes next in the tab order.
+            if (hit && !view_.tabClicked_.contains(*hit)) {
+                view_.tabClicked_.append(*hit);
+                QList<int> rows;
+                for (const ControlId& id : std::as_const(view_.tabClicked_))
+                    rows.append(view_.design().rowOf(id));
+                if (!view_.make(view_.design().setTabOrder(rows)))
+                    view_.tabClicked_.removeLast();
+            }
+            update();
+            return;
+        }
         QList<ControlId> chosen = view_.chosen();
         if (!hit) {
             if (!(e->modifiers() & Qt::ControlModifier))
@@ -452,6 +492,11 @@ DesignView::DesignView(SourcePane& pane, QWidget* parent) : QWidget(parent), pan
     properties_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     properties_->setAccessibleName(QStringLiteral("属性"));
     connect(properties_, &QTableWidget::cellChanged, this, &DesignView::propertyEdited);
+    // A colour and a font are chosen in their dialogs (a double-click, or F4 on the row).
+    connect(properties_, &QTableWidget::cellDoubleClicked, this, [this](int at, int) { chooseInDialog(at); });
+    auto* dialogKey = new QShortcut(QKeySequence(Qt::Key_F4), properties_);
+    dialogKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(dialogKey, &QShortcut::activated, this, [this] { chooseInDialog(properties_->currentRow()); });
 
     events_ = new QListWidget(this);
     events_->setAccessibleName(QStringLiteral("事件"));
@@ -501,13 +546,7 @@ DesignView::DesignView(SourcePane& pane, QWidget* parent) : QWidget(parent), pan
     readDocument();
 }
 
-DesignView::~DesignView() {
-    if (host_) {
-        host_->disconnect(this);
-        host_->kill();
-        host_->waitForFinished(2000);
-    }
-}
+DesignView::~DesignView() { dropHost(); }
 
 QTabWidget* DesignView::besideSource(SourcePane& pane, QWidget* parent) {
     auto* tabs = new QTabWidget(parent);
@@ -563,6 +602,13 @@ void DesignView::readDocument() {
 
 void DesignView::choose(const QList<ControlId>& ids) {
     chosen_ = ids;
+    // Read out: the chosen controls by name and kind.
+    QStringList said;
+    for (const ControlId& id : ids)
+        if (const int r = design_.rowOf(id); r >= 0 && design_.table().rows[r].shape->kind)
+            said.append(QStringLiteral("%1（%2）").arg(id.index >= 0 ? QStringLiteral("%1(%2)").arg(id.name).arg(id.index) : id.name,
+                                                   design_.table().rows[r].shape->kind->chinese));
+    canvas_->setAccessibleDescription(said.isEmpty() ? QStringLiteral("没有选中控件") : QStringLiteral("选中了 %1").arg(said.join(QStringLiteral("、"))));
     fillProperties();
     fillEvents();
     canvas_->update();
@@ -600,6 +646,8 @@ bool DesignView::make(const DesignChange& change) {
 QWidget* DesignView::canvas() const { return canvas_; }
 
 void DesignView::placeKind(const QString& kind, QPointF twips) { make(design_.place(kind, twips)); }
+
+bool DesignView::drawn(const ControlId& id) const { return places_.contains(keyOf(id)); }
 
 QRect DesignView::pixelsOf(const ControlId& id) const {
     if (const auto it = places_.constFind(keyOf(id)); it != places_.constEnd())
@@ -669,7 +717,9 @@ void DesignView::sendDrawing() {
             if (e == QProcess::FailedToStart)
                 hostFailed(QStringLiteral("画窗体的程序 forms-design-host 启动不了"));
         });
-        host_->start(QCoreApplication::applicationDirPath() + QStringLiteral("/forms-design-host"), {});
+        host_->start(hostProgram_.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/forms-design-host")
+                                            : hostProgram_,
+                     hostArguments_);
     }
     QJsonArray rows;
     for (const FormRow& row : design_.table().rows) {
@@ -719,7 +769,7 @@ void DesignView::takeAnswer() {
         onDrawn();
 }
 
-void DesignView::hostFailed(const QString& why) {
+void DesignView::dropHost() {
     pending_ = false;
     hostClock_.stop();
     answer_.clear();
@@ -730,6 +780,10 @@ void DesignView::hostFailed(const QString& why) {
         host_->deleteLater();
         host_ = nullptr;
     }
+}
+
+void DesignView::hostFailed(const QString& why) {
+    dropHost();
     say(QStringLiteral("%1；改一下窗体再试").arg(why), true);
     canvas_->update();
     if (onDrawn)
@@ -870,6 +924,8 @@ void DesignView::addCommands(QWidget* bar) {
     });
     add(QStringLiteral("移到最前"), QKeySequence(Qt::CTRL | Qt::Key_BracketRight), [this] { make(design_.bringToFront(chosenRows())); });
     add(QStringLiteral("移到最后"), QKeySequence(Qt::CTRL | Qt::Key_BracketLeft), [this] { make(design_.sendToBack(chosenRows())); });
+    add(QStringLiteral("Tab 顺序"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), [this] { showTabOrder(!tabOrdering_); });
+    add(QStringLiteral("菜单"), QKeySequence(Qt::CTRL | Qt::Key_E), [this] { editMenu(); });
     add(QStringLiteral("左边对齐"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Left), [this] { align(0); });
     add(QStringLiteral("顶端对齐"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Up), [this] { align(1); });
     add(QStringLiteral("一样大"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), [this] { align(2); });
@@ -898,6 +954,191 @@ void DesignView::align(int edge) {
         places.append({r, b});
     }
     make(design_.setPlaces(places));
+}
+
+} // namespace studio
+
+namespace studio {
+
+QColor DesignView::colourOf(double bgr) {
+    const auto n = static_cast<quint32>(bgr);
+    return QColor(int(n & 0xFF), int((n >> 8) & 0xFF), int((n >> 16) & 0xFF));
+}
+
+double DesignView::bgrOf(const QColor& c) { return double(quint32(c.red()) | quint32(c.green()) << 8 | quint32(c.blue()) << 16); }
+
+void DesignView::chooseInDialog(int at) {
+    const QList<int> rows = chosenRows();
+    const int r = rows.size() == 1 ? rows.front() : rows.isEmpty() ? 0 : -1;
+    if (r < 0 || at < 0 || at >= properties_->rowCount() || r >= design_.table().rows.size())
+        return;
+    const FormRow& row = design_.table().rows[r];
+    const QString field = properties_->item(at, 0)->text();
+    const FieldShape* f = row.shape->shape(field);
+    if (!f)
+        return;
+    const FieldValue v = row.value(field);
+    if (f->type == FieldType::Colour) {
+        const QColor c = QColorDialog::getColor(colourOf(v.number), this, QStringLiteral("%1 的颜色").arg(field));
+        if (c.isValid())
+            make(design_.setField({r}, field, FieldValue::ofNumber(bgrOf(c))));
+    } else if (f->type == FieldType::Font) {
+        const FontValue now = v.kind == FieldValue::Kind::Font ? v.font : design_.shapes().defaultFont();
+        QFont start(now.name);
+        start.setPointSizeF(now.size > 0 ? now.size : 9);
+        start.setBold(now.bold);
+        start.setItalic(now.italic);
+        bool ok = false;
+        const QFont chosen = QFontDialog::getFont(&ok, start, this, QStringLiteral("%1 的字体").arg(row.name()));
+        if (!ok)
+            return;
+        FontValue font = now;
+        font.name = chosen.family();
+        font.size = chosen.pointSizeF();
+        font.bold = chosen.bold();
+        font.italic = chosen.italic();
+        make(design_.setField({r}, field, FieldValue::ofFont(font)));
+    }
+}
+
+} // namespace studio
+
+namespace studio {
+
+void DesignView::showTabOrder(bool on) {
+    tabOrdering_ = on;
+    tabClicked_.clear();
+    say(on ? QStringLiteral("按 Tab 键的次序：依次单击控件，把它们排在最前面；再按 Ctrl+Shift+T 结束") : QString(), false);
+    canvas_->update();
+}
+
+} // namespace studio
+
+namespace studio {
+
+namespace {
+const QStringList& menuColumns() {
+    static const QStringList columns = {QStringLiteral("标题"), QStringLiteral("名字"), QStringLiteral("级别"),
+                                        QStringLiteral("勾选"), QStringLiteral("可用"), QStringLiteral("可见")};
+    return columns;
+}
+
+QTableWidgetItem* tick(bool on) {
+    auto* item = new QTableWidgetItem;
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    return item;
+}
+} // namespace
+
+void DesignView::fillMenu(QTableWidget& table, const QList<MenuEntry>& entries) {
+    table.setColumnCount(int(menuColumns().size()));
+    table.setHorizontalHeaderLabels(menuColumns());
+    table.setRowCount(0);
+    for (const MenuEntry& e : entries) {
+        const int r = table.rowCount();
+        table.insertRow(r);
+        table.setItem(r, 0, new QTableWidgetItem(e.caption));
+        table.setItem(r, 1, new QTableWidgetItem(e.name));
+        table.setItem(r, 2, new QTableWidgetItem(QString::number(e.level)));
+        table.setItem(r, 3, tick(e.checked));
+        table.setItem(r, 4, tick(e.enabled));
+        table.setItem(r, 5, tick(e.visible));
+        table.item(r, 0)->setData(Qt::UserRole, e.row);
+        table.item(r, 0)->setData(Qt::UserRole + 1, e.index);
+    }
+}
+
+QList<MenuEntry> DesignView::menuOf(const QTableWidget& table, const QList<MenuEntry>&) {
+    QList<MenuEntry> out;
+    for (int r = 0; r < table.rowCount(); ++r) {
+        MenuEntry e;
+        const QVariant row = table.item(r, 0) ? table.item(r, 0)->data(Qt::UserRole) : QVariant();
+        e.row = row.isValid() ? row.toInt() : -1;
+        const QVariant index = table.item(r, 0) ? table.item(r, 0)->data(Qt::UserRole + 1) : QVariant();
+        e.index = index.isValid() ? index.toInt() : -1;
+        e.caption = table.item(r, 0) ? table.item(r, 0)->text() : QString();
+        e.name = table.item(r, 1) ? table.item(r, 1)->text().trimmed() : QString();
+        e.level = table.item(r, 2) ? table.item(r, 2)->text().toInt() : 1;
+        e.checked = table.item(r, 3) && table.item(r, 3)->checkState() == Qt::Checked;
+        e.enabled = !table.item(r, 4) || table.item(r, 4)->checkState() == Qt::Checked;
+        e.visible = !table.item(r, 5) || table.item(r, 5)->checkState() == Qt::Checked;
+        out.append(e);
+    }
+    return out;
+}
+
+void DesignView::editMenu() {
+    if (design_.readOnly()) {
+        say(QStringLiteral("只能看：%1").arg(design_.readOnlyReason()), true);
+        return;
+    }
+    QDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("菜单编辑器"));
+    auto* table = new QTableWidget(&dialog);
+    table->setAccessibleName(QStringLiteral("菜单项"));
+    const QList<MenuEntry> was = design_.menu();
+    fillMenu(*table, was);
+    auto* addItem = new QPushButton(QStringLiteral("加一项"), &dialog);
+    auto* removeItem = new QPushButton(QStringLiteral("删掉这项"), &dialog);
+    auto* up = new QPushButton(QStringLiteral("上移"), &dialog);
+    auto* down = new QPushButton(QStringLiteral("下移"), &dialog);
+    connect(addItem, &QPushButton::clicked, &dialog, [table] {
+        QList<MenuEntry> now = menuOf(*table, {});
+        MenuEntry e;
+        e.level = now.isEmpty() ? 0 : 1;
+        e.caption = QStringLiteral("新菜单项");
+        QStringList taken;
+        for (const MenuEntry& m : now)
+            taken.append(m.name);
+        for (int n = 1;; ++n)
+            if (!taken.contains(QStringLiteral("mnuItem%1").arg(n))) {
+                e.name = QStringLiteral("mnuItem%1").arg(n);
+                break;
+            }
+        now.append(e);
+        fillMenu(*table, now);
+        table->setCurrentCell(int(now.size()) - 1, 0);
+    });
+    connect(removeItem, &QPushButton::clicked, &dialog, [table] {
+        if (table->currentRow() >= 0)
+            table->removeRow(table->currentRow());
+    });
+    auto shift = [table](int by) {
+        QList<MenuEntry> now = menuOf(*table, {});
+        const int r = table->currentRow();
+        if (r < 0 || r + by < 0 || r + by >= now.size())
+            return;
+        now.swapItemsAt(r, r + by);
+        fillMenu(*table, now);
+        table->setCurrentCell(r + by, 0);
+    };
+    connect(up, &QPushButton::clicked, &dialog, [shift] { shift(-1); });
+    connect(down, &QPushButton::clicked, &dialog, [shift] { shift(1); });
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        const DesignChange change = design_.setMenu(menuOf(*table, was));
+        if (!change.ok()) {
+            QMessageBox::warning(&dialog, QStringLiteral("菜单编辑器"), change.error);
+            return;  // stays open to be put right
+        }
+        make(change);
+        dialog.accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* side = new QVBoxLayout;
+    for (QPushButton* b : {addItem, removeItem, up, down})
+        side->addWidget(b);
+    side->addStretch(1);
+    auto* row = new QHBoxLayout;
+    row->addWidget(table, 1);
+    row->addLayout(side);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(QStringLiteral("级别 0 是菜单栏上的标题，1 是它下面的项；标题写 - 是一条分隔线"), &dialog));
+    layout->addLayout(row, 1);
+    layout->addWidget(buttons);
+    dialog.resize(620, 360);
+    dialog.exec();
 }
 
 } // namespace studio

@@ -9,6 +9,7 @@
 
 #include "designer/form_design.h"
 
+#include <QColor>
 #include <QImage>
 #include <QPointer>
 #include <QProcess>
@@ -49,6 +50,8 @@ public:
     // The form as last drawn, and the controls' places on it in its pixels.
     const QImage& picture() const { return picture_; }
     QRect pixelsOf(const ControlId& id) const;
+    // Whether the runtime drew the control (a timer draws nothing: a sign stands for it).
+    bool drawn(const ControlId& id) const;
     // Twips to the picture's pixels and back.
     double twipsPerPixel() const { return twipsPerPixel_; }
     // The line under the form: what the last change did, or why not.
@@ -76,6 +79,31 @@ public:
     bool setField(const ControlId& id, const QString& field, double number) {
         return make(design_.setField({design_.rowOf(id)}, field, FieldValue::ofNumber(number)));
     }
+    // The program that draws the form (forms-design-host beside the studio)
+    // and how long it may take before it is taken for hung; for tests.
+    void setHost(const QString& program, const QStringList& arguments, int patienceMs) {
+        dropHost();
+        hostProgram_ = program;
+        hostArguments_ = arguments;
+        hostClock_.setInterval(patienceMs);
+    }
+    // Draws again now (the view does after every change).
+    void redraw() { askDrawing(); }
+    // The tab order shown on the form: each control that takes the focus
+    // with its place in it; while shown, clicking controls in turn puts
+    // them first, in that order (Ctrl+Shift+T shows and hides it).
+    bool showingTabOrder() const { return tabOrdering_; }
+    void showTabOrder(bool on);
+    // The menu editor (Ctrl+E): the form's menu rows as a table of caption,
+    // name, level, checked, enabled and visible, "-" a separator line; 确定
+    // writes them all as one change.
+    void editMenu();
+    // The menu as the editor's table holds it (for the editor and its tests).
+    static QList<MenuEntry> menuOf(const QTableWidget& table, const QList<MenuEntry>& was);
+    static void fillMenu(QTableWidget& table, const QList<MenuEntry>& entries);
+    // A colour as the rows write it (0x00BBGGRR) and as the toolkit has it.
+    static QColor colourOf(double bgr);
+    static double bgrOf(const QColor& c);
     // The kinds the palette offers and places, by their declared name.
     void placeKind(const QString& kind, QPointF twips);
 
@@ -86,12 +114,14 @@ private:
     void sendDrawing();
     void takeAnswer();
     void hostFailed(const QString& why);
+    void dropHost();
     void fillProperties();
     void fillEvents();
     void addCommands(QWidget* bar);
     QList<int> chosenRows() const;
     void align(int edge);
     void propertyEdited(int row, int column);
+    void chooseInDialog(int row);
     void say(const QString& text, bool problem);
     QString picturesFolder();
 
@@ -102,11 +132,15 @@ private:
     QHash<QString, QRect> places_;  // "name(index)" to pixels
     double twipsPerPixel_ = 15;
     QProcess* host_ = nullptr;
+    QString hostProgram_;
+    QStringList hostArguments_;
     QByteArray answer_;
     bool pending_ = false, dirty_ = false;
     QTimer redraw_, hostClock_, reread_;
     QTemporaryDir pictures_;
     bool filling_ = false;
+    bool tabOrdering_ = false;
+    QList<ControlId> tabClicked_;
 
     QListWidget* palette_;
     FormCanvas* canvas_;

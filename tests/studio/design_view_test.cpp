@@ -3,6 +3,11 @@
 // set in the property list, each change in the source as one undo step.
 #include <QApplication>
 #include <QAction>
+#include <QColorDialog>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QListWidget>
@@ -231,6 +236,134 @@ TEST_F(DesignViewTest, TheEventListShowsTheWrittenHandlersAndWritesAnother) {
     emit events->itemActivated(other);
     EXPECT_TRUE(source().contains(QStringLiteral("void Command1_%1(").arg(event))) << str(source());
     EXPECT_TRUE(source().contains(QStringLiteral("Handle(Command1.%1").arg(event))) << str(source());
+}
+
+// A host that dies or hangs leaves the view answering: it says so, and the
+// next drawing starts a host again.
+TEST_F(DesignViewTest, AHostThatDiesOrHangsIsSaidAndTheNextDrawingStartsAnother) {
+    const struct {
+        const char* script;
+        const char* says;
+    } hosts[] = {
+        {"read line; exit 3", "意外结束"},
+        {"read line; sleep 30", "没有回应"},
+        {"exit 0", "意外结束"},
+    };
+    int width = 1800;
+    for (const auto& h : hosts) {
+        SCOPED_TRACE(h.script);
+        view->setHost(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromUtf8(h.script)}, 1500);
+        drawn = 0;
+        view->redraw();
+        QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired() && drawn == 0)
+            QTest::qWait(10);
+        EXPECT_FALSE(view->drawing());
+        EXPECT_TRUE(view->status()->text().contains(QString::fromUtf8(h.says))) << str(view->status()->text());
+        // Still answering: a change is made and in the source.
+        view->choose({{QStringLiteral("Command1"), -1}});
+        width += 120;
+        EXPECT_TRUE(view->setField({QStringLiteral("Command1"), -1}, QStringLiteral("Width"), width));
+        EXPECT_TRUE(source().contains(QStringLiteral(".Width = %1").arg(width)));
+    }
+    // The real host again draws.
+    view->setHost(QString(), {}, 10000);
+    view->redraw();
+    ASSERT_TRUE(waitDrawn());
+    EXPECT_EQ(view->pixelsOf({QStringLiteral("Command1"), -1}).width(), width / 15);
+}
+
+// A colour chosen in the dialog is written as the rows write colours, blue
+// first: 0x00BBGGRR.
+TEST_F(DesignViewTest, AColourChosenInTheDialogIsWrittenBlueGreenRed) {
+    view->choose({{QStringLiteral("Command1"), -1}});
+    QTableWidget* list = view->properties();
+    int back = -1;
+    for (int r = 0; r < list->rowCount(); ++r)
+        if (list->item(r, 0)->text() == u"BackColor")
+            back = r;
+    ASSERT_GE(back, 0);
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+        QDeadlineTimer deadline(10000);
+        QColorDialog* dialog = nullptr;
+        while (!deadline.hasExpired() && !(dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget())))
+            QTest::qWait(10);
+        ASSERT_NE(dialog, nullptr);
+        dialog->setCurrentColor(QColor(0x12, 0x34, 0x56));
+        dialog->accept();
+        answered = true;
+    });
+    emit list->cellDoubleClicked(back, 1);
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(source().contains(QStringLiteral(".BackColor = 0x00563412"))) << str(source());
+    EXPECT_EQ(DesignView::colourOf(0x00563412), QColor(0x12, 0x34, 0x56));
+}
+
+// The tab order set by clicking the controls in turn while it is shown.
+TEST_F(DesignViewTest, ClickingControlsInTurnSetsTheTabOrder) {
+    view->placeKind(QStringLiteral("TextBox"), {120, 120});
+    ASSERT_TRUE(waitDrawn());
+    const ControlId text = view->chosen().front(), button{QStringLiteral("Command1"), -1};
+    const FormDesign& d = view->design();
+    ASSERT_EQ(d.tabOrder().front(), d.rowOf(button));
+    QWidget* canvas = view->canvas();
+    canvas->setFocus();
+    QTest::keyClick(canvas, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(view->showingTabOrder());
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, onCanvas(view->pixelsOf(text).center()));
+    EXPECT_EQ(d.tabOrder().front(), d.rowOf(text)) << str(source());
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, onCanvas(view->pixelsOf(button).center()));
+    EXPECT_EQ(d.tabOrder(), (QList<int>{d.rowOf(text), d.rowOf(button)}));
+    QTest::keyClick(canvas, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(view->showingTabOrder());
+    // Clicks choose again, and the placing and the two orderings are three undo steps.
+    pane->text()->undo();
+    pane->text()->undo();
+    QApplication::processEvents();
+    EXPECT_EQ(view->design().tabOrder().front(), view->design().rowOf(button));
+}
+
+// A timer draws nothing: it has a sign under the form that chooses it, and
+// the chosen controls are read out by name and kind.
+TEST_F(DesignViewTest, ATimerHasASignThatChoosesItAndTheChosenAreReadOut) {
+    view->placeKind(QStringLiteral("Timer"), {0, 0});
+    ASSERT_TRUE(waitDrawn());
+    const ControlId timer = view->chosen().front();
+    EXPECT_FALSE(view->drawn(timer));
+    const QRect sign = view->pixelsOf(timer);
+    EXPECT_TRUE(QRect(QPoint(0, 0), view->picture().size()).contains(sign));
+    view->choose({});
+    QTest::mouseClick(view->canvas(), Qt::LeftButton, {}, onCanvas(sign.center()));
+    EXPECT_EQ(view->chosen(), QList<ControlId>{timer});
+    EXPECT_TRUE(view->canvas()->accessibleDescription().contains(timer.name)) << str(view->canvas()->accessibleDescription());
+    view->choose({{QStringLiteral("Command1"), -1}});
+    EXPECT_TRUE(view->canvas()->accessibleDescription().contains(QStringLiteral("Command1（"))) << str(view->canvas()->accessibleDescription());
+}
+
+// The menu editor: items added as a list, 确定 writes them as one change.
+TEST_F(DesignViewTest, TheMenuEditorWritesTheMenuAsOneChange) {
+    const QString before = source();
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+        QDeadlineTimer deadline(10000);
+        QDialog* dialog = nullptr;
+        while (!deadline.hasExpired() && !(dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())))
+            QTest::qWait(10);
+        ASSERT_NE(dialog, nullptr);
+        auto* table = dialog->findChild<QTableWidget*>();
+        ASSERT_NE(table, nullptr);
+        DesignView::fillMenu(*table, {{-1, QStringLiteral("mnuFile"), -1, QStringLiteral("文件(&F)"), 0},
+                                      {-1, QStringLiteral("mnuExit"), -1, QStringLiteral("退出(&X)"), 1}});
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        answered = true;
+    });
+    QTest::keyClick(view->canvas(), Qt::Key_E, Qt::ControlModifier);
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(source().contains(QStringLiteral("row::Menu{.Name = \"mnuExit\", .Caption = \"退出(&X)\", .Level = 1}"))) << str(source());
+    EXPECT_EQ(view->design().menu().size(), 2);
+    pane->text()->undo();
+    EXPECT_EQ(source(), before);
 }
 
 } // namespace
