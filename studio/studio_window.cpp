@@ -434,8 +434,6 @@ void StudioWindow::placePanes(bool below) {
         build_->addTab(eventsPage_, QStringLiteral("事件"));
         build_->addTab(inspector_, QStringLiteral("窗体"));
         right->hide();
-        const int h = editorSplit_->height() > 0 ? editorSplit_->height() : 600;
-        editorSplit_->setSizes({h * 3 / 5, h - h * 3 / 5});
     } else {
         for (QWidget* w : {eventsPage_, static_cast<QWidget*>(inspector_)})
             if (const int i = build_->indexOf(w); i >= 0)
@@ -445,20 +443,35 @@ void StudioWindow::placePanes(bool below) {
         eventsPage_->show();
         inspector_->show();
         right->show();
-        if (!first) {
-            const int h = editorSplit_->height();
-            editorSplit_->setSizes({h * 4 / 5, h - h * 4 / 5});
-        }
     }
+    // The source and what is under it share the height once it is known:
+    // three fifths for the source with the tabs below, four with the errors alone.
+    splitPending_ = !first || below;
+    shareHeight();
     // Only the names, where the list is narrow.
     list_->setColumnHidden(1, below);
     orderForReaders();
+}
+
+void StudioWindow::shareHeight() {
+    const int h = editorSplit_->height();
+    if (!splitPending_ || !isVisible() || h < 200)
+        return;
+    splitPending_ = false;
+    const int source = below_ ? h * 3 / 5 : h * 4 / 5;
+    editorSplit_->setSizes({source, h - source});
 }
 
 void StudioWindow::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     if (arranged_)
         placePanes(width() < besideWidth());
+    shareHeight();
+}
+
+void StudioWindow::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    shareHeight();
 }
 
 void StudioWindow::refresh() {
