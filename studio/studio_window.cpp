@@ -455,8 +455,6 @@ void StudioWindow::placePanes(bool below) {
         build_->addTab(eventsPage_, QStringLiteral("事件"));
         build_->addTab(inspector_, QStringLiteral("窗体"));
         right->hide();
-        const int h = editorSplit_->height() > 0 ? editorSplit_->height() : 600;
-        shareEditorColumn(h * 3 / 5, h);
     } else {
         for (QWidget* w : {eventsPage_, static_cast<QWidget*>(inspector_)})
             if (const int i = build_->indexOf(w); i >= 0)
@@ -466,22 +464,34 @@ void StudioWindow::placePanes(bool below) {
         eventsPage_->show();
         inspector_->show();
         right->show();
-        if (!first) {
-            const int h = editorSplit_->height();
-            shareEditorColumn(h * 4 / 5, h);
-        }
     }
+    // The source and what is under it share the height once it is known:
+    // three fifths for the source with the tabs below, four with the errors alone.
+    splitPending_ = !first || below;
+    shareHeight();
     // Only the names, where the list is narrow.
     list_->setColumnHidden(1, below);
     orderForReaders();
 }
 
-void StudioWindow::shareEditorColumn(int source, int height) {
-    // The source its share, the panes below it the rest in equal parts (a
-    // hidden one keeps its part for when it shows).
+void StudioWindow::shareHeight() {
+    const int h = editorSplit_->height();
+    if (!splitPending_ || !isVisible() || h < 200)
+        return;
+    splitPending_ = false;
+    // The source its share, the panes that show under it the rest in equal
+    // parts; a hidden one (the reference, the debugger's) keeps a part for
+    // when it shows.
+    const int source = below_ ? h * 3 / 5 : h * 4 / 5;
     const int n = editorSplit_->count();
-    QList<int> sizes(n, n > 1 ? (height - source) / (n - 1) : 0);
+    int shown = 0;
+    for (int i = 1; i < n; ++i)
+        shown += editorSplit_->widget(i)->isHidden() ? 0 : 1;
+    QList<int> sizes(n, 140);
     sizes[0] = source;
+    for (int i = 1; i < n; ++i)
+        if (!editorSplit_->widget(i)->isHidden())
+            sizes[i] = (h - source) / std::max(shown, 1);
     editorSplit_->setSizes(sizes);
 }
 
@@ -489,6 +499,12 @@ void StudioWindow::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     if (arranged_)
         placePanes(width() < besideWidth());
+    shareHeight();
+}
+
+void StudioWindow::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    shareHeight();
 }
 
 void StudioWindow::refresh() {

@@ -115,6 +115,7 @@ protected:
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     bool run(bool another);
@@ -128,8 +129,7 @@ private:
     void fitToScreen();
     void restoreLayout();
     void placePanes(bool below);
-    // Splits the editor column: the source `source` pixels of `height`.
-    void shareEditorColumn(int source, int height);
+    void shareHeight();
     void bindKeys();
     void applyZoom();
     void describeForReaders(QWidget* left, QWidget* right);
@@ -162,6 +162,7 @@ private:
     QTimer settle_;
     bool below_ = false;
     bool arranged_ = false;
+    bool splitPending_ = false; // the source's share of the height is set once the height is known
     int sourceBasePoints_ = 0; // the source's text size at zoom 0
     int baseFontPoints_ = 0;   // the other panes' text size at zoom 0
 };

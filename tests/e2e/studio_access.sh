@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The studio on a 1024x768 screen, as a screen reader and a keyboard meet it:
 # every control that shows has a name and lies on the screen, the panes read
-# programs, source, events; Tab reaches the event table from the row-limit
-# box, and Enter on a row (the keys alone) takes the source to its handler. With STUDIO_SHOT
+# programs, source (the events below it at this size); Tab reaches the event
+# table from the row-limit box, Enter on a row (the keys alone) takes the
+# source to its handler, and Ctrl+Tab walks the panes, Esc back to the source. With STUDIO_SHOT
 # set, a picture of the screen with Lumidrome running is saved there.
 #   studio_access.sh /path/to/forms-studio   (Hello and Lumidrome beside it)
 set -euo pipefail
@@ -52,6 +53,29 @@ jumped() {
     where=$(studio_expect_text "welcome.cpp 第 $line 行 · Command1_Click" 5 2>/dev/null)
 }
 e2e_until "$E2E_WAIT_TIMEOUT" jumped || e2e_fail "Enter on the event row did not take the source to line $line"
+
+e2e_log "the keyboard alone: Ctrl+Tab from the source through every pane, Esc back into it"
+focused_is() {
+    now=$(timeout 30 "$STUDIO_PYTHON" "$E2E_DIR/focused.py" --pid "$E2E_PID" --timeout 2 2>/dev/null)
+    [[ $now == "$1" ]]
+}
+walk_to() {
+    e2e_key "$1"
+    e2e_until "$E2E_WAIT_TIMEOUT" focused_is "$2" || e2e_fail "after $1 the focus is on '${now:-nothing}', not '$2'"
+}
+walk_to Escape 源代码
+# Hello has ended: its form takes no focus, and is passed over.
+walk_to ctrl+Tab 构建的错误
+walk_to ctrl+Tab 事件表
+walk_to ctrl+Tab 程序列表
+walk_to ctrl+Tab 源代码
+walk_to ctrl+shift+Tab 程序列表
+walk_to Escape 源代码
+# The tables and buttons beside them are in the Tab order too: from the row-limit box to the table.
+studio_click_text 行数上限 "spin button"
+walk_to Tab 暂停
+walk_to Tab 清除
+walk_to Tab 事件表
 
 if [[ -n ${STUDIO_SHOT:-} ]]; then
     e2e_log "Lumidrome running, for the picture"
