@@ -40,6 +40,36 @@ FieldValue otherValue(const FieldShape& f, const FieldValue& v) {
     return v;
 }
 
+// ------------------------------------------------------------ the drawing host
+
+// The drawing host fills a row by its fields' names from a list of its own;
+// it must name every row and every field of the runtime's header, in order,
+// or a new field would silently never reach the drawn form.
+TEST(DesignerHost, ItsListOfRowsAndFieldsIsTheRuntimeHeadersOwn) {
+    QFile file(QStringLiteral(FORMS_SOURCE_DIR "/studio/design_host/row_fields.inc"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    QStringList listed;
+    static const QRegularExpression row(QStringLiteral(R"(^DESIGN_ROW\((\w+), (.*)\)$)"),
+                                        QRegularExpression::MultilineOption);
+    static const QRegularExpression field(QStringLiteral(R"(F\((\w+)\))"));
+    for (auto m = row.globalMatch(text); m.hasNext();) {
+        const QRegularExpressionMatch r = m.next();
+        QStringList fields;
+        for (auto f = field.globalMatch(r.captured(2)); f.hasNext();)
+            fields << f.next().captured(1);
+        listed << r.captured(1) + QStringLiteral(": ") + fields.join(u' ');
+    }
+    QStringList declared;
+    for (const RowShape& shape : RowShapes::runtime().rows()) {
+        QStringList fields;
+        for (const FieldShape& f : shape.fields)
+            fields << f.name;
+        declared << shape.type + QStringLiteral(": ") + fields.join(u' ');
+    }
+    EXPECT_EQ(listed, declared) << "studio/design_host/row_fields.inc is to be kept as forms/table.h declares the rows";
+}
+
 // ---------------------------------------------------------------- round trip
 
 TEST(DesignerRoundTrip, EveryFieldOfEveryProgramChangedAndChangedBackGivesTheSameBytes) {
