@@ -582,7 +582,18 @@ QTabWidget* DesignView::besideSource(SourcePane& pane, QWidget* parent) {
     return tabs;
 }
 
+void DesignView::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (stale_)
+        readDocument();
+}
+
 void DesignView::readDocument() {
+    if (!isVisible()) {
+        stale_ = true;
+        return;
+    }
+    stale_ = false;
     const QString text = pane_.text()->toPlainText();
     if (text == design_.text() && !picture_.isNull())
         return;
@@ -752,7 +763,9 @@ void DesignView::takeAnswer() {
                            QRect(c.value(QStringLiteral("x")).toInt(), c.value(QStringLiteral("y")).toInt(),
                                  c.value(QStringLiteral("w")).toInt(), c.value(QStringLiteral("h")).toInt()));
         }
-        const double clientWidth = design_.table().rows.front().value(u"ClientWidth").number;
+        // The text may have changed since it was drawn, to one without a table.
+        const double clientWidth =
+            design_.table().rows.empty() ? 0 : design_.table().rows.front().value(u"ClientWidth").number;
         if (picture_.width() > 0 && clientWidth > 0)
             twipsPerPixel_ = clientWidth / picture_.width();
         const QJsonArray problems = a.value(QStringLiteral("problems")).toArray();

@@ -110,6 +110,10 @@ public:
 private:
     friend class FormCanvas;
     void readDocument();
+    // Hidden, the view reads nothing and draws nothing: what the learner
+    // types costs no parse and no drawing until 设计 is shown.
+    void showEvent(QShowEvent* e) override;
+    bool stale_ = false;
     void askDrawing();
     void sendDrawing();
     void takeAnswer();

@@ -198,21 +198,22 @@ TEST_F(StudioStartsTest, AGreetingThatNamesAnotherProgramIsRefused) {
 TEST_F(StudioStartsTest, ThreeHundredConnectionsFromOneProgramLeaveRoomForTheOthers) {
     constexpr int kFlood = 300;
     constexpr int kRefused = kFlood + 1 - studio::MonitorServer::kMaxPerProgram;
-    reportingStandIn(QStringLiteral("Hello"), QStringLiteral("reports 1 sleep 1500 reports 1 sleep 30000"));
-    reportingStandIn(QStringLiteral("Lumidrome"), QStringLiteral("flood %1 sleep 30000").arg(kFlood));
-    reportingStandIn(QStringLiteral("Wingle"), QStringLiteral("reports 1 sleep 30000"));
+    // Deadlines generous enough for a flood of connections under the sanitizers on a loaded machine.
+    reportingStandIn(QStringLiteral("Hello"), QStringLiteral("reports 1 sleep 1500 reports 1 sleep 300000"));
+    reportingStandIn(QStringLiteral("Lumidrome"), QStringLiteral("flood %1 sleep 300000").arg(kFlood));
+    reportingStandIn(QStringLiteral("Wingle"), QStringLiteral("reports 1 sleep 300000"));
     studio::MonitorServer* server = window->session()->server();
     const qint64 refusedBefore = server->refused();
 
     ASSERT_NE(start(QStringLiteral("Hello")), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return eventRows(builtInKey("Hello")).size() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return eventRows(builtInKey("Hello")).size() == 1; }, 60000));
     ASSERT_NE(start(QStringLiteral("Lumidrome")), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server->refused() - refusedBefore >= kRefused; }, 30000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->refused() - refusedBefore >= kRefused; }, 120000))
         << server->refused() - refusedBefore;
     ASSERT_NE(start(QStringLiteral("Wingle")), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return eventRows(builtInKey("Wingle")).size() == 1; }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return eventRows(builtInKey("Wingle")).size() == 1; }, 60000))
         << "a program started meanwhile is watched";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return eventRows(builtInKey("Hello")).size() == 2; }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return eventRows(builtInKey("Hello")).size() == 2; }, 60000))
         << "one started before goes on being heard";
     EXPECT_EQ(server->refused() - refusedBefore, kRefused);
     EXPECT_EQ(server->connections(), 2 + studio::MonitorServer::kMaxPerProgram);
