@@ -6,7 +6,8 @@
 //   studio_startup_bench [--runs N] [--verbose]
 //
 // The studio is started as forms-studio starts it, over the programs built
-// beside this benchmark, with empty settings. Prints one row per platform:
+// beside this benchmark, with settings that hold only Hello as the program
+// chosen last time. Prints one row per platform:
 //   start-up of the studio, PLATFORM | ms | bare ms | ratio
 // (medians of the runs). Prints; asserts nothing.
 #include "base/product.h"
@@ -200,10 +201,17 @@ int main(int argc, char** argv) {
     }
     QCoreApplication app(argc, argv);
     const QString dir = QCoreApplication::applicationDirPath();
-    // Empty settings and no programs of one's own, the same for every run.
+    // Settings of its own and no programs of one's own, the same for every run.
     QTemporaryDir home;
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
         setenv(name, QDir(home.path()).filePath(QString::fromLatin1(name)).toLocal8Bit().constData(), 1);
+    // Hello chosen last time, so that both show its source.
+    const QString conf = QDir(home.path()).filePath(QStringLiteral("XDG_CONFIG_HOME/") + studio::applicationName());
+    QDir().mkpath(conf);
+    QFile settings(conf + QStringLiteral("/studio.conf"));
+    if (settings.open(QIODevice::WriteOnly))
+        settings.write("[programs]\nchosen=built-in/Hello\n");
+    settings.close();
     // The twin is given Hello's source and the listed programs' icons as files.
     std::vector<std::string> twin{(dir + QStringLiteral("/studio_startup_twin")).toStdString()};
     QString helloSource;
