@@ -167,7 +167,16 @@ StudioWindow::StudioWindow(QString dir, QWidget* parent)
     watcher_->addPath(dir_);
 
     bindKeys();
-    refresh();
+    // The rows, then the program chosen last time, and only its source read.
+    if (list_->refresh()) {
+        const QSettings settings(settingsFile(), QSettings::IniFormat);
+        const ProgramKey chosen = chosenKey(settings.value(QStringLiteral("programs/chosen")).toString());
+        if (!chosen.isNull() && list_->rowOf(chosen)) {
+            const QSignalBlocker quiet(list_);
+            list_->choose(chosen);
+        }
+        chooseItem(list_->currentItem());
+    }
     restoreLayout();
 }
 

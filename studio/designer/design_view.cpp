@@ -552,15 +552,30 @@ QTabWidget* DesignView::besideSource(SourcePane& pane, QWidget* parent) {
     auto* tabs = new QTabWidget(parent);
     tabs->setDocumentMode(true);
     tabs->addTab(&pane, QStringLiteral("源代码"));
-    auto* view = new DesignView(pane, tabs);
     // On a short screen the palette, the form and the properties scroll
     // rather than make the window taller than the screen.
     auto* scroll = new QScrollArea(tabs);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setWidget(view);
     tabs->addTab(scroll, QStringLiteral("设计"));
     tabs->setTabToolTip(1, QStringLiteral("画窗体：放控件、拖动、改属性（Ctrl+Shift+D）"));
+    // Made when its tab is first shown: till then it would read every change
+    // of the source and start its drawing process for a form no one sees.
+    auto view = [tabs, scroll, &pane]() -> DesignView* {
+        if (auto* made = dynamic_cast<DesignView*>(scroll->widget()))
+            return made;
+        auto* made = new DesignView(pane, scroll);
+        made->onShowSource = [tabs, &pane](int position) {
+            tabs->setCurrentIndex(0);
+            QTextCursor c(pane.text()->document());
+            c.setPosition(std::min(position, pane.text()->document()->characterCount() - 1));
+            pane.text()->setTextCursor(c);
+            pane.text()->setFocus();
+        };
+        scroll->setWidget(made);
+        made->show(); // added to a scroll area that may be showing
+        return made;
+    };
     auto* key = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), tabs);
     key->setContext(Qt::WidgetWithChildrenShortcut);
     QObject::connect(key, &QShortcut::activated, tabs, [tabs] {
@@ -568,17 +583,10 @@ QTabWidget* DesignView::besideSource(SourcePane& pane, QWidget* parent) {
         if (tabs->currentIndex() == 0)
             tabs->currentWidget()->setFocus();
     });
-    QObject::connect(tabs, &QTabWidget::currentChanged, view, [view](int i) {
+    QObject::connect(tabs, &QTabWidget::currentChanged, tabs, [view](int i) {
         if (i == 1)
-            view->canvas()->setFocus();
+            view()->canvas()->setFocus();
     });
-    view->onShowSource = [tabs, &pane](int position) {
-        tabs->setCurrentIndex(0);
-        QTextCursor c(pane.text()->document());
-        c.setPosition(std::min(position, pane.text()->document()->characterCount() - 1));
-        pane.text()->setTextCursor(c);
-        pane.text()->setFocus();
-    };
     return tabs;
 }
 

@@ -37,7 +37,8 @@ public:
     ~DesignView() override;
 
     // The source pane and this view as two tabs, 源代码 and 设计, with
-    // Ctrl+Shift+D to go from one to the other.
+    // Ctrl+Shift+D to go from one to the other; the view is made when its
+    // tab is first shown.
     static QTabWidget* besideSource(SourcePane& pane, QWidget* parent);
 
     const FormDesign& design() const { return design_; }
