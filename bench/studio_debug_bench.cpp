@@ -4,7 +4,7 @@
 // (the program started with FORMS_SNAPSHOT, which saves its first frame and
 // ends); then a step, from F6 to the lit line and the variables shown,
 // beside bare GDB's own -exec-next round trip on the same line of the same
-// build. Prints figures, asserts nothing.
+// build, alone and with the reads a stop shows. Prints figures, asserts nothing.
 //
 //     studio_debug_bench [runs]      # from <build>/bin; 5 runs unless given; medians
 #include "bare_gdb.h"
@@ -210,7 +210,7 @@ int main(int argc, char** argv) {
     waitFor([&] { return !session->debugger(); });
 
     // Bare GDB on the same build: the same line, -exec-next to its *stopped.
-    std::vector<double> bareStep;
+    std::vector<double> bareStep, bareShown;
     {
         QProcessEnvironment env = built->environment();
         env.remove(QStringLiteral("FORMS_MONITOR"));
@@ -223,6 +223,11 @@ int main(int argc, char** argv) {
             t.start();
             gdb.run("-exec-next --thread 1 --frame 0");
             bareStep.push_back(t.nsecsElapsed() / 1e6);
+            // What the studio reads at a stop: the stack, the frame's variables, the form's members.
+            gdb.call("-stack-list-frames --thread 1 0 63");
+            gdb.call("-forms-variables --thread 1 --frame 0");
+            gdb.call("-forms-members --thread 1 --frame 0");
+            bareShown.push_back(t.nsecsElapsed() / 1e6);
             gdb.run("-exec-continue");
         }
     }
@@ -234,6 +239,9 @@ int main(int argc, char** argv) {
     const double s = median(studioStep), b = median(bareStep);
     std::printf("a step, from F6 to the lit line and the variables shown, beside GDB's -exec-next round trip | %.1f ms | %.1f ms | %.2f\n",
                 s, b, b > 0 ? s / b : 0.0);
+    const double bs = median(bareShown);
+    std::printf("the same step, beside bare GDB's -exec-next and the same reads of the stop | %.1f ms | %.1f ms | %.2f\n", s, bs,
+                bs > 0 ? s / bs : 0.0);
     std::printf("(%zu starts each way; %zu steps each side)\n", run.size(), studioStep.size());
     return 0;
 }
