@@ -9,6 +9,7 @@
 #include "debugger/gdb_session.h"
 #include "debugger/mi.h"
 #include "debugger/program_terminal.h"
+#include "bare_gdb.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,6 +26,7 @@
 #include <vector>
 
 using namespace studio;
+using studio::bench::BareGdb;
 
 namespace {
 
@@ -65,75 +67,6 @@ QProcessEnvironment programEnvironment() {
     env.remove(QStringLiteral("FORMS_MONITOR"));
     return env;
 }
-
-// Bare GDB: started as the session starts it, spoken to line by line, with
-// nothing of the session's between.
-class BareGdb {
-public:
-    explicit BareGdb(const QString& program, const QString& printers) {
-        terminal_.open();
-        QStringList args = {"--interpreter=mi3", "-nx", "-q", "-eiex", "set python ignore-environment on", "-iex",
-                            "set auto-load off", "-iex", "set debuginfod enabled off", "-ix", printers};
-        gdb_.setProcessEnvironment(programEnvironment());
-        gdb_.start(QStringLiteral("gdb"), args);
-        gdb_.waitForStarted();
-        for (const QByteArray& c : {QByteArray("-gdb-set mi-async on"), QByteArray("-gdb-set auto-solib-add off"),
-                                    QByteArray("-gdb-set startup-with-shell off"), QByteArray("-enable-pretty-printing"),
-                                    QByteArray("-gdb-set print elements 200"), QByteArray("-gdb-set print max-depth 3"),
-                                    "-inferior-tty-set " + terminal_.device().toUtf8(),
-                                    "-file-exec-and-symbols " + mi::quote(program.toUtf8())})
-            call(c);
-    }
-    ~BareGdb() {
-        gdb_.kill();
-        gdb_.waitForFinished();
-    }
-    ProgramTerminal& terminal() { return terminal_; }
-    // Sends a command and waits for its answer.
-    mi::Record call(const QByteArray& command) {
-        const quint64 token = next_++;
-        gdb_.write(QByteArray::number(token) + command + '\n');
-        mi::Record answer;
-        readUntil([&](const mi::Record& r) {
-            if (r.kind == mi::RecordKind::Result && r.token == token) {
-                answer = r;
-                return true;
-            }
-            return false;
-        });
-        return answer;
-    }
-    // Sends a command that runs the program and waits until it stops.
-    void run(const QByteArray& command) {
-        gdb_.write(QByteArray::number(next_++) + command + '\n');
-        waitStopped();
-    }
-    void waitStopped() {
-        readUntil([](const mi::Record& r) { return r.kind == mi::RecordKind::Exec && r.klass == "stopped"; });
-    }
-
-private:
-    void readUntil(const std::function<bool(const mi::Record&)>& done) {
-        while (true) {
-            while (queue_.empty()) {
-                if (!gdb_.waitForReadyRead(60000) && gdb_.state() != QProcess::Running)
-                    return;
-                for (QByteArray& l : lines_.feed(gdb_.readAllStandardOutput()))
-                    queue_.push_back(std::move(l));
-            }
-            const QByteArray line = queue_.front();
-            queue_.erase(queue_.begin());
-            if (const auto r = mi::parse(line); r && done(*r))
-                return;
-        }
-    }
-
-    QProcess gdb_;
-    ProgramTerminal terminal_;
-    mi::LineSplitter lines_;
-    std::vector<QByteArray> queue_;
-    quint64 next_ = 1;
-};
 
 // The reads a stop shows, as the session asks for them: the stack, the
 // frame's variables, the form's members.
@@ -238,7 +171,7 @@ private:
 
 class BareSide {
 public:
-    BareSide(const QString& probe, const QString& source) : gdb_(probe, GdbSession::defaultPrinters()) {
+    BareSide(const QString& probe, const QString& source) : gdb_(probe, GdbSession::defaultPrinters(), programEnvironment()) {
         gdb_.terminal().onLines = [this](const QStringList& l, qint64) { output_ += l; };
         gdb_.call("-break-insert --source " + mi::quote(source.toUtf8()) + " --line " +
                   QByteArray::number(markedLine(source, QStringLiteral("go-first"))));
@@ -392,7 +325,7 @@ int main(int argc, char** argv) {
             }
         }
         s.stop();
-        BareGdb gdb(built->executable, GdbSession::defaultPrinters());
+        BareGdb gdb(built->executable, GdbSession::defaultPrinters(), programEnvironment());
         gdb.call("-break-insert --source " + mi::quote(source.toUtf8()) + " --line " + QByteArray::number(load));
         gdb.call("-exec-run");
         gdb.run("");

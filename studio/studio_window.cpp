@@ -750,6 +750,11 @@ bool StudioWindow::buildAndDebug() {
     const ProgramKey key = keyOf(row);
     source_->checkDisk();
     source_->save();
+    // A built-in program's source is inside the studio: debugged from the learner's copy.
+    if (!source_->copyOut()) {
+        session_->setState(key, QStringLiteral("%1 没有保存：%2").arg(name, source_->lastError()));
+        return false;
+    }
     // Exactly the text shown, saved or not, as F5 builds it.
     return session_->buildAndDebug(key, name, {source_->shownFile(), source_->shownBytes(), source_->text()->toPlainText()},
                                    source_->text()->breakpoints());

@@ -373,6 +373,22 @@ void SourcePane::failed(const QString& error) {
     updateNotice();
 }
 
+bool SourcePane::copyOut() {
+    if (!entry_ || isChanged())
+        return true;
+    QString error;
+    if (!store_.makeCopy(*entry_, &error)) {
+        failed(error);
+        return false;
+    }
+    file_ = store_.copySource(*entry_);
+    known_ = readBytes(file_);
+    watchFile();
+    if (onChangedState)
+        onChangedState();
+    return true;
+}
+
 bool SourcePane::save() {
     // A question about this text is open: its answer saves.
     if (asking_)
@@ -389,19 +405,9 @@ bool SourcePane::writeText(bool canAsk) {
         return true;
     autosave_.stop();
     retry_.stop();
-    if (entry_ && !isChanged()) {
-        // The copy could not be made at the first change; try again.
-        QString error;
-        if (!store_.makeCopy(*entry_, &error)) {
-            failed(error);
-            return false;
-        }
-        file_ = store_.copySource(*entry_);
-        known_ = readBytes(file_);
-        watchFile();
-        if (onChangedState)
-            onChangedState();
-    }
+    // The copy could not be made at the first change; try again.
+    if (entry_ && !isChanged() && !copyOut())
+        return false;
     const QByteArray mine = format_.encode(editorText());
     const std::optional<QByteArray> disk = readBytes(file_);
     if (disk && disk != known_ && *disk != mine) {

@@ -75,6 +75,9 @@ public:
     // As save, for when no one can be asked (the studio ending): a file
     // changed on disk stays as it is and the editor's text goes beside it.
     bool saveQuietly();
+    // A built-in program shown from the studio's own copy gets the learner's
+    // copy on disk, unchanged: what the compiler and the debugger read.
+    bool copyOut();
     // Saves; when that fails, asks whether to try again, drop the changes or
     // stay (askUnsaved). True when the text shown may go.
     bool readyToLeave();

@@ -242,6 +242,28 @@ TEST_F(StudioDebugTest, BreakpointsAreKeptWithTheProgramBetweenRunsOfTheStudio) 
     EXPECT_EQ(editor()->breakpoints(), (QList<int>{tick + 1, tick + 2}));
 }
 
+// A built-in program never changed has its source inside the studio: Ctrl+F5
+// debugs it from the learner's copy, made then, as the compiler and GDB need a file.
+TEST_F(StudioDebugTest, ABuiltInProgramUnchangedIsDebuggedFromTheLearnersCopy) {
+    const auto found = window->programList()->findItems(QStringLiteral("计算器"), Qt::MatchExactly, 0);
+    ASSERT_FALSE(found.isEmpty());
+    window->programList()->setCurrentItem(found.first());
+    ASSERT_TRUE(window->sourcePane()->shownFile().startsWith(u':'));
+    const int load = editor()->toPlainText().split(u'\n').indexOf(QStringLiteral("    void Form_Load() { ResetEntry(); }")) + 1;
+    ASSERT_GT(load, 0);
+    editor()->setFocus();
+    editor()->jumpTo(load);
+    key(Qt::Key_F9);
+    key(Qt::Key_F5, Qt::ControlModifier);
+    ASSERT_TRUE(waitForStop(load, kBuildMs));
+    EXPECT_TRUE(window->statusLine()->text().contains(QStringLiteral("Form_Load 第 %1 行").arg(load)))
+        << window->statusLine()->text().toStdString();
+    EXPECT_FALSE(window->sourcePane()->shownFile().startsWith(u':'));
+    EXPECT_EQ(editor()->breakpoints(), QList<int>{load});
+    key(Qt::Key_F5, Qt::ShiftModifier);
+    ASSERT_TRUE(waitForState(QStringLiteral("的调试已停止")));
+}
+
 TEST_F(StudioDebugTest, ClosingTheStudioEndsTheDebuggedProgramAndGdb) {
     const QString source = readSource(TICKER_SOURCE);
     ownProgram(QStringLiteral("Closed"), source);
