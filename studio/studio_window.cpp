@@ -488,19 +488,20 @@ void StudioWindow::shareHeight() {
     if (!splitPending_ || !isVisible() || h < 200)
         return;
     splitPending_ = false;
-    // The source its share, the panes that show under it the rest in equal
-    // parts; a hidden one (the reference, the debugger's) keeps a part for
-    // when it shows.
+    // The source its share, the panes that show under it the rest, the
+    // debugger's three parts to the others' one (stopped, its variables
+    // matter more than the errors); a hidden one keeps a part for when it shows.
     const int source = below_ ? h * 3 / 5 : h * 4 / 5;
     const int n = editorSplit_->count();
-    int shown = 0;
+    const auto weight = [this](QWidget* w) { return w->isHidden() ? 0 : w == debugger_ ? 3 : 1; };
+    int weights = 0;
     for (int i = 1; i < n; ++i)
-        shown += editorSplit_->widget(i)->isHidden() ? 0 : 1;
+        weights += weight(editorSplit_->widget(i));
     QList<int> sizes(n, 140);
     sizes[0] = source;
     for (int i = 1; i < n; ++i)
-        if (!editorSplit_->widget(i)->isHidden())
-            sizes[i] = (h - source) / std::max(shown, 1);
+        if (const int w = weight(editorSplit_->widget(i)))
+            sizes[i] = (h - source) * w / std::max(weights, 1);
     editorSplit_->setSizes(sizes);
 }
 
@@ -624,6 +625,10 @@ QWidget* StudioWindow::editorColumn() {
                           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F5));
     debugger_ = new DebuggerView(session_, source_, column);
     debugger_->onDebug = [this] { buildAndDebug(); };
+    debugger_->onShown = [this] {
+        splitPending_ = true;
+        shareHeight();
+    };
     debugger_->onControlChosen = [this](const QString& name, int index) { inspector_->inspect(name, index); };
     addActions(debugger_->keys());
     auto* bar = new QHBoxLayout;

@@ -210,7 +210,10 @@ void DebuggerView::toggled(int line, bool set) {
 
 void DebuggerView::started() {
     // Shown from the first debugged run on: a studio never used so takes no room for it.
+    const bool first = isHidden();
     show();
+    if (first && onShown)
+        onShown();
     ++stop_;
     shown_ = false;
     variables_->clear();

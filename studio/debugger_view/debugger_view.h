@@ -46,6 +46,8 @@ public:
 
     // 调试 asked: the window saves, builds and starts the program shown.
     std::function<void()> onDebug;
+    // The pane has just shown for the first time (the window shares out its column again).
+    std::function<void()> onShown;
     // A control's name clicked among the variables: the inspector shows it.
     std::function<void(const QString& name, int index)> onControlChosen;
 
