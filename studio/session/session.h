@@ -99,8 +99,9 @@ public:
     // (from 1) of its file; done hears the line it landed on (the next with
     // code, when this one has none), or 0 when it could not be set.
     void setDebugBreakpoint(int line, bool on, std::function<void(int landed)> done = {});
-    // GDB itself; "gdb" on the path unless set.
-    void setDebuggerProgram(const QString& gdb) { gdbProgram_ = gdb; }
+    // GDB itself, for debugging and for reading where a stuck program
+    // stands; "gdb" on the path unless set.
+    void setDebuggerProgram(const QString& gdb) { debugger_ = gdb; }
     // The words for where a stopped program is, as the status line says them.
     static QString stopText(const QString& program, const DebugStop& stop);
 
@@ -294,13 +295,12 @@ private:
         QHash<int, int> breakpoints; // GDB's number of each, by the line it landed on
     };
     Debugged debugged_;
-    QString gdbProgram_ = QStringLiteral("gdb");
     QList<Started> running_;
     QHash<ProgramKey, QString> states_; // each program's last state, in words
     QHash<ProgramKey, QString> busyStates_; // a handler that has not returned, in words
     QHash<ProgramKey, Waiting> replacing_;  // starts waiting for the copy they replace to end
     QTimer watchBusy_;
-    QString debugger_ = QStringLiteral("gdb");
+    QString debugger_ = QStringLiteral("gdb"); // GDB, for a debugged run and for a stuck one
     int debuggerTimeoutMs_;
     QSet<qint64> ending_;               // groups left by ended programs, being ended
     QTimer watchStops_;

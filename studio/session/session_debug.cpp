@@ -60,7 +60,7 @@ void Session::startDebugging(const BuildResult& r) {
     debugged_ = {.gdb = gdb, .key = done.key, .name = done.name, .file = QFileInfo(r.source).absoluteFilePath(),
                  .builtFrom = done.text};
     GdbSession::Options options;
-    options.gdb = gdbProgram_;
+    options.gdb = debugger_;
     options.program = underName(r.executable, done.name);
     options.workingDirectory = r.pictureFolder;
     QProcessEnvironment env = r.environment();
